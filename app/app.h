@@ -1,0 +1,30 @@
+#pragma once
+// The executable's options and its two ways of running: headless (with the console)
+// and in a window (desktop, or offscreen for screenshots).
+#include <cstdint>
+#include <string>
+
+struct AppOptions {
+    bool headless = false;
+    bool console = false;
+    int width = 720, height = 1280;
+    bool sizeGiven = false;
+    uint64_t seed = 1;
+    bool seedGiven = false;
+    std::string saveDir;
+    std::string cohort;
+    std::string ads = "none";
+    long frames = -1;          // stop after N frames (-1: run until quit)
+    std::string screenshot;    // write frame N as PNG, then exit
+    std::string scene = "Launch";
+    std::string contentDir;    // where content/ lives
+    bool autoplay = false;
+};
+
+// Sets up the engine services every run needs (store, facade, content, scenes).
+// Returns false (after one line on stderr) when the game cannot start.
+bool AppInit(const AppOptions& o);
+void AppShutdown();
+int RunHeadless(const AppOptions& o);
+// Window or offscreen run; implemented with the platform layer.
+int RunWindowed(const AppOptions& o);

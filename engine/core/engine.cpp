@@ -1,0 +1,146 @@
+#include "engine/core/engine.h"
+
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace {
+struct SceneState {
+    std::unique_ptr<Scene> active;
+    std::unordered_map<std::string, SceneManager::Builder> builders;
+    SceneManager::Builder fallback;
+    std::string pending;
+    bool hasPending = false;
+    std::vector<std::function<void(Scene&)>> loadedListeners;
+};
+SceneState& S() {
+    static SceneState s;
+    return s;
+}
+std::function<void()> g_present;
+std::vector<std::function<void()>>& frameBeginHooks() {
+    static std::vector<std::function<void()>> h;
+    return h;
+}
+bool g_quit = false;
+}  // namespace
+
+Scene& SceneManager::GetActiveScene() {
+    if (!S().active) S().active = std::make_unique<Scene>("Untitled");
+    return *S().active;
+}
+Scene* SceneManager::active() { return S().active.get(); }
+
+void SceneManager::LoadScene(const std::string& name) {
+    S().pending = name;
+    S().hasPending = true;
+}
+
+bool SceneManager::pendingLoad() { return S().hasPending; }
+
+bool SceneManager::HasScene(const std::string& name) { return S().builders.count(name) || (bool)S().fallback; }
+
+bool SceneManager::LoadSceneNow(const std::string& name) {
+    SceneState& st = S();
+    auto fresh = std::make_unique<Scene>(name);
+    fresh->BeginBuild();
+    bool ok = false;
+    auto it = st.builders.find(name);
+    if (it != st.builders.end())
+        ok = it->second(*fresh, name);
+    else if (st.fallback)
+        ok = st.fallback(*fresh, name);
+    else
+        Log::Error("scene \"" + name + "\" does not exist");
+    if (!ok) {
+        // The scene that failed to build is dropped whole; the current one keeps running.
+        Log::Error("scene \"" + name + "\" was not loaded");
+        fresh->isTemplateStore = true;  // its objects never woke: unload them quietly
+        fresh.reset();
+        return false;
+    }
+    st.active.reset();  // unload the old scene: OnDisable/OnDestroy of everything in it
+    st.active = std::move(fresh);
+    st.active->EndBuild();
+    for (auto& fn : st.loadedListeners) fn(*st.active);
+    return true;
+}
+
+void SceneManager::RegisterBuilder(const std::string& name, Builder b) { S().builders[name] = std::move(b); }
+void SceneManager::SetFallbackBuilder(Builder b) { S().fallback = std::move(b); }
+void SceneManager::OnSceneLoaded(std::function<void(Scene&)> fn) { S().loadedListeners.push_back(std::move(fn)); }
+
+void SceneManager::Shutdown() {
+    S().active.reset();
+    S().hasPending = false;
+}
+
+void Engine::AddFrameBeginHook(std::function<void()> fn) { frameBeginHooks().push_back(std::move(fn)); }
+
+void Engine::Frame(float unscaledDt) {
+    if (unscaledDt < 0) unscaledDt = 0;
+    Time::frameCount++;
+    Time::unscaledDeltaTime = unscaledDt;
+    Time::unscaledTimeAsDouble += unscaledDt;
+    Time::unscaledTime = (float)Time::unscaledTimeAsDouble;
+    Time::realtimeSinceStartup = Time::unscaledTime;
+    float ts = Time::timeScale < 0 ? 0 : Time::timeScale;
+    float scaled = std::min(unscaledDt, Time::maximumDeltaTime) * ts;
+    Time::deltaTime = scaled;
+    Time::timeAsDouble += scaled;
+    Time::time = (float)Time::timeAsDouble;
+
+    for (auto& h : frameBeginHooks()) h();
+
+    Scene& scene = SceneManager::GetActiveScene();
+    scene.RunStarts();
+
+    // Fixed steps catch up with scaled time; at time scale 0 there are none.
+    int steps = 0;
+    const double fdt = Time::fixedDeltaTime;
+    while (fdt > 0 && Time::fixedTimeAsDouble + fdt <= Time::timeAsDouble + 1e-7 &&
+           steps < Time::maxFixedStepsPerFrame) {
+        Time::inFixedTimeStep = true;
+        Time::deltaTime = Time::fixedDeltaTime;
+        Time::fixedTimeAsDouble += fdt;
+        Time::fixedTime = (float)Time::fixedTimeAsDouble;
+        scene.RunFixedUpdate();
+        scene.RunSystems(kStagePhysics, Time::fixedDeltaTime);
+        scene.RunStarts();
+        ++steps;
+    }
+    if (steps == Time::maxFixedStepsPerFrame) Time::fixedTimeAsDouble = Time::timeAsDouble;  // drop the backlog
+    Time::inFixedTimeStep = false;
+    Time::deltaTime = scaled;
+
+    scene.RunStarts();
+    scene.RunUpdate();
+    scene.routines().Poll();
+    scene.RunSystems(kStageTweens, scaled);
+    scene.RunSystems(kStageAnimators, scaled);
+    scene.RunLateUpdate();
+    scene.RunSystems(kStagePostLate, scaled);
+    scene.FlushDestroyed();
+
+    if (S().hasPending) {
+        S().hasPending = false;
+        std::string name = S().pending;
+        SceneManager::LoadSceneNow(name);
+    }
+    if (g_present) g_present();
+}
+
+void Engine::Pause(bool paused) { SceneManager::GetActiveScene().BroadcastPause(paused); }
+
+void Engine::Quit() { SceneManager::GetActiveScene().BroadcastQuit(); }
+
+bool Engine::quitRequested() { return g_quit; }
+void Engine::RequestQuit() { g_quit = true; }
+void Engine::SetPresentHook(std::function<void()> fn) { g_present = std::move(fn); }
+
+void Engine::Reset() {
+    SceneManager::Shutdown();
+    Time::Reset();
+    g_quit = false;
+    SceneManager::GetActiveScene();
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The frame loop, scene management and application-level notifications.
+// Engine::Frame() runs one frame; whoever owns the loop (desktop window, headless
+// runner, browser main loop, a test) calls it with the real elapsed time.
+//
+// Frame order: pending Starts -> fixed steps (FixedUpdate, physics step with its trigger
+// and collision callbacks; as many as scaled time asks, none at time scale 0) -> Update
+// -> routines -> tweens -> animators -> LateUpdate -> post-late systems -> deferred
+// destroys -> a requested scene load.
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <algorithm>
+
+#include "engine/core/scene.h"
+
+class SceneManager {
+public:
+    using Builder = std::function<bool(Scene&, const std::string& name)>;
+    // The active scene; there is always one (an empty "Untitled" before the first load).
+    static Scene& GetActiveScene();
+    static Scene* active();
+    // Takes effect at the end of the current frame (at once with LoadSceneNow).
+    static void LoadScene(const std::string& name);
+    static bool LoadSceneNow(const std::string& name);
+    static bool pendingLoad();
+    // Named builders take precedence; the fallback (the scene-file loader) gets the rest.
+    static void RegisterBuilder(const std::string& name, Builder b);
+    static void SetFallbackBuilder(Builder b);
+    static bool HasScene(const std::string& name);
+    // Scene load listeners (after the new scene is built and awake).
+    static void OnSceneLoaded(std::function<void(Scene&)> fn);
+    static void Shutdown();  // destroys the active scene (end of program or test)
+};
+
+class Engine {
+public:
+    // One frame with `unscaledDt` seconds of real time since the previous one.
+    static void Frame(float unscaledDt);
+    static void Pause(bool paused);  // app focus lost / back
+    static void Quit();              // app is closing
+    static bool quitRequested();
+    static void RequestQuit();
+    // Called between the frame's logic and its end (renderer, screenshots).
+    static void SetPresentHook(std::function<void()> fn);
+    // Runs at the start of every frame, before anything else (input polling).
+    static void AddFrameBeginHook(std::function<void()> fn);
+    // Resets time and the active scene: each test and each run starts from here.
+    static void Reset();
+};
+
+// Stage numbers for SceneSystem dispatch.
+enum SystemStage { kStagePhysics = 0, kStageTweens = 1, kStageAnimators = 2, kStagePostLate = 3 };
+
+struct Screen {
+    static inline int width = 720;
+    static inline int height = 1280;
+    static inline float dpi = 160;
+};
+
+struct Application {
+    static inline bool isAndroid = false;
+    static inline bool isMobilePlatform = false;
+    static inline bool headless = true;
+    static inline std::string persistentDataPath;
+    static inline std::string contentPath = "content";
+};

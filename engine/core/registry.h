@@ -1,0 +1,83 @@
+#pragma once
+// The component type registry: how the scene loader creates a component by name, how
+// Instantiate copies one, and which operations the console's `call` can run.
+// One line per component:   GF_COMPONENT(FollowSmooth);
+// and one per callable operation: GF_OPERATION(GameManagerUI, Next);
+// Instantiate copies a component with its copy constructor (Ref fields pointing inside
+// the copied hierarchy are redirected to the copy). A component that owns engine
+// resources (a physics body, GL buffers) needs a copy constructor that copies only its
+// settings, never the resource handles.
+#include <functional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/gameobject.h"
+
+// The optional argument of an operation called from outside (console, buttons).
+struct CallArg {
+    enum Kind { None, Int, Float, Bool } kind = None;
+    int i = 0;
+    float f = 0;
+    bool b = false;
+    int asInt() const { return kind == Float ? (int)f : (kind == Bool ? (int)b : i); }
+    float asFloat() const { return kind == Int ? (float)i : (kind == Bool ? (float)b : f); }
+    bool asBool() const { return kind == Int ? i != 0 : (kind == Float ? f != 0 : b); }
+};
+
+struct ComponentType {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<Component*(GameObject&)> create;
+    std::function<Component*(GameObject&, const Component&)> clone;
+    std::function<bool(const Component&)> isInstance;
+    std::unordered_map<std::string, std::function<void(Component&, const CallArg&)>> operations;
+};
+
+class TypeRegistry {
+public:
+    static TypeRegistry& Get();
+    template <class T> ComponentType& Register(const std::string& name) {
+        ComponentType& t = types_[name];
+        t.name = name;
+        t.type = typeid(T);
+        t.create = [](GameObject& go) -> Component* { return go.AddComponent<T>(); };
+        t.clone = [](GameObject& go, const Component& src) -> Component* {
+            return go.AddComponent<T>(static_cast<const T&>(src));
+        };
+        t.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+        byType_[typeid(T)] = name;
+        return t;
+    }
+    const ComponentType* Find(const std::string& name) const;
+    const ComponentType* Find(std::type_index t) const;
+    ComponentType* FindMutable(const std::string& name);
+    std::vector<std::string> names() const;
+
+private:
+    std::unordered_map<std::string, ComponentType> types_;
+    std::unordered_map<std::type_index, std::string> byType_;
+};
+
+template <class T, class Fn> bool gfRegisterOperation(const char* type, const char* op, Fn fn) {
+    ComponentType* t = TypeRegistry::Get().FindMutable(type);
+    if (!t) return false;
+    t->operations[op] = [fn](Component& c, const CallArg& a) { fn(static_cast<T&>(c), a); };
+    return true;
+}
+
+#define GF_CONCAT2(a, b) a##b
+#define GF_CONCAT(a, b) GF_CONCAT2(a, b)
+#define GF_COMPONENT(T) \
+    [[maybe_unused]] static const ComponentType& GF_CONCAT(gfReg_, __LINE__) = TypeRegistry::Get().Register<T>(#T)
+// Registers T::Op, called with no argument or with the argument's value converted to the
+// parameter's type (int, float or bool).
+#define GF_OPERATION(T, Op)                                                                   \
+    [[maybe_unused]] static const bool GF_CONCAT(gfOp_, __LINE__) = gfRegisterOperation<T>(   \
+        #T, #Op, [](T& c, const CallArg& a) { gfInvoke(c, &T::Op, a); })
+
+template <class T> void gfInvoke(T& c, void (T::*fn)(), const CallArg&) { (c.*fn)(); }
+template <class T> void gfInvoke(T& c, void (T::*fn)(int), const CallArg& a) { (c.*fn)(a.asInt()); }
+template <class T> void gfInvoke(T& c, void (T::*fn)(float), const CallArg& a) { (c.*fn)(a.asFloat()); }
+template <class T> void gfInvoke(T& c, void (T::*fn)(bool), const CallArg& a) { (c.*fn)(a.asBool()); }

@@ -1,0 +1,34 @@
+#pragma once
+// A CPU-side RGBA8 image: sprites and font atlases are drawn into these by our own
+// generators, then uploaded by the renderer. Rows run bottom to top like GL textures.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Image2D {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // width * height * 4
+    Image2D() = default;
+    Image2D(int w, int h) : width(w), height(h), rgba((size_t)w * h * 4, 0) {}
+    uint8_t* at(int x, int y) { return &rgba[((size_t)y * width + x) * 4]; }
+    const uint8_t* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
+    // Bumped on every change so the renderer knows when to upload again.
+    uint32_t version = 1;
+};
+
+// A rectangle of a texture shown as one picture (world sprites, UI images). The rect is in
+// texture coordinates (0..1, v up); pixelsPerUnit sizes a world sprite from its pixels.
+struct Sprite {
+    std::string name;
+    std::shared_ptr<Image2D> texture;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    float pixelsPerUnit = 100;
+    float widthPixels() const { return texture ? (u1 - u0) * texture->width : 0; }
+    float heightPixels() const { return texture ? (v1 - v0) * texture->height : 0; }
+};
+
+// PNG files for screenshots and golden images. Rows are flipped so that the file reads top
+// to bottom as usual while Image2D keeps GL's bottom-up order.
+bool WritePNG(const std::string& path, const Image2D& img);
+bool ReadPNG(const std::string& path, Image2D& out);
