@@ -1,0 +1,27 @@
+#pragma once
+// The headless console: one command per line in, exactly one reply line out.
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "app/app.h"
+
+class Console {
+public:
+    explicit Console(const AppOptions& o) : opts_(o) {}
+    // Runs one command and returns its single reply line (without the newline).
+    std::string Execute(const std::string& line);
+    bool quit() const { return quit_; }
+    // Runs N frames (loads the first scene before the very first one).
+    void Step(long n);
+    // Later features add commands here: name -> handler(args) returning the reply.
+    static void AddCommand(const std::string& name,
+                           std::function<std::string(const std::vector<std::string>& args)> fn);
+
+private:
+    const AppOptions& opts_;
+    bool started_ = false;
+    bool quit_ = false;
+};
+
+int RunConsole(const AppOptions& o, std::istream& in, std::ostream& out);

@@ -1,0 +1,3 @@
+#include "app/game_boot.h"
+
+bool GameBoot(const AppOptions&) { return true; }
