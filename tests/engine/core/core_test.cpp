@@ -352,3 +352,21 @@ TEST(RandomSource, RangesAndSeeding) {
     Random::InitState(42);
     EXPECT_EQ(Random::NextBits(), a);
 }
+
+TEST_F(CoreTest, PauseAndQuitReachLiveBehaviours) {
+    struct AppWatcher : Behaviour {
+        std::vector<std::string> seen;
+        void OnApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
+        void OnApplicationQuit() override { seen.push_back("quit"); }
+    };
+    auto* on = scene().CreateGameObject("On")->AddComponent<AppWatcher>();
+    GameObject* offGo = scene().CreateGameObject("Off");
+    auto* off = offGo->AddComponent<AppWatcher>();
+    offGo->SetActive(false);
+    Engine::Frame(1.0f / 60);
+    Engine::Pause(true);
+    Engine::Pause(false);
+    Engine::Quit();
+    EXPECT_EQ(on->seen, (std::vector<std::string>{"pause", "resume", "quit"}));
+    EXPECT_TRUE(off->seen.empty());
+}
