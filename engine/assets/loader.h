@@ -1,0 +1,32 @@
+#pragma once
+// Scenes and templates from JSON files under Application::contentPath.
+// A file holds one object ({"name": ..., "components": [...], "children": [...]}) or, for a
+// scene, {"objects": [ ...root objects... ]}. Each object: name, tag, layer (a name or a
+// number), active, transform {position, rotation (Euler, or 4 quaternion numbers), scale},
+// components [{"type": "Name", field: value, ...}], children [...]. An object may instead
+// be {"template": "prefabs/x.json", ...} to place a copy of a template, with its own name,
+// tag, layer, active and transform overriding the template's.
+// A bad file fails whole with one line "FILE: OBJECT/PATH: Component.field: what is wrong"
+// and leaves nothing of itself behind.
+#include <string>
+
+class GameObject;
+class Scene;
+
+// Adds the file's objects to `scene` (between BeginBuild/EndBuild, so components wake only
+// once every field and reference is set). `path` is relative to the content folder.
+bool LoadSceneFile(Scene& scene, const std::string& path, std::string* error = nullptr);
+// The same from text; `label` names the file in messages.
+bool LoadSceneText(Scene& scene, const std::string& text, const std::string& label, std::string* error = nullptr);
+
+// A template by asset path ("prefabs/hook.json"), loaded once into the template store and
+// never woken; Instantiate copies it. nullptr (and the error) when the file is bad.
+const GameObject* LoadTemplate(const std::string& path, std::string* error = nullptr);
+// The scene templates live in (isTemplateStore).
+Scene& TemplateStore();
+// Drops every loaded template (tests; content edited on disk).
+void ClearTemplates();
+
+// Makes SceneManager build scenes it has no builder for from scenes/<NAME>.json.
+// (Done at start-up by this library; call again after SceneManager state was reset.)
+void InstallSceneFileLoader();
