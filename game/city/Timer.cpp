@@ -1,0 +1,5 @@
+#include "game/city/Timer.h"
+
+#include "engine/core/registry.h"
+
+GF_COMPONENT(Timer);

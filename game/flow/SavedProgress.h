@@ -1,0 +1,15 @@
+#pragma once
+// Start-of-city work on the preference store: the first-launch set-up, the fold of a coin
+// balance that an earlier version stored as an integer, and the repair of mission slots.
+// The lists (upgrade catalogue, constructions, timers, guide arrows) come from the scene.
+class Upgrades;
+class Scene;
+
+namespace SavedProgress {
+// All three, in order; the catalogue's scene supplies the other lists.
+void RunAtCityStart(Upgrades& catalogue);
+// Writes every first-launch key when "firstLaunch" is not 1; may zero timers' waits.
+void FirstLaunch(Scene& scene, const Upgrades& catalogue);
+void FoldLegacyCoins();
+void RepairMissions();
+}  // namespace SavedProgress

@@ -1,0 +1,5 @@
+#include "game/menu/MenuManager.h"
+
+#include "engine/core/registry.h"
+
+GF_COMPONENT(MenuManager);

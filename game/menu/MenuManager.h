@@ -1,0 +1,10 @@
+#pragma once
+// The guide arrows that point a new player at the city's stations until each is reached.
+#include <vector>
+
+#include "engine/core/behaviour.h"
+
+class MenuManager : public Behaviour {
+public:
+    std::vector<Ref<GameObject>> guideArrows;
+};
