@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/assets/assets.h"
+#include "engine/assets/fields.h"
+#include "engine/assets/loader.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+
+namespace {
+
+int g_awakes = 0;
+
+enum class Mode { Idle, Spin, Wobble };
+struct Entry {
+    std::string id;
+    float value = 0;
+    int price = 0;
+};
+struct TestMesh {
+    int triangles = 0;
+};
+
+class Spinner : public Behaviour {
+public:
+    float speed = 1;
+    int count = 0;
+    bool flag = false;
+    std::string label;
+    Vector3 axis;
+    Quaternion tilt;
+    Color tint;
+    LayerMask mask;
+    Mode mode = Mode::Idle;
+    std::vector<Entry> entries;
+    std::vector<float> weights;
+    Ref<Transform> target;
+    Ref<Spinner> buddy;
+    Ref<GameObject> prefab;
+    std::vector<Ref<GameObject>> spots;
+    std::shared_ptr<TestMesh> mesh;
+
+    int secret() const { return secret_; }
+    // What the component could see when it woke: fields and references are set by then.
+    bool awakeSawTarget = false;
+    float awakeSawSpeed = 0;
+
+protected:
+    void Awake() override {
+        ++g_awakes;
+        awakeSawTarget = (bool)target;
+        awakeSawSpeed = speed;
+    }
+
+private:
+    GF_FIELDS_FRIEND(Spinner);
+    int secret_ = 0;
+};
+GF_COMPONENT(Spinner);
+GF_ENUM(Mode, Idle, Spin, Wobble);
+GF_RECORD(Entry, id, value, price);
+GF_FIELDS(Spinner, speed, count, flag, label, axis, tilt, tint, mask, mode, entries, weights, target, buddy, prefab,
+          spots, mesh, secret_);
+
+// A component without fields of its own: only the inherited `enabled`.
+class Marker : public Behaviour {};
+GF_COMPONENT(Marker);
+
+class AssetFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("gf_assets_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "scenes");
+        std::filesystem::create_directories(dir_ / "prefabs");
+        savedContent_ = Application::contentPath;
+        Application::contentPath = dir_.string();
+        LayerMask::SetLayerName(8, "Ground");
+        LayerMask::SetLayerName(9, "Wrap");
+        auto m = std::make_shared<TestMesh>();
+        m->triangles = 12;
+        Assets::Register<TestMesh>("Cube", m);
+        ClearTemplates();
+        Engine::Reset();
+        g_awakes = 0;
+    }
+    void TearDown() override {
+        ClearTemplates();
+        SceneManager::Shutdown();
+        Application::contentPath = savedContent_;
+        std::filesystem::remove_all(dir_);
+    }
+    void Write(const std::string& rel, const std::string& text) {
+        std::ofstream(dir_ / rel) << text;
+    }
+
+    std::filesystem::path dir_;
+    std::string savedContent_;
+};
+
+const char* kTurret = R"({
+  "name": "Turret", "tag": "Enemy", "layer": "Wrap",
+  "transform": { "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2] },
+  "components": [
+    { "type": "Spinner", "speed": 4.5, "target": "Barrel/Tip", "buddy": "Barrel", "label": "turret" }
+  ],
+  "children": [
+    { "name": "Barrel", "components": [ { "type": "Spinner", "buddy": "" } ],
+      "children": [ { "name": "Tip", "active": false } ] }
+  ]
+})";
+
+TEST_F(AssetFiles, SceneFileBuildsHierarchyWithFieldsBeforeWaking) {
+    Write("prefabs/turret.json", kTurret);
+    Write("scenes/Field.json", R"({ "objects": [
+      { "name": "Base",
+        "components": [ { "type": "Spinner", "prefab": "prefabs/turret.json", "target": "Base/Gun",
+                          "spots": ["Gun", "Tower", "Tower/Turret/Barrel"], "mesh": "Cube" },
+                        { "type": "Marker", "enabled": false } ],
+        "children": [ { "name": "Gun", "layer": 8, "transform": { "rotation": [0, 0, 0.7071068, 0.7071068] } } ] },
+      { "name": "Tower", "children": [ { "template": "prefabs/turret.json", "transform": { "position": [0, 10, 0] } } ] }
+    ] })");
+    ASSERT_TRUE(SceneManager::LoadSceneNow("Field"));
+    Scene& s = SceneManager::GetActiveScene();
+    EXPECT_EQ(s.name(), "Field");
+
+    GameObject* base = s.Find("Base");
+    ASSERT_NE(base, nullptr);
+    auto* sp = base->GetComponent<Spinner>();
+    ASSERT_NE(sp, nullptr);
+    EXPECT_TRUE(sp->awakeSawTarget);
+    EXPECT_EQ(sp->target.get(), s.Find("Base/Gun")->transform());
+    EXPECT_EQ(s.Find("Base/Gun")->layer, 8);
+    Vector3 e = s.Find("Base/Gun")->transform()->localEulerAngles();
+    EXPECT_NEAR(e.z, 90, 1e-3);
+    ASSERT_NE(sp->mesh, nullptr);
+    EXPECT_EQ(sp->mesh->triangles, 12);
+    EXPECT_FALSE(base->GetComponent<Marker>()->enabled());
+
+    // The template field points at the stored template, which never wakes.
+    const GameObject* tpl = LoadTemplate("prefabs/turret.json");
+    ASSERT_NE(tpl, nullptr);
+    EXPECT_EQ(sp->prefab.get(), tpl);
+    EXPECT_FALSE(tpl->GetComponent<Spinner>()->awakeSawTarget);
+    EXPECT_EQ(tpl->GetComponent<Spinner>()->awakeSawSpeed, 0);
+
+    // A placed copy of the template keeps its own name, takes the overriding position and
+    // its references point inside the copy.
+    GameObject* placed = s.Find("Tower/Turret");
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->tag, "Enemy");
+    EXPECT_EQ(placed->layer, 9);
+    EXPECT_EQ(placed->transform()->localPosition(), Vector3(0, 10, 0));
+    EXPECT_EQ(placed->transform()->localScale(), Vector3(2, 2, 2));
+    auto* placedSp = placed->GetComponent<Spinner>();
+    EXPECT_TRUE(placedSp->awakeSawTarget);
+    EXPECT_EQ(placedSp->awakeSawSpeed, 4.5f);
+    EXPECT_EQ(placedSp->target.get(), placed->transform()->Find("Barrel/Tip"));
+    EXPECT_FALSE(placed->transform()->Find("Barrel/Tip")->gameObject()->activeSelf());
+
+    ASSERT_EQ(sp->spots.size(), 3u);
+    EXPECT_EQ(sp->spots[0].get(), s.Find("Base/Gun"));
+    EXPECT_EQ(sp->spots[1].get(), s.Find("Tower"));
+    EXPECT_EQ(sp->spots[2].get(), s.Find("Tower/Turret/Barrel"));
+}
+
+TEST_F(AssetFiles, InstantiatedTemplateCopiesReferToThemselves) {
+    Write("prefabs/turret.json", kTurret);
+    const GameObject* tpl = LoadTemplate("prefabs/turret.json");
+    ASSERT_NE(tpl, nullptr);
+    EXPECT_EQ(LoadTemplate("prefabs/turret.json"), tpl) << "a template is loaded once";
+    EXPECT_EQ(g_awakes, 0);
+
+    GameObject* a = Instantiate(tpl, Vector3(5, 0, 0), Quaternion::identity());
+    GameObject* b = Instantiate(tpl, Vector3(-5, 0, 0), Quaternion::identity());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(g_awakes, 4);
+    for (GameObject* copy : {a, b}) {
+        auto* sp = copy->GetComponent<Spinner>();
+        EXPECT_EQ(copy->scene(), &SceneManager::GetActiveScene());
+        EXPECT_EQ(sp->label, "turret");
+        EXPECT_EQ(sp->target.get(), copy->transform()->Find("Barrel/Tip"));
+        Transform* barrel = copy->transform()->Find("Barrel");
+        EXPECT_EQ(sp->buddy.get(), barrel->gameObject()->GetComponent<Spinner>());
+        // "" is the file's root object.
+        EXPECT_EQ(barrel->gameObject()->GetComponent<Spinner>()->buddy.get(), sp);
+        EXPECT_TRUE(sp->awakeSawTarget);
+    }
+    EXPECT_NE(a->GetComponent<Spinner>()->target.get(), b->GetComponent<Spinner>()->target.get());
+    EXPECT_EQ(tpl->GetComponent<Spinner>()->target.get(), tpl->transform()->Find("Barrel/Tip"));
+
+    // Destroying a copy leaves the template and the other copy intact.
+    SceneManager::GetActiveScene().DestroyImmediate(a);
+    EXPECT_TRUE(b->GetComponent<Spinner>()->target);
+    EXPECT_TRUE(tpl->GetComponent<Spinner>()->target);
+}
+
+TEST_F(AssetFiles, ValueFormsOfEveryFieldKind) {
+    Write("scenes/Values.json", R"({ "objects": [ { "name": "V", "components": [ { "type": "Spinner",
+        "speed": -2, "count": 7, "flag": true, "label": "héllo", "axis": [0, 1, 0.5],
+        "tilt": [90, 0, 0], "tint": "#FF000080", "mask": ["Default", "Ground"], "mode": "Wobble",
+        "entries": [ { "id": "speed", "value": 1.5, "price": 100 }, { "id": "range" } ],
+        "weights": [], "secret_": 3, "target": null } ] } ] })");
+    ASSERT_TRUE(SceneManager::LoadSceneNow("Values"));
+    auto* sp = SceneManager::GetActiveScene().FindObjectOfType<Spinner>();
+    ASSERT_NE(sp, nullptr);
+    EXPECT_EQ(sp->speed, -2);
+    EXPECT_EQ(sp->count, 7);
+    EXPECT_TRUE(sp->flag);
+    EXPECT_EQ(sp->label, "héllo");
+    EXPECT_EQ(sp->axis, Vector3(0, 1, 0.5f));
+    Vector3 fwd = sp->tilt * Vector3::forward();
+    EXPECT_NEAR(fwd.y, -1, 1e-5);  // pitched down by 90 degrees
+    EXPECT_EQ(sp->tint.r, 1);
+    EXPECT_NEAR(sp->tint.a, 128 / 255.0f, 1e-3);
+    EXPECT_EQ(sp->mask.value, (1u << 0) | (1u << 8));
+    EXPECT_EQ(sp->mode, Mode::Wobble);
+    ASSERT_EQ(sp->entries.size(), 2u);
+    EXPECT_EQ(sp->entries[0].id, "speed");
+    EXPECT_EQ(sp->entries[0].value, 1.5f);
+    EXPECT_EQ(sp->entries[0].price, 100);
+    EXPECT_EQ(sp->entries[1].id, "range");
+    EXPECT_EQ(sp->entries[1].price, 0);
+    EXPECT_TRUE(sp->weights.empty());
+    EXPECT_EQ(sp->secret(), 3);
+    EXPECT_FALSE(sp->target);
+}
+
+struct BadCase {
+    const char* what;
+    const char* file;   // the scene file's text
+    const char* error;  // the whole line, or its start when it ends with "..."
+};
+
+// A valid two-object scene, broken one way per case.
+const BadCase kBad[] = {
+    {"syntax", R"({ "objects": [ { "name": "A", } ] })", "bad.json: parse error at line 1, column 31..."},
+    {"not an object", R"([1, 2])", "bad.json: expected an object, got an array of 2"},
+    {"unknown component", R"({ "objects": [ { "name": "A", "children": [ { "name": "B", "components": [ { "type": "Wobbler" } ] } ] } ] })",
+     "bad.json: A/B: Wobbler: unknown component type"},
+    {"unknown field", R"({ "name": "A", "components": [ { "type": "Spinner", "sped": 1 } ] })",
+     "bad.json: A: Spinner.sped: unknown field (..."},
+    {"unknown field, no fields of its own", R"({ "name": "A", "components": [ { "type": "Marker", "speed": 1 } ] })",
+     "bad.json: A: Marker.speed: unknown field (enabled)"},
+    {"number expected", R"({ "name": "A", "components": [ { "type": "Spinner", "speed": "fast" } ] })",
+     "bad.json: A: Spinner.speed: expected a number, got the string \"fast\""},
+    {"whole number expected", R"({ "name": "A", "components": [ { "type": "Spinner", "count": 1.5 } ] })",
+     "bad.json: A: Spinner.count: expected a whole number, got 1.5"},
+    {"bool expected", R"({ "name": "A", "components": [ { "type": "Spinner", "flag": 1 } ] })",
+     "bad.json: A: Spinner.flag: expected true or false, got the number 1"},
+    {"vector size", R"({ "name": "A", "components": [ { "type": "Spinner", "axis": [1, 2] } ] })",
+     "bad.json: A: Spinner.axis: expected an array of 3 numbers, got an array of 2"},
+    {"enum name", R"({ "name": "A", "components": [ { "type": "Spinner", "mode": "Fast" } ] })",
+     "bad.json: A: Spinner.mode: \"Fast\" is not a value of Mode (Idle, Spin, Wobble)"},
+    {"record field type", R"({ "name": "A", "components": [ { "type": "Spinner", "entries": [ {}, { "price": "x" } ] } ] })",
+     "bad.json: A: Spinner.entries: element 1: Entry.price: expected a whole number, got the string \"x\""},
+    {"record unknown field", R"({ "name": "A", "components": [ { "type": "Spinner", "entries": [ { "cost": 1 } ] } ] })",
+     "bad.json: A: Spinner.entries: element 0: Entry has no field \"cost\""},
+    {"layer mask name", R"({ "name": "A", "components": [ { "type": "Spinner", "mask": ["Default", "Lava"] } ] })",
+     "bad.json: A: Spinner.mask: unknown layer \"Lava\""},
+    {"dangling reference", R"({ "name": "A", "components": [ { "type": "Spinner", "target": "B/Nope" } ], "children": [ { "name": "B" } ] })",
+     "bad.json: A: Spinner.target: no object \"B/Nope\" in this file"},
+    {"reference without the component", R"({ "name": "A", "children": [ { "name": "B", "components": [ { "type": "Spinner", "buddy": "" } ] } ] })",
+     "bad.json: A/B: Spinner.buddy: object \"\" has no component of the field's type"},
+    {"reference in a list", R"({ "name": "A", "components": [ { "type": "Spinner", "spots": ["", "C"] } ] })",
+     "bad.json: A: Spinner.spots: no object \"C\" in this file"},
+    {"missing template", R"({ "name": "A", "components": [ { "type": "Spinner", "prefab": "prefabs/none.json" } ] })",
+     "bad.json: A: Spinner.prefab: template \"prefabs/none.json\" did not load (prefabs/none.json: cannot be read)"},
+    {"bad template", R"({ "name": "A", "components": [ { "type": "Spinner", "prefab": "prefabs/broken.json" } ] })",
+     "bad.json: A: Spinner.prefab: template \"prefabs/broken.json\" did not load (prefabs/broken.json: Broken: Spinner.speed: expected a number, got true)"},
+    {"template that contains itself", R"({ "name": "A", "components": [ { "type": "Spinner", "prefab": "prefabs/loop.json" } ] })",
+     "bad.json: A: Spinner.prefab: template \"prefabs/loop.json\" did not load (prefabs/loop.json: Loop: Spinner.prefab: template \"prefabs/loop.json\" did not load (prefabs/loop.json: the template contains itself))"},
+    {"unknown asset", R"({ "name": "A", "components": [ { "type": "Spinner", "mesh": "Sphere" } ] })",
+     "bad.json: A: Spinner.mesh: no asset named \"Sphere\""},
+    {"unknown layer", R"({ "name": "A", "children": [ { "name": "B", "layer": "Lava" } ] })",
+     "bad.json: A/B: layer: unknown layer \"Lava\""},
+    {"layer out of range", R"({ "name": "A", "layer": 32 })", "bad.json: A: layer: number 32 is out of range"},
+    {"unknown object key", R"({ "name": "A", "children": [ { "name": "B", "colour": 1 } ] })",
+     "bad.json: A/B: unknown key \"colour\""},
+    {"unknown transform key", R"({ "name": "A", "transform": { "pos": [0, 0, 0] } })",
+     "bad.json: A: transform: unknown key \"pos\" (position, rotation, scale)"},
+    {"rotation form", R"({ "name": "A", "transform": { "rotation": [0, 0] } })",
+     "bad.json: A: transform.rotation: expected an array of 3 or 4 numbers, got an array of 2"},
+    {"component without type", R"({ "name": "A", "components": [ { "speed": 1 } ] })",
+     "bad.json: A: components: a component without a \"type\" name"},
+};
+
+class BadFiles : public AssetFiles, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadFiles, FailWithOneLineAndLeaveNothingBuilt) {
+    const BadCase& c = GetParam();
+    Write("prefabs/broken.json", R"({ "name": "Broken", "components": [ { "type": "Spinner", "speed": true } ] })");
+    Write("prefabs/loop.json", R"({ "name": "Loop", "components": [ { "type": "Spinner", "prefab": "prefabs/loop.json" } ] })");
+    Write("scenes/bad.json", c.file);
+
+    Scene scene("probe");
+    scene.CreateGameObject("Existing");
+    std::string error;
+    EXPECT_FALSE(LoadSceneFile(scene, "scenes/bad.json", &error));
+    std::string expected = c.error;
+    expected.replace(0, 8, "scenes/bad.json");
+    if (expected.size() > 3 && expected.compare(expected.size() - 3, 3, "...") == 0)
+        EXPECT_EQ(error.substr(0, expected.size() - 3), expected.substr(0, expected.size() - 3)) << error;
+    else
+        EXPECT_EQ(error, expected);
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    ASSERT_EQ(scene.objects().size(), 1u) << "what the file made is gone";
+    EXPECT_EQ(scene.objects()[0]->name, "Existing");
+    EXPECT_EQ(g_awakes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadFiles, ::testing::ValuesIn(kBad), [](const auto& info) {
+    std::string n = info.param.what;
+    for (char& ch : n)
+        if (!isalnum((unsigned char)ch)) ch = '_';
+    return n;
+});
+
+TEST_F(AssetFiles, EngineRefusesABadSceneAndKeepsTheCurrentOne) {
+    Write("scenes/Good.json", R"({ "objects": [ { "name": "Keeper", "components": [ { "type": "Spinner" } ] } ] })");
+    Write("scenes/Bad.json", R"({ "objects": [ { "name": "Half", "components": [ { "type": "Spinner" } ] },
+                                              { "name": "Rest", "components": [ { "type": "Spinner", "target": "Gone" } ] } ] })");
+    ASSERT_TRUE(SceneManager::LoadSceneNow("Good"));
+    std::vector<std::string> lines;
+    Log::SetSink([&](const std::string& l) { lines.push_back(l); });
+    int awakesBefore = g_awakes;
+    EXPECT_FALSE(SceneManager::LoadSceneNow("Bad"));
+    SceneManager::LoadScene("Missing");
+    Engine::Frame(1 / 60.0f);
+    Log::SetSink(nullptr);
+
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Good");
+    EXPECT_NE(GameObject::Find("Keeper"), nullptr);
+    EXPECT_EQ(GameObject::Find("Half"), nullptr);
+    EXPECT_EQ(g_awakes, awakesBefore);
+    bool named = false, missing = false;
+    for (auto& l : lines) {
+        named |= l.find("scenes/Bad.json: Rest: Spinner.target: no object \"Gone\" in this file") != std::string::npos;
+        missing |= l.find("scenes/Missing.json: cannot be read") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(missing);
+}
+
+}  // namespace
