@@ -1,5 +1,7 @@
 #include "game/city/Construction.h"
 
+#include "engine/assets/fields.h"
 #include "engine/core/registry.h"
 
 GF_COMPONENT(Construction);
+GF_FIELDS(Construction, id, construction, build, price);
