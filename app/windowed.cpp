@@ -1,0 +1,128 @@
+// The windowed run: an SDL window (or SDL's offscreen driver when asked for), the game's
+// frames drawn by the renderer, input fed to engine/input, pacing to the target frame rate,
+// and the --screenshot capture of frame N.
+#include <SDL.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/app.h"
+#include "engine/core/engine.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/platform/sdl/window.h"
+#include "engine/render/camera.h"
+#include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/drawlist.h"
+
+namespace {
+
+void Feed(const PlatformEvent& e, bool& quit) {
+    switch (e.type) {
+        case PlatformEvent::PointerDown:
+            Input::QueuePointerDown(0, e.x, e.y);
+            break;
+        case PlatformEvent::PointerMove:
+            Input::QueuePointerMove(e.x, e.y);
+            break;
+        case PlatformEvent::PointerUp:
+            Input::QueuePointerMove(e.x, e.y);
+            Input::QueuePointerUp(0);
+            break;
+        case PlatformEvent::RightButtonUp:
+            // The secondary button only matters on release; give it a press just before.
+            Input::QueuePointerDown(1, e.x, e.y);
+            Input::QueuePointerUp(1);
+            break;
+        case PlatformEvent::KeyDown:
+        case PlatformEvent::KeyUp: {
+            KeyCode k = Input::KeyFromName(e.key);
+            if (k != KeyCode::None) Input::QueueKey(k, e.type == PlatformEvent::KeyDown);
+            break;
+        }
+        case PlatformEvent::FocusLost:
+            Engine::Pause(true);
+            break;
+        case PlatformEvent::FocusGained:
+            Engine::Pause(false);
+            break;
+        case PlatformEvent::Resized:
+            Screen::width = e.width;
+            Screen::height = e.height;
+            break;
+        case PlatformEvent::Quit:
+            quit = true;
+            break;
+    }
+}
+
+}  // namespace
+
+int RunWindowed(const AppOptions& o) {
+    const bool capture = !o.screenshot.empty();
+    WindowOptions wo;
+    wo.width = o.sizeGiven ? o.width : 540;
+    wo.height = o.sizeGiven ? o.height : 960;
+    wo.vsync = !capture;
+    SdlWindow window;
+    std::string err;
+    if (!window.Open(wo, err)) {
+        std::cerr << "giantfall: " << err << "\n";
+        return 1;
+    }
+    std::cerr << "giantfall: video driver " << window.videoDriver() << "\n";
+    Renderer renderer;
+    if (!renderer.Init(err)) {
+        std::cerr << "giantfall: the renderer cannot start: " << err << "\n";
+        return 1;
+    }
+    Renderer::SetCurrent(&renderer);
+    Application::headless = false;
+    Screen::width = window.drawableWidth();
+    Screen::height = window.drawableHeight();
+    renderer.SetViewport(Screen::width, Screen::height);
+
+    SceneManager::LoadSceneNow(o.scene);
+    // A screenshot run steps fixed 1/60 s frames so the same command gives the same picture.
+    const long lastFrame = capture ? (o.frames > 0 ? o.frames : 1) : o.frames;
+    Uint64 prev = SDL_GetPerformanceCounter();
+    const double freq = (double)SDL_GetPerformanceFrequency();
+    int rc = 0;
+    bool quit = false;
+    for (long frame = 1; !quit && !Engine::quitRequested(); ++frame) {
+        for (const PlatformEvent& e : window.Poll()) Feed(e, quit);
+        if (quit) break;
+        Uint64 now = SDL_GetPerformanceCounter();
+        float dt = capture ? 1.0f / 60.0f : (float)((double)(now - prev) / freq);
+        prev = now;
+        Engine::Frame(dt);
+
+        Scene& scene = SceneManager::GetActiveScene();
+        renderer.SetViewport(Screen::width, Screen::height);
+        renderer.RenderFrame(scene, Camera::main());
+        if (const auto& ui = Renderer::uiSource())
+            if (const UIDrawList* list = ui(scene, Screen::width, Screen::height)) renderer.DrawUI(*list);
+        if (capture && frame == lastFrame) {
+            if (!WritePNG(o.screenshot, renderer.ReadPixels())) {
+                std::cerr << "giantfall: cannot write " << o.screenshot << "\n";
+                rc = 1;
+            } else {
+                std::cerr << "giantfall: wrote " << o.screenshot << " (frame " << frame << ", " << Screen::width << "x"
+                          << Screen::height << ")\n";
+            }
+            break;
+        }
+        window.Swap();
+        if (lastFrame > 0 && frame >= lastFrame) break;
+
+        // Pacing: sleep off what is left of the frame the game asked for.
+        if (Time::targetFrameRate > 0 && !capture) {
+            double budget = 1.0 / Time::targetFrameRate;
+            double spent = (double)(SDL_GetPerformanceCounter() - now) / freq;
+            if (spent < budget) SDL_Delay((Uint32)((budget - spent) * 1000.0));
+        }
+    }
+    Renderer::SetCurrent(nullptr);
+    return rc;
+}

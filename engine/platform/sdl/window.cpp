@@ -1,0 +1,218 @@
+#include "engine/platform/sdl/window.h"
+
+#include <SDL.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string KeyName(SDL_Keycode k) {
+    std::string n = SDL_GetKeyName(k);
+    if (n == "Left" || n == "Right" || n == "Up" || n == "Down") n += "Arrow";
+    return n;
+}
+
+PlatformEvent Event(PlatformEvent::Type t) {
+    PlatformEvent e;
+    e.type = t;
+    return e;
+}
+
+}  // namespace
+
+bool SdlWindow::OffscreenRequested() {
+    const char* v = std::getenv("SDL_VIDEODRIVER");
+    return v && (std::strcmp(v, "offscreen") == 0 || std::strcmp(v, "dummy") == 0);
+}
+
+SdlWindow::~SdlWindow() { Close(); }
+
+bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
+    const bool wantOffscreen = OffscreenRequested();
+    // Phones deliver touches; desktop mice are the finger. Neither should echo as the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = wantOffscreen
+                    ? std::string("cannot start SDL's offscreen video driver: ") + SDL_GetError()
+                    : "no display found; run with --headless, or set SDL_VIDEODRIVER=offscreen to render offscreen";
+        return false;
+    }
+    sdlInit_ = true;
+    const char* drv = SDL_GetCurrentVideoDriver();
+    driver_ = drv ? drv : "";
+    if ((driver_ == "offscreen" || driver_ == "dummy") && !wantOffscreen) {
+        error = "no display found; run with --headless, or set SDL_VIDEODRIVER=offscreen to render offscreen";
+        Close();
+        return false;
+    }
+
+    auto tryContext = [&](bool es) -> bool {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+        if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+        SDL_Window* w =
+            SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+        if (!w) return false;
+        SDL_GLContext c = SDL_GL_CreateContext(w);
+        if (!c) {
+            SDL_DestroyWindow(w);
+            return false;
+        }
+        window_ = w;
+        context_ = c;
+        es_ = es;
+        return true;
+    };
+    if (!tryContext(true) && !tryContext(false)) {
+        error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    SDL_GL_MakeCurrent((SDL_Window*)window_, (SDL_GLContext)context_);
+    SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+    UpdateSize();
+    return true;
+}
+
+void SdlWindow::Close() {
+    if (context_) SDL_GL_DeleteContext((SDL_GLContext)context_);
+    if (window_) SDL_DestroyWindow((SDL_Window*)window_);
+    context_ = window_ = nullptr;
+    if (sdlInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    sdlInit_ = false;
+}
+
+void SdlWindow::UpdateSize() {
+    SDL_Window* w = (SDL_Window*)window_;
+    SDL_GetWindowSize(w, &ww_, &wh_);
+    SDL_GL_GetDrawableSize(w, &dw_, &dh_);
+    if (dw_ <= 0 || dh_ <= 0) {
+        dw_ = ww_;
+        dh_ = wh_;
+    }
+}
+
+void SdlWindow::Swap() {
+    if (window_) SDL_GL_SwapWindow((SDL_Window*)window_);
+}
+
+std::vector<PlatformEvent> SdlWindow::Poll() {
+    std::vector<PlatformEvent> out;
+    auto pointer = [&](PlatformEvent::Type t, float x, float y) {
+        PlatformEvent e;
+        e.type = t;
+        e.x = x;
+        e.y = y;
+        out.push_back(e);
+    };
+    // Window points to drawable pixels, flipped so y grows upwards.
+    auto fromMouse = [&](int mx, int my, float& x, float& y) {
+        float sx = ww_ > 0 ? (float)dw_ / (float)ww_ : 1.0f, sy = wh_ > 0 ? (float)dh_ / (float)wh_ : 1.0f;
+        x = (float)mx * sx;
+        y = (float)dh_ - (float)my * sy;
+    };
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        float x = 0, y = 0;
+        switch (ev.type) {
+            case SDL_QUIT:
+            case SDL_APP_TERMINATING:
+                out.push_back(Event(PlatformEvent::Quit));
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                out.push_back(Event(PlatformEvent::FocusLost));
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                out.push_back(Event(PlatformEvent::FocusGained));
+                break;
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        out.push_back(Event(PlatformEvent::FocusLost));
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        out.push_back(Event(PlatformEvent::FocusGained));
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED: {
+                        UpdateSize();
+                        PlatformEvent e;
+                        e.type = PlatformEvent::Resized;
+                        e.width = dw_;
+                        e.height = dh_;
+                        out.push_back(e);
+                        break;
+                    }
+                    default:
+                        break;
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.which == SDL_TOUCH_MOUSEID) break;
+                if (ev.button.button == SDL_BUTTON_LEFT && primaryFinger_ < 0) {
+                    mouseDown_ = true;
+                    fromMouse(ev.button.x, ev.button.y, x, y);
+                    pointer(PlatformEvent::PointerDown, x, y);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which == SDL_TOUCH_MOUSEID) break;
+                fromMouse(ev.button.x, ev.button.y, x, y);
+                if (ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                    mouseDown_ = false;
+                    pointer(PlatformEvent::PointerUp, x, y);
+                } else if (ev.button.button == SDL_BUTTON_RIGHT) {
+                    pointer(PlatformEvent::RightButtonUp, x, y);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which == SDL_TOUCH_MOUSEID || primaryFinger_ >= 0) break;
+                fromMouse(ev.motion.x, ev.motion.y, x, y);
+                pointer(PlatformEvent::PointerMove, x, y);
+                break;
+            case SDL_FINGERDOWN:
+                // Only the first finger down is the pointer; others are ignored until it lifts.
+                if (primaryFinger_ < 0 && !mouseDown_) {
+                    primaryFinger_ = (long long)ev.tfinger.fingerId;
+                    pointer(PlatformEvent::PointerDown, ev.tfinger.x * (float)dw_, (1 - ev.tfinger.y) * (float)dh_);
+                }
+                break;
+            case SDL_FINGERMOTION:
+                if ((long long)ev.tfinger.fingerId == primaryFinger_)
+                    pointer(PlatformEvent::PointerMove, ev.tfinger.x * (float)dw_, (1 - ev.tfinger.y) * (float)dh_);
+                break;
+            case SDL_FINGERUP:
+                if ((long long)ev.tfinger.fingerId == primaryFinger_) {
+                    primaryFinger_ = -1;
+                    pointer(PlatformEvent::PointerUp, ev.tfinger.x * (float)dw_, (1 - ev.tfinger.y) * (float)dh_);
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (ev.key.repeat) break;
+                PlatformEvent e;
+                e.type = ev.type == SDL_KEYDOWN ? PlatformEvent::KeyDown : PlatformEvent::KeyUp;
+                e.key = KeyName(ev.key.keysym.sym);
+                out.push_back(e);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The desktop window on SDL2: a resizable portrait window with an OpenGL ES 3.0 context
+// (desktop GL 3.3 core as a fallback), and SDL's events turned into the game's terms:
+// one primary pointer (the first touch or the left mouse button, pixels from the bottom
+// left), right-button releases, keys, focus loss and return, resizes and quit.
+#include <string>
+#include <vector>
+
+struct WindowOptions {
+    int width = 540, height = 960;
+    std::string title = "Giantfall";
+    bool resizable = true;
+    bool vsync = true;
+    bool hidden = false;
+};
+
+struct PlatformEvent {
+    enum Type {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        RightButtonUp,
+        KeyDown,
+        KeyUp,
+        FocusLost,
+        FocusGained,
+        Resized,
+        Quit
+    };
+    Type type = Quit;
+    float x = 0, y = 0;         // pointer, drawable pixels with the origin at the bottom left
+    std::string key;            // key name: "A", "R", "Space", "Escape", "Return", "LeftArrow", ...
+    int width = 0, height = 0;  // Resized: the new drawable size
+};
+
+class SdlWindow {
+public:
+    SdlWindow() = default;
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+
+    // False with one line in `error` when no window or context can be had. Without a
+    // display this fails rather than silently falling back to SDL's offscreen driver, which
+    // is only used when SDL_VIDEODRIVER asks for it.
+    bool Open(const WindowOptions& o, std::string& error);
+    void Close();
+    bool isOpen() const { return window_ != nullptr; }
+
+    // Everything that happened since the last call, in order.
+    std::vector<PlatformEvent> Poll();
+    void Swap();
+
+    int drawableWidth() const { return dw_; }
+    int drawableHeight() const { return dh_; }
+    const std::string& videoDriver() const { return driver_; }
+    bool offscreen() const { return driver_ == "offscreen" || driver_ == "dummy"; }
+    bool contextIsES() const { return es_; }
+
+    // True when the environment asks for SDL's offscreen video driver (CI, screenshots).
+    static bool OffscreenRequested();
+
+private:
+    void UpdateSize();
+    void* window_ = nullptr;   // SDL_Window*
+    void* context_ = nullptr;  // SDL_GLContext
+    int dw_ = 0, dh_ = 0, ww_ = 0, wh_ = 0;
+    std::string driver_;
+    bool es_ = true;
+    bool sdlInit_ = false;
+    long long primaryFinger_ = -1;
+    bool mouseDown_ = false;
+};

@@ -1,0 +1,1001 @@
+#include "engine/render/renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/render/camera.h"
+#include "engine/render/lighting.h"
+#include "engine/render/particles.h"
+#include "engine/render/render_lists.h"
+#include "engine/render/renderers.h"
+#include "engine/ui/drawlist.h"
+
+namespace {
+
+// ---- shaders --------------------------------------------------------------------------
+// Written once in GLSL ES 3.00; the version line is picked for the context at start-up.
+
+const char* kLitVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUV;
+layout(location = 4) in vec4 aBoneIdx;
+layout(location = 5) in vec4 aBoneW;
+layout(location = 6) in vec4 iM0;
+layout(location = 7) in vec4 iM1;
+layout(location = 8) in vec4 iM2;
+layout(location = 9) in vec4 iM3;
+layout(location = 10) in vec4 iColor;
+uniform mat4 uViewProj;
+#ifdef SKINNED
+layout(std140) uniform Bones { mat4 uBones[128]; };
+uniform vec4 uTint;
+#endif
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUV;
+void main() {
+#ifdef SKINNED
+    vec4 w4 = aBoneW;
+    float sum = w4.x + w4.y + w4.z + w4.w;
+    w4 = sum > 0.0 ? w4 / sum : vec4(1.0, 0.0, 0.0, 0.0);
+    mat4 m = uBones[int(aBoneIdx.x)] * w4.x + uBones[int(aBoneIdx.y)] * w4.y +
+             uBones[int(aBoneIdx.z)] * w4.z + uBones[int(aBoneIdx.w)] * w4.w;
+    vec4 tint = uTint;
+#else
+    mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec4 tint = iColor;
+#endif
+    vec4 world = m * vec4(aPos, 1.0);
+    // Inverse-transpose for rotation and axis scales, without a per-vertex inverse.
+    vec3 s2 = vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz));
+    vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
+    vWorld = world.xyz;
+    vColor = aColor * tint;
+    vUV = aUV;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kLitFS = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUV;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec3 uFog;
+uniform float uUnlit;
+uniform sampler2D uTex;
+out vec4 oColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    float ndl = max(dot(n, -uLightDir), 0.0);
+    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
+    vec4 base = vColor * texture(uTex, vUV);
+    vec3 c = mix(base.rgb * (ambient + uLightColor * ndl), base.rgb, uUnlit);
+    float d = length(vWorld - uCamPos);
+    float f = uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    oColor = vec4(mix(c, uFogColor, f), base.a);
+}
+)";
+
+const char* kUnlitVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUV;
+uniform mat4 uViewProj;
+out vec4 vColor;
+out vec2 vUV;
+out vec3 vWorld;
+void main() {
+    vColor = aColor;
+    vUV = aUV;
+    vWorld = aPos;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kUnlitFS = R"(
+in vec4 vColor;
+in vec2 vUV;
+in vec3 vWorld;
+uniform sampler2D uTex;
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec3 uFog;
+out vec4 oColor;
+void main() {
+    vec4 c = vColor * texture(uTex, vUV);
+    float d = length(vWorld - uCamPos);
+    float f = uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    oColor = vec4(mix(c.rgb, uFogColor, f), c.a);
+}
+)";
+
+const char* kUiVS = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUV;
+uniform vec2 uScreen;
+out vec4 vColor;
+out vec2 vUV;
+void main() {
+    vColor = aColor;
+    vUV = aUV;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFS = R"(
+in vec4 vColor;
+in vec2 vUV;
+uniform sampler2D uTex;
+out vec4 oColor;
+void main() { oColor = vColor * texture(uTex, vUV); }
+)";
+
+// Interleaved mesh vertex: everything a lit or skinned draw reads.
+struct GVert {
+    float pos[3];
+    float nrm[3];
+    uint8_t color[4];
+    float uv[2];
+    uint8_t bone[4];
+    uint8_t weight[4];
+};
+static_assert(sizeof(GVert) == 44, "packed vertex");
+
+struct Instance {
+    float m[16];
+    float color[4];
+};
+
+struct QVert {
+    float pos[3];
+    float uv[2];
+    uint8_t color[4];
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    uint32_t version = 0;
+    size_t vertexCount = 0, indexCount = 0;
+    std::weak_ptr<Mesh> owner;
+    uint64_t lastUsed = 0;
+};
+
+struct GpuTexture {
+    GLuint tex = 0;
+    uint32_t version = 0;
+    int w = 0, h = 0;
+    uint64_t lastUsed = 0;
+};
+
+struct Program {
+    GLuint id = 0;
+    GLint viewProj = -1, lightDir = -1, lightColor = -1, sky = -1, ground = -1, camPos = -1, fogColor = -1, fog = -1,
+          unlit = -1, tex = -1, tint = -1, screen = -1;
+};
+
+GLuint Compile(GLenum type, const std::string& src, std::string& err) {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {0};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        err = std::string("shader compile failed: ") + log;
+        for (char& c : err)
+            if (c == '\n') c = ' ';
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+bool Link(Program& p, const std::string& header, const char* vs, const char* fs, std::string& err) {
+    GLuint v = Compile(GL_VERTEX_SHADER, header + vs, err);
+    if (!v) return false;
+    GLuint f = Compile(GL_FRAGMENT_SHADER, header + fs, err);
+    if (!f) return false;
+    p.id = glCreateProgram();
+    glAttachShader(p.id, v);
+    glAttachShader(p.id, f);
+    glLinkProgram(p.id);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {0};
+        glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+        err = std::string("shader link failed: ") + log;
+        return false;
+    }
+    auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+    p.viewProj = u("uViewProj");
+    p.lightDir = u("uLightDir");
+    p.lightColor = u("uLightColor");
+    p.sky = u("uSky");
+    p.ground = u("uGround");
+    p.camPos = u("uCamPos");
+    p.fogColor = u("uFogColor");
+    p.fog = u("uFog");
+    p.unlit = u("uUnlit");
+    p.tex = u("uTex");
+    p.tint = u("uTint");
+    p.screen = u("uScreen");
+    GLuint block = glGetUniformBlockIndex(p.id, "Bones");
+    if (block != GL_INVALID_INDEX) glUniformBlockBinding(p.id, block, 0);
+    return true;
+}
+
+void SetColor4(uint8_t out[4], const Color& c) {
+    Color32 k = Color32::From(c);
+    out[0] = k.r;
+    out[1] = k.g;
+    out[2] = k.b;
+    out[3] = k.a;
+}
+
+// Frustum planes (a, b, c, d) from a view-projection matrix; inside when a*x+b*y+c*z+d >= 0.
+struct Frustum {
+    float p[6][4];
+    explicit Frustum(const Matrix4x4& m) {
+        for (int i = 0; i < 3; ++i) {
+            for (int s = 0; s < 2; ++s) {
+                float* q = p[i * 2 + s];
+                float sign = s == 0 ? 1.0f : -1.0f;
+                for (int c = 0; c < 4; ++c) q[c] = m.at(3, c) + sign * m.at(i, c);
+                float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+                if (len > 0)
+                    for (int c = 0; c < 4; ++c) q[c] /= len;
+            }
+        }
+    }
+    bool Sphere(const Vector3& c, float r) const {
+        for (const auto& q : p)
+            if (q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] < -r) return false;
+        return true;
+    }
+};
+
+Image2D RadialTexture(int size, float power, bool dark) {
+    Image2D img(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float dx = ((float)x + 0.5f) / (float)size * 2 - 1, dy = ((float)y + 0.5f) / (float)size * 2 - 1;
+            float r2 = dx * dx + dy * dy;
+            float a = r2 >= 1 ? 0.0f : std::pow(1 - r2, power);
+            uint8_t* p = img.at(x, y);
+            p[0] = p[1] = p[2] = dark ? 0 : 255;
+            p[3] = (uint8_t)std::lround(a * 255);
+        }
+    return img;
+}
+
+Renderer* g_current = nullptr;
+Renderer::UISource& UISourceSlot() {
+    static Renderer::UISource s;
+    return s;
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    bool ready = false;
+    int width = 1, height = 1;
+    uint64_t frame = 0;
+    Stats stats;
+    std::string description;
+    Program lit, skinned, unlit, ui;
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const Image2D*, GpuTexture> textures;
+    Image2D white{1, 1}, dot, blob;
+    GLuint instanceVbo = 0, boneUbo = 0;
+    GLuint dynVao = 0, dynVbo = 0, dynIbo = 0;
+    GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+    std::vector<Instance> instanceData;
+    std::vector<QVert> qverts;
+    std::vector<uint32_t> qindices;
+
+    // The merged static level geometry of the scene it was built for.
+    std::shared_ptr<Mesh> staticBatch;
+    const Scene* staticScene = nullptr;
+    uint32_t staticVersion = 0;
+    std::vector<std::pair<ObjectId, uint64_t>> staticMembers;
+
+    // Per-frame lighting values.
+    Vector3 camPos, camRight, camUp, camFwd, lightDir{0, -1, 0};
+    Color lightColor;
+    RenderEnvironment env;
+    Matrix4x4 viewProj;
+
+    GpuMesh& Upload(const std::shared_ptr<Mesh>& mesh);
+    GLuint Texture(const Image2D* img);
+    void SetFrameUniforms(const Program& p);
+    void BindInstanceAttribs(size_t firstInstance);
+    void RebuildStaticBatch(const RenderLists& lists, const Scene& scene);
+    void Collect();
+};
+
+GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& mesh) {
+    GpuMesh& g = meshes[mesh.get()];
+    g.lastUsed = frame;
+    if (g.vao && g.version == mesh->version && !g.owner.expired() && g.owner.lock() == mesh) return g;
+    g.owner = mesh;
+    g.version = mesh->version;
+    const Mesh& m = *mesh;
+    std::vector<GVert> v(m.vertices.size());
+    const bool hasN = m.normals.size() == m.vertices.size(), hasC = m.colors.size() == m.vertices.size(),
+               hasT = m.uv.size() == m.vertices.size(),
+               hasB = m.boneIndices.size() == m.vertices.size() && m.boneWeights.size() == m.vertices.size();
+    for (size_t i = 0; i < v.size(); ++i) {
+        GVert& o = v[i];
+        o.pos[0] = m.vertices[i].x;
+        o.pos[1] = m.vertices[i].y;
+        o.pos[2] = m.vertices[i].z;
+        Vector3 n = hasN ? m.normals[i] : Vector3::up();
+        o.nrm[0] = n.x;
+        o.nrm[1] = n.y;
+        o.nrm[2] = n.z;
+        Color32 c = hasC ? m.colors[i] : Color32{};
+        o.color[0] = c.r;
+        o.color[1] = c.g;
+        o.color[2] = c.b;
+        o.color[3] = c.a;
+        o.uv[0] = hasT ? m.uv[i].x : 0;
+        o.uv[1] = hasT ? m.uv[i].y : 0;
+        for (int k = 0; k < 4; ++k) {
+            o.bone[k] = hasB ? m.boneIndices[i][(size_t)k] : 0;
+            float w = hasB ? m.boneWeights[i][(size_t)k] : (k == 0 ? 1.0f : 0.0f);
+            o.weight[k] = (uint8_t)std::lround(Mathf::Clamp01(w) * 255);
+        }
+    }
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(v.size() * sizeof(GVert)), v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(m.indices.size() * 4), m.indices.data(), GL_STATIC_DRAW);
+    const GLsizei st = sizeof(GVert);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, st, (void*)offsetof(GVert, pos));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, st, (void*)offsetof(GVert, nrm));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, st, (void*)offsetof(GVert, color));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, st, (void*)offsetof(GVert, uv));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_FALSE, st, (void*)offsetof(GVert, bone));
+    glEnableVertexAttribArray(5);
+    glVertexAttribPointer(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, st, (void*)offsetof(GVert, weight));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (int k = 0; k < 5; ++k) {
+        glEnableVertexAttribArray((GLuint)(6 + k));
+        glVertexAttribDivisor((GLuint)(6 + k), 1);
+    }
+    glBindVertexArray(0);
+    g.vertexCount = v.size();
+    g.indexCount = m.indices.size();
+    return g;
+}
+
+void Renderer::Impl::BindInstanceAttribs(size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const GLsizei st = sizeof(Instance);
+    const size_t base = first * sizeof(Instance);
+    for (int k = 0; k < 4; ++k)
+        glVertexAttribPointer((GLuint)(6 + k), 4, GL_FLOAT, GL_FALSE, st, (void*)(base + (size_t)k * 16));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, st, (void*)(base + offsetof(Instance, color)));
+}
+
+GLuint Renderer::Impl::Texture(const Image2D* img) {
+    if (!img || img->width <= 0 || img->height <= 0 || img->rgba.size() < (size_t)img->width * img->height * 4)
+        img = &white;
+    GpuTexture& t = textures[img];
+    t.lastUsed = frame;
+    if (t.tex && t.version == img->version && t.w == img->width && t.h == img->height) return t.tex;
+    if (!t.tex) glGenTextures(1, &t.tex);
+    glBindTexture(GL_TEXTURE_2D, t.tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t.version = img->version;
+    t.w = img->width;
+    t.h = img->height;
+    return t.tex;
+}
+
+void Renderer::Impl::SetFrameUniforms(const Program& p) {
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, viewProj.m);
+    glUniform3f(p.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(p.lightColor, lightColor.r, lightColor.g, lightColor.b);
+    glUniform3f(p.sky, env.ambientSkyColor.r, env.ambientSkyColor.g, env.ambientSkyColor.b);
+    glUniform3f(p.ground, env.ambientGroundColor.r, env.ambientGroundColor.g, env.ambientGroundColor.b);
+    glUniform3f(p.camPos, camPos.x, camPos.y, camPos.z);
+    glUniform3f(p.fogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
+    glUniform3f(p.fog, env.fogStartDistance, env.fogEndDistance, env.fog ? 1.0f : 0.0f);
+    glUniform1f(p.unlit, 0.0f);
+    glUniform1i(p.tex, 0);
+}
+
+// Static renderers never move, so their triangles are baked in world space (material colour
+// folded into the vertex colours) and drawn with a single call.
+void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& scene) {
+    std::vector<std::pair<ObjectId, uint64_t>> members;
+    for (MeshRenderer* r : lists.meshes)
+        if (r->isStatic && r->mesh) members.push_back({r->id(), (uint64_t)r->mesh->version});
+    if (staticBatch && staticScene == &scene && staticVersion == lists.staticVersion && members == staticMembers)
+        return;
+    staticScene = &scene;
+    staticVersion = lists.staticVersion;
+    staticMembers = members;
+    auto batch = std::make_shared<Mesh>();
+    batch->name = "StaticBatch";
+    for (MeshRenderer* r : lists.meshes) {
+        if (!r->isStatic || !r->mesh || !r->isActiveAndEnabled()) continue;
+        const Mesh& m = *r->mesh;
+        const Matrix4x4& w = r->transform()->localToWorldMatrix();
+        for (int s = 0; s < m.subMeshCount(); ++s) {
+            Color tint = (size_t)s < r->materials.size() ? r->materials[(size_t)s].color : Color::white();
+            if (m.subMeshCount() == 1) {
+                batch->Append(m, w, &tint);
+                continue;
+            }
+            Mesh part;
+            part.vertices = m.vertices;
+            part.normals = m.normals;
+            part.colors = m.colors;
+            Mesh::SubMesh sm = m.subMesh(s);
+            part.indices.assign(m.indices.begin() + sm.firstIndex, m.indices.begin() + sm.firstIndex + sm.indexCount);
+            batch->Append(part, w, &tint);
+        }
+    }
+    staticBatch = batch->vertices.empty() ? nullptr : batch;
+}
+
+void Renderer::Impl::Collect() {
+    // Drop GPU copies of meshes and textures nobody drew for a while.
+    if (frame % 120 != 0) return;
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.owner.expired() || frame - it->second.lastUsed > 600) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->first != &white && it->first != &dot && it->first != &blob && frame - it->second.lastUsed > 600) {
+            glDeleteTextures(1, &it->second.tex);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() {
+    if (g_current == this) g_current = nullptr;
+}
+
+Renderer* Renderer::current() { return g_current; }
+void Renderer::SetCurrent(Renderer* r) { g_current = r; }
+void Renderer::SetUISource(UISource source) { UISourceSlot() = std::move(source); }
+const Renderer::UISource& Renderer::uiSource() { return UISourceSlot(); }
+bool Renderer::ready() const { return impl_->ready; }
+int Renderer::width() const { return impl_->width; }
+int Renderer::height() const { return impl_->height; }
+const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
+std::string Renderer::description() const { return impl_->description; }
+
+bool Renderer::Init(std::string& error) {
+    Impl& d = *impl_;
+    const char* ver = (const char*)glGetString(GL_VERSION);
+    if (!ver) {
+        error = "no current GL context";
+        return false;
+    }
+    const char* rend = (const char*)glGetString(GL_RENDERER);
+    d.description = std::string(ver) + " (" + (rend ? rend : "?") + ")";
+    const bool es = std::strstr(ver, "OpenGL ES") != nullptr;
+    const std::string header = std::string(es ? "#version 300 es\n" : "#version 330 core\n") +
+                               "precision highp float;\nprecision highp int;\n";
+    if (!Link(d.lit, header, kLitVS, kLitFS, error)) return false;
+    if (!Link(d.skinned, header + "#define SKINNED 1\n", kLitVS, kLitFS, error)) return false;
+    if (!Link(d.unlit, header, kUnlitVS, kUnlitFS, error)) return false;
+    if (!Link(d.ui, header, kUiVS, kUiFS, error)) return false;
+
+    d.white.rgba = {255, 255, 255, 255};
+    d.dot = RadialTexture(32, 1.5f, false);
+    d.blob = RadialTexture(64, 1.2f, true);
+
+    glGenBuffers(1, &d.instanceVbo);
+    glGenBuffers(1, &d.boneUbo);
+    glBindBuffer(GL_UNIFORM_BUFFER, d.boneUbo);
+    glBufferData(GL_UNIFORM_BUFFER, SkinnedMeshRenderer::kMaxBones * 64, nullptr, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    auto makeDyn = [](GLuint& vao, GLuint& vbo, GLuint& ibo, bool ui) {
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glGenBuffers(1, &ibo);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+        if (ui) {
+            const GLsizei st = sizeof(UIVertex);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, st, (void*)offsetof(UIVertex, x));
+            glEnableVertexAttribArray(3);
+            glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, st, (void*)offsetof(UIVertex, u));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, st, (void*)offsetof(UIVertex, r));
+        } else {
+            const GLsizei st = sizeof(QVert);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, st, (void*)offsetof(QVert, pos));
+            glEnableVertexAttribArray(3);
+            glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, st, (void*)offsetof(QVert, uv));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, st, (void*)offsetof(QVert, color));
+        }
+        glBindVertexArray(0);
+    };
+    makeDyn(d.dynVao, d.dynVbo, d.dynIbo, false);
+    makeDyn(d.uiVao, d.uiVbo, d.uiIbo, true);
+    GLenum e = glGetError();
+    if (e != GL_NO_ERROR) {
+        error = "GL error " + std::to_string((int)e) + " while setting up the renderer";
+        return false;
+    }
+    d.ready = true;
+    return true;
+}
+
+void Renderer::SetViewport(int w, int h) {
+    impl_->width = std::max(1, w);
+    impl_->height = std::max(1, h);
+}
+
+void Renderer::Finish() { glFinish(); }
+
+Image2D Renderer::ReadPixels() {
+    Image2D img(impl_->width, impl_->height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    // The back buffer's alpha is whatever blending left there; a screenshot is opaque.
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    return img;
+}
+
+void Renderer::RenderFrame(Scene& scene, Camera* camera) {
+    Impl& d = *impl_;
+    if (!d.ready) return;
+    ++d.frame;
+    d.stats = Stats{};
+    glViewport(0, 0, d.width, d.height);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    RenderLists* lists = scene.findSystem<RenderLists>();
+    if (!camera || !lists) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    const Color bg = camera->backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // Frame values.
+    const Transform* ct = camera->transform();
+    d.camPos = ct->position();
+    Quaternion cr = ct->rotation();
+    d.camRight = cr * Vector3::right();
+    d.camUp = cr * Vector3::up();
+    d.camFwd = cr * Vector3::forward();
+    Matrix4x4 proj = Matrix4x4::Perspective(camera->fieldOfView, (float)d.width / (float)d.height,
+                                            camera->nearClipPlane, camera->farClipPlane);
+    d.viewProj = proj * camera->worldToCameraMatrix();
+    const Frustum frustum(d.viewProj);
+    d.lightDir = Vector3{-0.35f, -1.0f, 0.45f}.normalized();
+    d.lightColor = Color(0.85f, 0.82f, 0.75f);
+    for (Light* l : lists->lights)
+        if (l->isActiveAndEnabled()) {
+            d.lightDir = l->transform()->forward();
+            d.lightColor = l->color * l->intensity;
+            break;
+        }
+    d.env = RenderEnvironment{};
+    for (RenderSettings* s : lists->settings)
+        if (s->isActiveAndEnabled()) {
+            d.env.ambientSkyColor = s->ambientSkyColor;
+            d.env.ambientGroundColor = s->ambientGroundColor;
+            d.env.fog = s->fog;
+            d.env.fogColor = s->fogColor;
+            d.env.fogStartDistance = s->fogStartDistance;
+            d.env.fogEndDistance = s->fogEndDistance;
+            break;
+        }
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+
+    // ---- gather mesh instances by (mesh, sub-mesh, look) ------------------------------
+    struct GroupKey {
+        const Mesh* mesh;
+        int sub;
+        const Image2D* tex;
+        bool unlit;
+        bool transparent;
+        bool operator==(const GroupKey& o) const {
+            return mesh == o.mesh && sub == o.sub && tex == o.tex && unlit == o.unlit && transparent == o.transparent;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const GroupKey& k) const {
+            return std::hash<const void*>()(k.mesh) ^ (std::hash<const void*>()(k.tex) << 1) ^ ((size_t)k.sub << 3) ^
+                   ((size_t)k.unlit << 7) ^ ((size_t)k.transparent << 8);
+        }
+    };
+    struct Group {
+        std::shared_ptr<Mesh> mesh;
+        std::vector<Instance> items;
+        float depth = 0;
+    };
+    std::unordered_map<GroupKey, Group, KeyHash> groups;
+    std::vector<GroupKey> order;
+    d.RebuildStaticBatch(*lists, scene);
+    for (MeshRenderer* r : lists->meshes) {
+        if (!r->mesh || r->mesh->indices.empty()) continue;
+        if (r->isStatic && d.staticBatch) continue;
+        const Matrix4x4& w = r->transform()->localToWorldMatrix();
+        const Mesh& m = *r->mesh;
+        Vector3 c = w.MultiplyPoint3x4(m.bounds.center);
+        Vector3 ex = m.bounds.extents;
+        float sx = std::sqrt(w.m[0] * w.m[0] + w.m[1] * w.m[1] + w.m[2] * w.m[2]);
+        float sy = std::sqrt(w.m[4] * w.m[4] + w.m[5] * w.m[5] + w.m[6] * w.m[6]);
+        float sz = std::sqrt(w.m[8] * w.m[8] + w.m[9] * w.m[9] + w.m[10] * w.m[10]);
+        float radius = ex.magnitude() * std::max(sx, std::max(sy, sz));
+        if (!frustum.Sphere(c, radius)) {
+            ++d.stats.culled;
+            continue;
+        }
+        for (int s = 0; s < m.subMeshCount(); ++s) {
+            Material mat = (size_t)s < r->materials.size() ? r->materials[(size_t)s] : Material{};
+            GroupKey k{r->mesh.get(), s, mat.mainTexture.get(), mat.unlit, mat.color.a < 0.999f};
+            auto it = groups.find(k);
+            if (it == groups.end()) {
+                it = groups.emplace(k, Group{r->mesh, {}, 0}).first;
+                order.push_back(k);
+            }
+            Instance in;
+            std::memcpy(in.m, w.m, sizeof in.m);
+            in.color[0] = mat.color.r;
+            in.color[1] = mat.color.g;
+            in.color[2] = mat.color.b;
+            in.color[3] = mat.color.a;
+            it->second.items.push_back(in);
+            it->second.depth = std::max(it->second.depth, Vector3::Dot(c - d.camPos, d.camFwd));
+        }
+    }
+    // One upload of every instance, opaque groups first.
+    d.instanceData.clear();
+    std::vector<std::pair<GroupKey, size_t>> opaque, transparent;
+    for (const GroupKey& k : order) (k.transparent ? transparent : opaque).push_back({k, 0});
+    std::sort(transparent.begin(), transparent.end(),
+              [&](const auto& a, const auto& b) { return groups[a.first].depth > groups[b.first].depth; });
+    for (auto* list : {&opaque, &transparent})
+        for (auto& e : *list) {
+            e.second = d.instanceData.size();
+            const auto& items = groups[e.first].items;
+            d.instanceData.insert(d.instanceData.end(), items.begin(), items.end());
+        }
+    {
+        // Last comes one identity instance: the static batch and the skinned draws use it.
+        Instance id;
+        Matrix4x4 I;
+        std::memcpy(id.m, I.m, sizeof id.m);
+        id.color[0] = id.color[1] = id.color[2] = id.color[3] = 1;
+        d.instanceData.push_back(id);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(d.instanceData.size() * sizeof(Instance)), d.instanceData.data(),
+                 GL_STREAM_DRAW);
+
+    auto drawGroup = [&](const GroupKey& k, size_t first) {
+        Group& g = groups[k];
+        GpuMesh& gm = d.Upload(g.mesh);
+        glBindVertexArray(gm.vao);
+        d.BindInstanceAttribs(first);
+        glUniform1f(d.lit.unlit, k.unlit ? 1.0f : 0.0f);
+        glBindTexture(GL_TEXTURE_2D, d.Texture(k.tex));
+        Mesh::SubMesh sm = g.mesh->subMesh(k.sub);
+        glDrawElementsInstanced(GL_TRIANGLES, (GLsizei)sm.indexCount, GL_UNSIGNED_INT,
+                                (void*)(uintptr_t)(sm.firstIndex * 4u), (GLsizei)g.items.size());
+        ++d.stats.drawCalls;
+        d.stats.instances += (int)g.items.size();
+        d.stats.triangles += (int)(sm.indexCount / 3 * g.items.size());
+    };
+
+    // ---- opaque ----------------------------------------------------------------------
+    d.SetFrameUniforms(d.lit);
+    if (d.staticBatch) {
+        GpuMesh& gm = d.Upload(d.staticBatch);
+        glBindVertexArray(gm.vao);
+        d.BindInstanceAttribs(d.instanceData.size() - 1);
+        glBindTexture(GL_TEXTURE_2D, d.Texture(nullptr));
+        glDrawElementsInstanced(GL_TRIANGLES, (GLsizei)gm.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        ++d.stats.drawCalls;
+        d.stats.triangles += (int)(gm.indexCount / 3);
+    }
+    for (auto& e : opaque) drawGroup(e.first, e.second);
+
+    // Skinned meshes: bone matrices into the uniform block, one draw per sub-mesh.
+    bool skinnedSetUp = false;
+    std::vector<Matrix4x4> boneMats;
+    std::vector<SkinnedMeshRenderer*> skinnedTransparent;
+    auto drawSkinned = [&](SkinnedMeshRenderer* r, bool transparentPass) {
+        const Mesh& m = *r->sharedMesh;
+        if (!skinnedSetUp) {
+            d.SetFrameUniforms(d.skinned);
+            glBindBufferBase(GL_UNIFORM_BUFFER, 0, d.boneUbo);
+            skinnedSetUp = true;
+        }
+        const Matrix4x4& rootW = r->transform()->localToWorldMatrix();
+        size_t n = std::min<size_t>(std::max(m.bindposes.size(), (size_t)1), SkinnedMeshRenderer::kMaxBones);
+        boneMats.assign(n, rootW);
+        for (size_t i = 0; i < n && i < m.bindposes.size(); ++i) {
+            Transform* b = i < r->bones.size() ? r->bones[i].get() : nullptr;
+            boneMats[i] = b ? b->localToWorldMatrix() * m.bindposes[i] : rootW;
+        }
+        glBindBuffer(GL_UNIFORM_BUFFER, d.boneUbo);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, (GLsizeiptr)(n * 64), boneMats.data());
+        GpuMesh& gm = d.Upload(r->sharedMesh);
+        glBindVertexArray(gm.vao);
+        d.BindInstanceAttribs(d.instanceData.size() - 1);
+        for (int s = 0; s < m.subMeshCount(); ++s) {
+            Material mat = (size_t)s < r->materials.size() ? r->materials[(size_t)s] : Material{};
+            if ((mat.color.a < 0.999f) != transparentPass) continue;
+            glUniform4f(d.skinned.tint, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+            glUniform1f(d.skinned.unlit, mat.unlit ? 1.0f : 0.0f);
+            glBindTexture(GL_TEXTURE_2D, d.Texture(mat.mainTexture.get()));
+            Mesh::SubMesh sm = m.subMesh(s);
+            glDrawElements(GL_TRIANGLES, (GLsizei)sm.indexCount, GL_UNSIGNED_INT,
+                           (void*)(uintptr_t)(sm.firstIndex * 4u));
+            ++d.stats.drawCalls;
+            d.stats.triangles += (int)(sm.indexCount / 3);
+        }
+    };
+    for (SkinnedMeshRenderer* r : lists->skinned) {
+        if (!r->sharedMesh || r->sharedMesh->indices.empty()) continue;
+        bool anyTransparent = false;
+        for (const Material& mt : r->materials) anyTransparent |= mt.color.a < 0.999f;
+        drawSkinned(r, false);
+        if (anyTransparent) skinnedTransparent.push_back(r);
+    }
+
+    // ---- transparent -----------------------------------------------------------------
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+
+    // Quads: blob shadows first (they lie on the ground), then sprites, lines and particles
+    // sorted back to front per component.
+    d.qverts.clear();
+    d.qindices.clear();
+    struct Item {
+        float depth;
+        const Image2D* tex;
+        uint32_t first, count;
+    };
+    std::vector<Item> shadowItems, items;
+    auto quad = [&](const Vector3& c, const Vector3& ax, const Vector3& ay, const Color& col, float u0, float v0,
+                    float u1, float v1) {
+        uint32_t b = (uint32_t)d.qverts.size();
+        QVert q[4];
+        const Vector3 p[4] = {c - ax - ay, c + ax - ay, c + ax + ay, c - ax + ay};
+        const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+        for (int i = 0; i < 4; ++i) {
+            q[i].pos[0] = p[i].x;
+            q[i].pos[1] = p[i].y;
+            q[i].pos[2] = p[i].z;
+            q[i].uv[0] = uv[i][0];
+            q[i].uv[1] = uv[i][1];
+            SetColor4(q[i].color, col);
+            d.qverts.push_back(q[i]);
+        }
+        d.qindices.insert(d.qindices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    };
+    auto depthOf = [&](const Vector3& p) { return Vector3::Dot(p - d.camPos, d.camFwd); };
+
+    for (BlobShadow* s : lists->shadows) {
+        Vector3 p = s->transform()->position() + s->offset;
+        float h = p.y - s->groundHeight;
+        if (h < -0.5f) continue;
+        float k = 1.0f - Mathf::Clamp01(h / std::max(0.01f, s->fadeHeight));
+        if (k <= 0) continue;
+        float r = s->radius * (0.6f + 0.4f * k);
+        uint32_t first = (uint32_t)d.qindices.size();
+        // Lifted a little so the disc wins the depth test against the ground it lies on.
+        quad({p.x, s->groundHeight + 0.02f, p.z}, {r, 0, 0}, {0, 0, r}, Color(1, 1, 1, s->opacity * k), 0, 0, 1, 1);
+        shadowItems.push_back({depthOf(p), &d.blob, first, 6});
+    }
+    for (SpriteRenderer* s : lists->sprites) {
+        if (!s->sprite) continue;
+        const Transform* t = s->transform();
+        Vector2 sz = s->worldSize();
+        Vector3 sc = t->lossyScale();
+        Vector3 ax, ay;
+        if (s->billboard) {
+            ax = d.camRight * (sz.x * 0.5f * sc.x);
+            ay = d.camUp * (sz.y * 0.5f * sc.y);
+        } else {
+            ax = t->right() * (sz.x * 0.5f * sc.x);
+            ay = t->up() * (sz.y * 0.5f * sc.y);
+        }
+        uint32_t first = (uint32_t)d.qindices.size();
+        const Sprite& sp = *s->sprite;
+        quad(t->position(), ax, ay, s->color, sp.u0, sp.v0, sp.u1, sp.v1);
+        items.push_back({depthOf(t->position()), sp.texture.get(), first, 6});
+    }
+    for (LineRenderer* l : lists->lines) {
+        Vector3 a = l->WorldPoint(0), b = l->WorldPoint(1);
+        Vector3 dir = b - a;
+        if (dir.sqrMagnitude() < 1e-12f) continue;
+        Vector3 mid = (a + b) * 0.5f;
+        Vector3 side = Vector3::Cross(dir, mid - d.camPos).normalized();
+        if (side.sqrMagnitude() < 0.5f) side = d.camRight;
+        uint32_t base = (uint32_t)d.qverts.size();
+        const Vector3 p[4] = {a - side * (l->startWidth * 0.5f), a + side * (l->startWidth * 0.5f),
+                              b + side * (l->endWidth * 0.5f), b - side * (l->endWidth * 0.5f)};
+        const Color cols[4] = {l->startColor, l->startColor, l->endColor, l->endColor};
+        for (int i = 0; i < 4; ++i) {
+            QVert q{{p[i].x, p[i].y, p[i].z}, {0, 0}, {0, 0, 0, 0}};
+            SetColor4(q.color, cols[i]);
+            d.qverts.push_back(q);
+        }
+        uint32_t first = (uint32_t)d.qindices.size();
+        d.qindices.insert(d.qindices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        items.push_back({depthOf(mid), nullptr, first, 6});
+    }
+    for (ParticleSystem* ps : lists->particles) {
+        if (ps->particles().empty()) continue;
+        const Transform* t = ps->transform();
+        const Matrix4x4* local = ps->worldSpace ? nullptr : &t->localToWorldMatrix();
+        uint32_t first = (uint32_t)d.qindices.size();
+        for (const ParticleSystem::Particle& p : ps->particles()) {
+            Vector3 pos = local ? local->MultiplyPoint3x4(p.position) : p.position;
+            float size = ps->SizeAt(p) * 0.5f;
+            Color col = ps->ColorAt(p);
+            if (ps->renderMode == ParticleSystem::RenderMode::Stretched && p.velocity.sqrMagnitude() > 1e-8f) {
+                Vector3 v = local ? local->MultiplyVector(p.velocity) : p.velocity;
+                Vector3 ax = v.normalized() * (size * ps->lengthScale);
+                Vector3 side = Vector3::Cross(v, pos - d.camPos).normalized() * size;
+                quad(pos, side, ax, col, 0, 0, 1, 1);
+            } else {
+                quad(pos, d.camRight * size, d.camUp * size, col, 0, 0, 1, 1);
+            }
+        }
+        const Image2D* tex = ps->texture ? ps->texture.get() : &d.dot;
+        items.push_back({depthOf(t->position()), tex, first, (uint32_t)d.qindices.size() - first});
+    }
+
+    auto uploadQuads = [&]() {
+        glBindVertexArray(d.dynVao);
+        glBindBuffer(GL_ARRAY_BUFFER, d.dynVbo);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(d.qverts.size() * sizeof(QVert)), d.qverts.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.dynIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(d.qindices.size() * 4), d.qindices.data(), GL_STREAM_DRAW);
+    };
+    auto drawItems = [&](std::vector<Item>& list) {
+        // Runs of the same texture in consecutive index ranges become one call.
+        size_t i = 0;
+        while (i < list.size()) {
+            size_t j = i + 1;
+            uint32_t count = list[i].count;
+            while (j < list.size() && list[j].tex == list[i].tex &&
+                   list[j].first == list[j - 1].first + list[j - 1].count) {
+                count += list[j].count;
+                ++j;
+            }
+            glBindTexture(GL_TEXTURE_2D, d.Texture(list[i].tex));
+            glDrawElements(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_INT, (void*)(uintptr_t)(list[i].first * 4u));
+            ++d.stats.drawCalls;
+            d.stats.triangles += (int)(count / 3);
+            i = j;
+        }
+    };
+    glDisable(GL_CULL_FACE);
+    if (!d.qindices.empty()) {
+        uploadQuads();
+        d.SetFrameUniforms(d.unlit);
+        glBindVertexArray(d.dynVao);
+        drawItems(shadowItems);
+    }
+    // Transparent meshes, back to front.
+    if (!transparent.empty()) {
+        glEnable(GL_CULL_FACE);
+        d.SetFrameUniforms(d.lit);
+        for (auto& e : transparent) drawGroup(e.first, e.second);
+        glDisable(GL_CULL_FACE);
+    }
+    if (!skinnedTransparent.empty()) {
+        skinnedSetUp = false;
+        for (SkinnedMeshRenderer* r : skinnedTransparent) drawSkinned(r, true);
+    }
+    if (!items.empty()) {
+        // The quad items reorder by depth; their index ranges stay where they were written.
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+        d.SetFrameUniforms(d.unlit);
+        glBindVertexArray(d.dynVao);
+        drawItems(items);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    d.Collect();
+}
+
+void Renderer::DrawUI(const UIDrawList& list) {
+    Impl& d = *impl_;
+    if (!d.ready || list.indices.empty()) return;
+    glViewport(0, 0, d.width, d.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(d.ui.id);
+    glUniform2f(d.ui.screen, (float)d.width, (float)d.height);
+    glUniform1i(d.ui.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(d.uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(list.vertices.size() * sizeof(UIVertex)), list.vertices.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.uiIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(list.indices.size() * 4), list.indices.data(), GL_STREAM_DRAW);
+    for (const UIDrawCmd& c : list.commands) {
+        if (c.indexCount == 0) continue;
+        glBindTexture(GL_TEXTURE_2D, d.Texture(c.texture));
+        glDrawElements(GL_TRIANGLES, (GLsizei)c.indexCount, GL_UNSIGNED_INT, (void*)(uintptr_t)(c.firstIndex * 4u));
+        ++d.stats.drawCalls;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}

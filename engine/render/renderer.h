@@ -1,0 +1,63 @@
+#pragma once
+// Draws a scene with OpenGL ES 3.0 (GLSL ES 3.00, highp; the same shaders run as desktop
+// GL 3.3 core and WebGL2): lit flat-shaded meshes (instanced by mesh, static geometry merged
+// into one batch), GPU-skinned meshes, sprites, lines, particles and blob shadows with one
+// directional light, hemispheric ambient and distance fog; then the UI draw list on top.
+// Needs a current GL context (see engine/platform).
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/render/image.h"
+
+class Scene;
+class Camera;
+struct UIDrawList;
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+
+    // Compiles the shaders; false (with a one-line reason) when GL is not usable.
+    bool Init(std::string& error);
+    bool ready() const;
+    void SetViewport(int width, int height);
+    int width() const;
+    int height() const;
+
+    // Clears to the camera's colour and draws everything the scene's lists hold. Without a
+    // camera the frame is cleared to black.
+    void RenderFrame(Scene& scene, Camera* camera);
+    // Screen-space triangles in pixels (origin bottom-left) over whatever was drawn.
+    void DrawUI(const UIDrawList& list);
+    // The current back buffer (call before the swap); rows bottom-up.
+    Image2D ReadPixels();
+    // Waits until the GPU is done (benchmarks).
+    void Finish();
+
+    struct Stats {
+        int drawCalls = 0;
+        int triangles = 0;
+        int instances = 0;
+        int culled = 0;
+    };
+    const Stats& stats() const;
+    // The GL version and renderer strings of the context, for the start-up line.
+    std::string description() const;
+
+    // Where the frame's UI comes from: the UI facility registers a source that builds the
+    // draw list of a scene's canvases for a w x h screen (nullptr: nothing to draw).
+    using UISource = std::function<const UIDrawList*(Scene& scene, int width, int height)>;
+    static void SetUISource(UISource source);
+    static const UISource& uiSource();
+
+    // The renderer of the running window, if any (set by the platform layer).
+    static Renderer* current();
+    static void SetCurrent(Renderer* r);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
