@@ -85,6 +85,14 @@ BrevloSettings BrevloSettings::FromEnvironment(BrevloSettings s) {
     return s;
 }
 
+BrevloSettings BrevloSettings::ForRun(const std::string& ads, const std::string& cohort, const std::string& saveDir) {
+    BrevloSettings s = FromEnvironment();
+    if (!ads.empty()) s.provider = ads;
+    if (!cohort.empty()) s.cohort = cohort;
+    if (!saveDir.empty()) s.analyticsFile = saveDir + "/analytics.jsonl";
+    return s;
+}
+
 void Brevlo::Configure(const BrevloSettings& settings) {
     F().settings = settings;
     if (settings.provider == "simulated") {
@@ -93,7 +101,7 @@ void Brevlo::Configure(const BrevloSettings& settings) {
         if (settings.provider != "none")
             Log::Warn("services: unknown ads provider \"" + settings.provider + "\"; using none");
         F().settings.provider = "none";
-        SetProvider(MakeNoneProvider());
+        SetProvider(MakeNoneProvider(settings.cohort));
     }
 }
 

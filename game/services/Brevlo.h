@@ -1,8 +1,8 @@
 #pragma once
 // The publisher's services (ads, analytics, A/B cohort, consent) behind one static facade.
-// A provider does the work: "none" (the default: no ads, no video, empty cohort) or
-// "simulated" (ads with their display conditions, a cohort, analytics written as JSON
-// lines). Callbacks always arrive on the main thread at the start of a later frame, as
+// A provider does the work: "none" (the default: no ads, no video, and an empty cohort
+// unless a test run names one) or "simulated" (ads with their display conditions, a
+// cohort, analytics written as JSON lines). Callbacks always arrive on the main thread at the start of a later frame, as
 // from a real SDK; a video's callback comes after the video has run in real time.
 // Callbacks may outlive the component that asked: capture Ref<>s, never raw pointers.
 #include <functional>
@@ -15,7 +15,7 @@ using EventProperties = std::map<std::string, std::string>;
 
 struct BrevloSettings {
     std::string provider = "none";  // "none" or "simulated"
-    std::string cohort;             // returned by the simulated provider
+    std::string cohort;             // the cohort reported (by either provider)
     bool videoAvailable = true;     // a rewarded video can be shown (when none is playing)
     bool videoRewarded = true;      // a video watched to its end earns the reward
     float videoSeconds = 5.0f;
@@ -33,6 +33,10 @@ struct BrevloSettings {
     // GIANTFALL_GDPR (0/1). Unparsable values are ignored with one log line.
     static BrevloSettings FromEnvironment(BrevloSettings base);
     static BrevloSettings FromEnvironment();
+    // A run's settings: the environment, then the command line's --ads and --cohort when
+    // given (empty: not given), analytics in the save folder.
+    static BrevloSettings ForRun(const std::string& adsOption, const std::string& cohortOption,
+                                 const std::string& saveDir);
 };
 
 // What the ad overlay should show right now (the renderer polls this every frame).
@@ -113,5 +117,5 @@ public:
     static void Tick();
 };
 
-std::unique_ptr<BrevloProvider> MakeNoneProvider();
+std::unique_ptr<BrevloProvider> MakeNoneProvider(const std::string& cohort = "");
 std::unique_ptr<BrevloProvider> MakeSimulatedProvider(const BrevloSettings& settings);

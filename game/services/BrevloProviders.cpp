@@ -8,11 +8,12 @@
 
 namespace {
 
-// No services at all: nothing shows, no video, empty cohort. Callbacks still come back
-// (in a later frame) so that flows waiting for them go on.
+// No services at all: nothing shows, no video. The cohort is empty unless a test run
+// names one. Callbacks still come back (in a later frame) so that flows waiting for them go on.
 class NoneProvider : public BrevloProvider {
 public:
-    std::string GetPlayerCohort() override { return ""; }
+    explicit NoneProvider(std::string cohort = "") : cohort_(std::move(cohort)) {}
+    std::string GetPlayerCohort() override { return cohort_; }
     void SetInterstitialAdsDisplayConditions(int, int, int, int) override {}
     void ShowBanner(std::function<void()>) override {}
     void ShowInterstitial(std::function<void()> onComplete, bool, const std::string&) override {
@@ -30,6 +31,9 @@ public:
     void ShowGDPRBanner() override {}
     void ShowGDPRSettings(std::function<void()> onSettingsClosed) override { Brevlo::Defer(std::move(onSettingsClosed)); }
     void ShowCohortDebugMenu() override {}
+
+private:
+    std::string cohort_;
 };
 
 // Stands in for the publisher's SDK: ads that take real time, display conditions, a
@@ -196,7 +200,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<BrevloProvider> MakeNoneProvider() { return std::make_unique<NoneProvider>(); }
+std::unique_ptr<BrevloProvider> MakeNoneProvider(const std::string& cohort) {
+    return std::make_unique<NoneProvider>(cohort);
+}
 std::unique_ptr<BrevloProvider> MakeSimulatedProvider(const BrevloSettings& s) {
     return std::make_unique<SimulatedProvider>(s);
 }

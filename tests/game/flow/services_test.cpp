@@ -220,9 +220,12 @@ TEST_F(Services, CohortAndConsentFromSettings) {
     Brevlo::RequestGdprApplicability([&](bool a) { applies = a; });
     Engine::Frame(1.0f / 60);
     EXPECT_TRUE(applies);
-    // The none provider has no cohort whatever the settings say.
+    // Without services a run can still name its cohort; by default there is none.
     s.provider = "none";
     Brevlo::Configure(s);
+    EXPECT_EQ(Brevlo::GetPlayerCohort(), "Full Neck");
+    EXPECT_FALSE(Brevlo::IsRewardedVideoAvailable());
+    Brevlo::Configure(BrevloSettings{});
     EXPECT_EQ(Brevlo::GetPlayerCohort(), "");
 }
 
@@ -274,6 +277,17 @@ TEST_F(Services, SettingsFromTheEnvironment) {
     Brevlo::Configure(s);
     EXPECT_EQ(Brevlo::GetPlayerCohort(), "Less Ads");
     EXPECT_FALSE(Brevlo::IsRewardedVideoAvailable());
+
+    // The command line wins over the environment; analytics go to the save folder.
+    setenv("GIANTFALL_COHORT", "Timer", 1);
+    BrevloSettings run = BrevloSettings::ForRun("simulated", "Full Neck", "/save");
+    BrevloSettings envOnly = BrevloSettings::ForRun("", "", "");
+    unsetenv("GIANTFALL_COHORT");
+    EXPECT_EQ(run.cohort, "Full Neck");
+    EXPECT_EQ(run.provider, "simulated");
+    EXPECT_EQ(run.analyticsFile, "/save/analytics.jsonl");
+    EXPECT_EQ(envOnly.cohort, "Timer");
+    EXPECT_EQ(envOnly.provider, "none");
 }
 
 }  // namespace
