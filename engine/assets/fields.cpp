@@ -266,9 +266,11 @@ const FieldDesc* FieldRegistry::Find(const Component& c, const std::string& name
 }
 
 std::vector<std::string> FieldRegistry::FieldNames(const Component& c) const {
-    std::vector<std::string> out;
+    // The component's own class first, then what it inherits.
+    std::vector<std::string> own, inherited;
     for (const FieldSet* s : order_)
         if (s->isInstance(c))
-            for (auto& f : s->fields) out.push_back(f.name);
-    return out;
+            for (auto& f : s->fields) (s->type == std::type_index(typeid(c)) ? own : inherited).push_back(f.name);
+    own.insert(own.end(), inherited.begin(), inherited.end());
+    return own;
 }

@@ -75,7 +75,8 @@ bool ReadName(const Json& j, std::string& out, FieldContext& ctx);
 bool IsTemplatePath(const std::string& s);
 }  // namespace FieldJson
 
-// Records (GF_RECORD) read from objects; other class types are named assets copied by value.
+// Records (GF_RECORD) are read from objects; any class type given as a string is a named
+// asset copied by value (a Material by its name).
 struct RecordField {
     std::string name;
     std::function<bool(void* record, const Json& j, FieldContext& ctx)> read;
@@ -93,7 +94,9 @@ template <class V, class Enable = void> struct FieldCodec {
     static_assert(std::is_class_v<V> && !std::is_base_of_v<Object, V>,
                   "no FieldCodec for this field type: hold objects through Ref<T>");
     static bool Read(const Json& j, V& out, FieldContext& ctx) {
-        if (const RecordType* rt = gfFindRecord(typeid(V))) return gfReadRecord(j, *rt, &out, ctx);
+        // A name picks a registered asset; an object spells a record out in place.
+        const RecordType* rt = gfFindRecord(typeid(V));
+        if (rt && !FieldJson::IsString(j)) return gfReadRecord(j, *rt, &out, ctx);
         std::string name;
         if (!FieldJson::ReadName(j, name, ctx)) return false;
         std::shared_ptr<V> a = Assets::Find<V>(name);

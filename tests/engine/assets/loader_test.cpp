@@ -25,6 +25,11 @@ struct Entry {
 struct TestMesh {
     int triangles = 0;
 };
+// Both a record and a named asset: a name picks the registered one, an object spells it out.
+struct Look {
+    std::string name;
+    Color color;
+};
 
 class Spinner : public Behaviour {
 public:
@@ -44,8 +49,14 @@ public:
     Ref<GameObject> prefab;
     std::vector<Ref<GameObject>> spots;
     std::shared_ptr<TestMesh> mesh;
+    Look look;
+    std::vector<Look> looks;
 
     int secret() const { return secret_; }
+    float power() const { return power_; }
+    // Kept within [0, 1]: the file goes through the setter, not the member.
+    void SetPower(float p) { power_ = Mathf::Clamp01(p); ++powerSets; }
+    int powerSets = 0;
     // What the component could see when it woke: fields and references are set by then.
     bool awakeSawTarget = false;
     float awakeSawSpeed = 0;
@@ -60,12 +71,15 @@ protected:
 private:
     GF_FIELDS_FRIEND(Spinner);
     int secret_ = 0;
+    float power_ = 0.5f;
 };
 GF_COMPONENT(Spinner);
+GF_RECORD(Look, name, color);
 GF_ENUM(Mode, Idle, Spin, Wobble);
 GF_RECORD(Entry, id, value, price);
 GF_FIELDS(Spinner, speed, count, flag, label, axis, tilt, tint, mask, mode, entries, weights, target, buddy, prefab,
-          spots, mesh, secret_);
+          spots, mesh, look, looks, secret_);
+GF_PROPERTY(Spinner, power, power, SetPower);
 
 // A component without fields of its own: only the inherited `enabled`.
 class Marker : public Behaviour {};
@@ -85,6 +99,7 @@ protected:
         auto m = std::make_shared<TestMesh>();
         m->triangles = 12;
         Assets::Register<TestMesh>("Cube", m);
+        Assets::Register<Look>("Shiny", std::make_shared<Look>(Look{"Shiny", Color(1, 0.8f, 0)}));
         ClearTemplates();
         Engine::Reset();
         g_awakes = 0;
@@ -205,7 +220,8 @@ TEST_F(AssetFiles, ValueFormsOfEveryFieldKind) {
         "speed": -2, "count": 7, "flag": true, "label": "héllo", "axis": [0, 1, 0.5],
         "tilt": [90, 0, 0], "tint": "#FF000080", "mask": ["Default", "Ground"], "mode": "Wobble",
         "entries": [ { "id": "speed", "value": 1.5, "price": 100 }, { "id": "range" } ],
-        "weights": [], "secret_": 3, "target": null } ] } ] })");
+        "weights": [], "secret_": 3, "target": null, "power": 7,
+        "look": "Shiny", "looks": [ "Shiny", { "name": "Matte", "color": [0.2, 0.2, 0.2] } ] } ] } ] })");
     ASSERT_TRUE(SceneManager::LoadSceneNow("Values"));
     auto* sp = SceneManager::GetActiveScene().FindObjectOfType<Spinner>();
     ASSERT_NE(sp, nullptr);
@@ -229,6 +245,35 @@ TEST_F(AssetFiles, ValueFormsOfEveryFieldKind) {
     EXPECT_TRUE(sp->weights.empty());
     EXPECT_EQ(sp->secret(), 3);
     EXPECT_FALSE(sp->target);
+    EXPECT_EQ(sp->power(), 1);
+    EXPECT_EQ(sp->powerSets, 1);
+    EXPECT_EQ(sp->look.name, "Shiny");
+    EXPECT_EQ(sp->look.color, Color(1, 0.8f, 0));
+    ASSERT_EQ(sp->looks.size(), 2u);
+    EXPECT_EQ(sp->looks[0].name, "Shiny");
+    EXPECT_EQ(sp->looks[1].name, "Matte");
+    EXPECT_NEAR(sp->looks[1].color.g, 0.2f, 1e-6);
+    EXPECT_EQ(sp->looks[1].color.a, 1);
+}
+
+TEST_F(AssetFiles, TemplatesNestInsideTemplates) {
+    Write("prefabs/turret.json", kTurret);
+    Write("prefabs/fort.json", R"({ "name": "Fort",
+        "components": [ { "type": "Spinner", "target": "Left/Barrel", "spots": ["Left", "Right"] } ],
+        "children": [ { "template": "prefabs/turret.json", "name": "Left", "transform": { "position": [-3, 0, 0] } },
+                      { "template": "prefabs/turret.json", "name": "Right", "transform": { "position": [3, 0, 0] } } ] })");
+    const GameObject* fort = LoadTemplate("prefabs/fort.json");
+    ASSERT_NE(fort, nullptr) << "see the log";
+    GameObject* copy = Instantiate(fort, Vector3::zero(), Quaternion::identity());
+    auto* sp = copy->GetComponent<Spinner>();
+    Transform* left = copy->transform()->Find("Left");
+    Transform* right = copy->transform()->Find("Right");
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(sp->target.get(), left->Find("Barrel"));
+    EXPECT_EQ(left->localPosition(), Vector3(-3, 0, 0));
+    EXPECT_EQ(right->gameObject()->GetComponent<Spinner>()->target.get(), right->Find("Barrel/Tip"));
+    EXPECT_EQ(sp->spots[1].get(), right->gameObject());
+    EXPECT_EQ(g_awakes, 5);  // the fort and its two turrets of two spinners each
 }
 
 struct BadCase {
@@ -244,7 +289,7 @@ const BadCase kBad[] = {
     {"unknown component", R"({ "objects": [ { "name": "A", "children": [ { "name": "B", "components": [ { "type": "Wobbler" } ] } ] } ] })",
      "bad.json: A/B: Wobbler: unknown component type"},
     {"unknown field", R"({ "name": "A", "components": [ { "type": "Spinner", "sped": 1 } ] })",
-     "bad.json: A: Spinner.sped: unknown field (..."},
+     "bad.json: A: Spinner.sped: unknown field (speed, count, flag, ..."},
     {"unknown field, no fields of its own", R"({ "name": "A", "components": [ { "type": "Marker", "speed": 1 } ] })",
      "bad.json: A: Marker.speed: unknown field (enabled)"},
     {"number expected", R"({ "name": "A", "components": [ { "type": "Spinner", "speed": "fast" } ] })",
@@ -286,6 +331,12 @@ const BadCase kBad[] = {
      "bad.json: A: transform: unknown key \"pos\" (position, rotation, scale)"},
     {"rotation form", R"({ "name": "A", "transform": { "rotation": [0, 0] } })",
      "bad.json: A: transform.rotation: expected an array of 3 or 4 numbers, got an array of 2"},
+    {"enum number", R"({ "name": "A", "components": [ { "type": "Spinner", "mode": 5 } ] })",
+     "bad.json: A: Spinner.mode: 5 is not a value of Mode"},
+    {"record by unknown name", R"({ "name": "A", "components": [ { "type": "Spinner", "looks": ["Shiny", "Dull"] } ] })",
+     "bad.json: A: Spinner.looks: element 1: no asset named \"Dull\""},
+    {"property value", R"({ "name": "A", "components": [ { "type": "Spinner", "power": [1] } ] })",
+     "bad.json: A: Spinner.power: expected a number, got an array of 1"},
     {"component without type", R"({ "name": "A", "components": [ { "speed": 1 } ] })",
      "bad.json: A: components: a component without a \"type\" name"},
 };
