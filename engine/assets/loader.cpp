@@ -46,28 +46,15 @@ TemplateCache& cache() {
     return c;
 }
 
-// The first thing wrong with a value while it is read.
-struct Failure : std::exception {};
-
+// Reads one file into a scene. Every step returns false on the first thing wrong, with
+// error() set; no exceptions, which the web build does not catch.
 class FileLoader final : public FieldContext {
 public:
     FileLoader(Scene& scene, std::string label) : scene_(scene), label_(std::move(label)) {}
 
     // Builds every object of `doc` (a scene with "objects" or one object); false with error().
     bool Build(const Json& doc, bool singleObject) {
-        try {
-            if (doc.is_object() && doc.contains("objects") && !singleObject) {
-                const Json& list = doc["objects"];
-                for (auto it = doc.begin(); it != doc.end(); ++it)
-                    if (it.key() != "objects") fileFail("unknown key \"" + it.key() + "\"");
-                if (!list.is_array()) fileFail("\"objects\" must be an array of objects");
-                for (const Json& o : list) readObject(o, nullptr, "", nullptr);
-            } else {
-                if (!doc.is_object()) fileFail("expected an object, got " + FieldJson::Describe(doc));
-                readObject(doc, nullptr, "", nullptr);
-            }
-            resolveDeferred();
-        } catch (const Failure&) {
+        if (!buildAll(doc, singleObject)) {
             for (GameObject* go : roots_)
                 if (!go->destroyed()) scene_.DestroyImmediate(go);
             roots_.clear();
@@ -101,65 +88,92 @@ private:
         std::function<std::string(GameObject*)> bind;
     };
 
-    [[noreturn]] void fileFail(const std::string& what) {
-        error_ = label_ + ": " + what;
-        throw Failure{};
+    bool buildAll(const Json& doc, bool singleObject) {
+        if (doc.is_object() && doc.contains("objects") && !singleObject) {
+            for (auto it = doc.begin(); it != doc.end(); ++it)
+                if (it.key() != "objects") return fileFail("unknown key \"" + it.key() + "\"");
+            const Json& list = doc.at("objects");
+            if (!list.is_array()) return fileFail("\"objects\" must be an array of objects");
+            for (const Json& o : list)
+                if (!readObject(o, nullptr, "", nullptr)) return false;
+        } else {
+            if (!doc.is_object()) return fileFail("expected an object, got " + FieldJson::Describe(doc));
+            if (!readObject(doc, nullptr, "", nullptr)) return false;
+        }
+        return resolveDeferred();
     }
-    [[noreturn]] void objectFail(const std::string& what) {
+
+    bool fileFail(const std::string& what) {
+        error_ = label_ + ": " + what;
+        return false;
+    }
+    bool objectFail(const std::string& what) {
         error_ = label_ + ": " + (objectPath_.empty() ? std::string("(root)") : objectPath_) + ": " + what;
-        throw Failure{};
+        return false;
     }
     // The notes gathered while reading a value, outermost first.
-    [[noreturn]] void valueFail(const std::string& field) {
+    bool valueFail(const std::string& field) {
         std::string what;
         for (size_t i = notes_.size(); i-- > 0;) what += (what.empty() ? "" : ": ") + notes_[i];
         notes_.clear();
-        objectFail(field + ": " + (what.empty() ? "bad value" : what));
+        return objectFail(field + ": " + (what.empty() ? "bad value" : what));
     }
 
-    template <class V> V readValue(const Json& j, const std::string& field) {
-        V v{};
-        if (!FieldCodec<V>::Read(j, v, *this)) valueFail(field);
-        return v;
+    template <class V> bool readValue(const Json& j, const std::string& field, V& v) {
+        notes_.clear();
+        return FieldCodec<V>::Read(j, v, *this) || valueFail(field);
     }
 
-    void readTransform(const Json& j, Transform* t, bool isTemplateCopy) {
-        if (!j.is_object()) objectFail("transform: expected an object, got " + FieldJson::Describe(j));
+    bool readTransform(const Json& j, Transform* t) {
+        if (!j.is_object()) return objectFail("transform: expected an object, got " + FieldJson::Describe(j));
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& k = it.key();
-            if (k == "position")
-                t->SetLocalPosition(readValue<Vector3>(it.value(), "transform.position"));
-            else if (k == "rotation")
-                t->SetLocalRotation(readValue<Quaternion>(it.value(), "transform.rotation"));
-            else if (k == "scale")
-                t->SetLocalScale(readValue<Vector3>(it.value(), "transform.scale"));
-            else
-                objectFail("transform: unknown key \"" + k + "\" (position, rotation, scale)");
+            if (k == "position") {
+                Vector3 p;
+                if (!readValue(it.value(), "transform.position", p)) return false;
+                t->SetLocalPosition(p);
+            } else if (k == "rotation") {
+                Quaternion q;
+                if (!readValue(it.value(), "transform.rotation", q)) return false;
+                t->SetLocalRotation(q);
+            } else if (k == "scale") {
+                Vector3 sc;
+                if (!readValue(it.value(), "transform.scale", sc)) return false;
+                t->SetLocalScale(sc);
+            } else {
+                return objectFail("transform: unknown key \"" + k + "\" (position, rotation, scale)");
+            }
         }
-        (void)isTemplateCopy;
+        return true;
     }
 
-    void readHeader(const Json& j, GameObject* go) {
-        if (auto it = j.find("tag"); it != j.end()) go->tag = readValue<std::string>(*it, "tag");
+    bool readHeader(const Json& j, GameObject* go) {
+        if (auto it = j.find("tag"); it != j.end())
+            if (!readValue(*it, "tag", go->tag)) return false;
         if (auto it = j.find("layer"); it != j.end()) {
             if (it->is_string()) {
                 int l = LayerMask::NameToLayer(it->get<std::string>());
-                if (l < 0) objectFail("layer: unknown layer \"" + it->get<std::string>() + "\"");
+                if (l < 0) return objectFail("layer: unknown layer \"" + it->get<std::string>() + "\"");
                 go->layer = l;
             } else {
                 long long l = 0;
-                if (!FieldJson::ReadInteger(*it, 0, 31, l, *this)) valueFail("layer");
+                notes_.clear();
+                if (!FieldJson::ReadInteger(*it, 0, 31, l, *this)) return valueFail("layer");
                 go->layer = (int)l;
             }
         }
-        if (auto it = j.find("transform"); it != j.end()) readTransform(*it, go->transform(), false);
+        if (auto it = j.find("transform"); it != j.end())
+            if (!readTransform(*it, go->transform())) return false;
+        return true;
     }
 
-    GameObject* placeTemplate(const Json& j, Transform* parent) {
-        std::string path = readValue<std::string>(j["template"], "template");
+    GameObject* placeTemplate(const std::string& path, Transform* parent) {
         std::string err;
         const GameObject* t = LoadTemplate(path, &err);
-        if (!t) objectFail("template \"" + path + "\" did not load (" + err + ")");
+        if (!t) {
+            objectFail("template \"" + path + "\" did not load (" + err + ")");
+            return nullptr;
+        }
         GameObject* go = nullptr;
         if (parent) {
             go = Instantiate(t, parent, false);
@@ -175,36 +189,41 @@ private:
         return go;
     }
 
-    void readObject(const Json& j, Transform* parent, const std::string& parentPath, GameObject* fileRoot) {
+    bool readObject(const Json& j, Transform* parent, const std::string& parentPath, GameObject* fileRoot) {
         std::string savedPath = objectPath_;
-        if (!j.is_object()) {
-            objectPath_ = parentPath;
-            objectFail("expected an object, got " + FieldJson::Describe(j));
+        GameObject* savedRoot = fileRoot_;
+        bool ok = readObjectBody(j, parent, parentPath, fileRoot);
+        if (ok) {
+            objectPath_ = savedPath;
+            fileRoot_ = savedRoot;
         }
+        return ok;  // on failure the path stays for the message
+    }
+
+    bool readObjectBody(const Json& j, Transform* parent, const std::string& parentPath, GameObject* fileRoot) {
+        objectPath_ = parentPath;
+        if (!j.is_object()) return objectFail("expected an object, got " + FieldJson::Describe(j));
         std::string name = "GameObject";
-        if (auto it = j.find("name"); it != j.end()) {
-            objectPath_ = parentPath;
-            name = readValue<std::string>(*it, "name");
-        }
+        bool named = j.contains("name");
+        if (named && !readValue(j.at("name"), "name", name)) return false;
+        std::string templatePath;
         bool isCopy = j.contains("template");
-        if (isCopy && !j.contains("name")) {
-            // Named after the template's root; known once it is loaded.
-            name.clear();
-        }
+        if (isCopy && !readValue(j.at("template"), "template", templatePath)) return false;
+        if (isCopy && !named) name = templatePath;
         objectPath_ = parentPath.empty() ? name : parentPath + "/" + name;
+        static const std::set<std::string> keys = {"name",      "tag",        "layer",    "active",
+                                                   "transform", "components", "children", "template"};
         for (auto it = j.begin(); it != j.end(); ++it) {
-            static const std::set<std::string> keys = {"name",      "tag",        "layer",   "active",
-                                                       "transform", "components", "children"};
-            if (!keys.count(it.key()) && !(it.key() == "template"))
-                objectFail("unknown key \"" + it.key() + "\"");
+            if (!keys.count(it.key())) return objectFail("unknown key \"" + it.key() + "\"");
             if (isCopy && it.key() == "components")
-                objectFail("components: a template copy takes the template's components");
+                return objectFail("components: a template copy takes the template's components");
         }
 
         GameObject* go = nullptr;
         if (isCopy) {
-            go = placeTemplate(j, parent);
-            if (j.contains("name"))
+            go = placeTemplate(templatePath, parent);
+            if (!go) return false;
+            if (named)
                 go->name = name;
             else
                 objectPath_ = parentPath.empty() ? go->name : parentPath + "/" + go->name;
@@ -215,32 +234,36 @@ private:
             roots_.push_back(go);
             fileRoot = go;
         }
-        GameObject* savedRoot = fileRoot_;
         fileRoot_ = fileRoot;
-        readHeader(j, go);
-        if (auto it = j.find("active"); it != j.end()) go->SetActive(readValue<bool>(*it, "active"));
-
+        if (!readHeader(j, go)) return false;
+        if (auto it = j.find("active"); it != j.end()) {
+            bool active = true;
+            if (!readValue(*it, "active", active)) return false;
+            go->SetActive(active);
+        }
         if (auto it = j.find("components"); it != j.end()) {
-            if (!it->is_array()) objectFail("components: expected an array, got " + FieldJson::Describe(*it));
-            for (const Json& cj : *it) readComponent(cj, go);
+            if (!it->is_array()) return objectFail("components: expected an array, got " + FieldJson::Describe(*it));
+            for (const Json& cj : *it)
+                if (!readComponent(cj, go)) return false;
         }
         if (auto it = j.find("children"); it != j.end()) {
-            if (!it->is_array()) objectFail("children: expected an array, got " + FieldJson::Describe(*it));
+            if (!it->is_array()) return objectFail("children: expected an array, got " + FieldJson::Describe(*it));
             std::string here = objectPath_;
-            for (const Json& ch : *it) readObject(ch, go->transform(), here, fileRoot);
+            for (const Json& ch : *it)
+                if (!readObject(ch, go->transform(), here, fileRoot)) return false;
         }
-        fileRoot_ = savedRoot;
-        objectPath_ = savedPath;
+        return true;
     }
 
-    void readComponent(const Json& cj, GameObject* go) {
-        if (!cj.is_object()) objectFail("components: expected objects, got " + FieldJson::Describe(cj));
+    bool readComponent(const Json& cj, GameObject* go) {
+        if (!cj.is_object()) return objectFail("components: expected objects, got " + FieldJson::Describe(cj));
         auto ti = cj.find("type");
-        if (ti == cj.end() || !ti->is_string()) objectFail("components: a component without a \"type\" name");
+        if (ti == cj.end() || !ti->is_string()) return objectFail("components: a component without a \"type\" name");
         std::string type = ti->get<std::string>();
-        if (type == "Transform") objectFail("Transform: the transform is set with the object's \"transform\" key");
+        if (type == "Transform")
+            return objectFail("Transform: the transform is set with the object's \"transform\" key");
         const ComponentType* ct = TypeRegistry::Get().Find(type);
-        if (!ct) objectFail(type + ": unknown component type");
+        if (!ct) return objectFail(type + ": unknown component type");
         Component* c = ct->create(*go);
         for (auto it = cj.begin(); it != cj.end(); ++it) {
             if (it.key() == "type") continue;
@@ -249,12 +272,14 @@ private:
             if (!f) {
                 std::string known;
                 for (auto& n : FieldRegistry::Get().FieldNames(*c)) known += (known.empty() ? "" : ", ") + n;
-                objectFail(field_ + ": unknown field" + (known.empty() ? " (this type has no fields)" : " (" + known + ")"));
+                return objectFail(field_ + ": unknown field" +
+                                  (known.empty() ? " (this type has no fields)" : " (" + known + ")"));
             }
             notes_.clear();
-            if (!f->read(*c, it.value(), *this)) valueFail(field_);
+            if (!f->read(*c, it.value(), *this)) return valueFail(field_);
         }
         field_.clear();
+        return true;
     }
 
     GameObject* findInFile(GameObject* root, const std::string& path) {
@@ -271,15 +296,16 @@ private:
         return nullptr;
     }
 
-    void resolveDeferred() {
+    bool resolveDeferred() {
         for (Deferred& d : deferred_) {
             objectPath_ = d.objectPath;
             GameObject* go = findInFile(d.root, d.path);
-            if (!go) objectFail(d.field + ": no object \"" + d.path + "\" in this file");
+            if (!go) return objectFail(d.field + ": no object \"" + d.path + "\" in this file");
             std::string err = d.bind(go);
-            if (!err.empty()) objectFail(d.field + ": " + err);
+            if (!err.empty()) return objectFail(d.field + ": " + err);
         }
         deferred_.clear();
+        return true;
     }
 
     Scene& scene_;
@@ -293,17 +319,37 @@ private:
     std::vector<GameObject*> roots_;
 };
 
-bool parse(const std::string& text, const std::string& label, Json& doc, std::string& error) {
-    try {
-        doc = Json::parse(text, nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        if (auto p = what.find("] "); what.rfind("[json.exception", 0) == 0 && p != std::string::npos)
-            what = what.substr(p + 2);
-        error = label + ": " + oneLine(what);
+// Collects the parser's message without exceptions (the web build cannot catch them).
+struct ParseErrorSax : nlohmann::json_sax<Json> {
+    std::string message;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+        message = ex.what();
         return false;
     }
-    return true;
+};
+
+bool parse(const std::string& text, const std::string& label, Json& doc, std::string& error) {
+    doc = Json::parse(text, nullptr, false, true);
+    if (!doc.is_discarded()) return true;
+    ParseErrorSax sax;
+    Json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, true, true);
+    std::string what = sax.message.empty() ? "not valid JSON" : sax.message;
+    if (auto p = what.find("] "); what.rfind("[json.exception", 0) == 0 && p != std::string::npos)
+        what = what.substr(p + 2);
+    error = label + ": " + oneLine(what);
+    return false;
 }
 
 bool report(const std::string& line, std::string* error) {
