@@ -13,7 +13,7 @@ struct AppOptions {
     bool seedGiven = false;
     std::string saveDir;
     std::string cohort;
-    std::string ads = "none";
+    std::string ads;           // "none" or "simulated"; empty: GIANTFALL_ADS or none
     long frames = -1;          // stop after N frames (-1: run until quit)
     std::string screenshot;    // write frame N as PNG, then exit
     std::string scene = "Launch";

@@ -59,6 +59,15 @@ bool parseArg(const std::string& s, CallArg& a) {
     return true;
 }
 
+Component* firstOfType(const ComponentType& type) {
+    for (GameObject* go : SceneManager::GetActiveScene().objects()) {
+        if (!go->activeInHierarchy()) continue;
+        for (auto& c : go->components())
+            if (!c->destroyed() && type.isInstance(*c)) return c.get();
+    }
+    return nullptr;
+}
+
 Component* firstEnabled(const ComponentType& type) {
     for (GameObject* go : SceneManager::GetActiveScene().objects()) {
         if (!go->activeInHierarchy()) continue;
@@ -168,6 +177,18 @@ std::string Console::Execute(const std::string& line) {
     if (cmd == "exists") {
         if (!want(2)) return "error: usage: exists NAME";
         return SceneManager::GetActiveScene().Find(a[1]) ? "true" : "false";
+    }
+    if (cmd == "pos") {
+        if (!want(2)) return "error: usage: pos NAME";
+        Transform* t = nullptr;
+        if (GameObject* go = SceneManager::GetActiveScene().Find(a[1])) {
+            t = go->transform();
+        } else if (const ComponentType* type = TypeRegistry::Get().Find(a[1])) {
+            if (Component* c = firstOfType(*type)) t = c->transform();
+        }
+        if (!t) return "error: no active object or component " + a[1];
+        Vector3 p = t->position();
+        return ShortestFloatText(p.x) + " " + ShortestFloatText(p.y) + " " + ShortestFloatText(p.z);
     }
     if (cmd == "time") {
         if (!want(1)) return "error: usage: time";

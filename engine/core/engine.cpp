@@ -9,6 +9,7 @@ struct SceneState {
     std::unique_ptr<Scene> active;
     std::unordered_map<std::string, SceneManager::Builder> builders;
     SceneManager::Builder fallback;
+    std::function<bool(const std::string&)> fallbackExists;
     std::string pending;
     bool hasPending = false;
     std::vector<std::function<void(Scene&)>> loadedListeners;
@@ -38,7 +39,14 @@ void SceneManager::LoadScene(const std::string& name) {
 
 bool SceneManager::pendingLoad() { return S().hasPending; }
 
-bool SceneManager::HasScene(const std::string& name) { return S().builders.count(name) || (bool)S().fallback; }
+bool SceneManager::HasScene(const std::string& name) {
+    if (S().builders.count(name)) return true;
+    if (!S().fallback) return false;
+    return S().fallbackExists ? S().fallbackExists(name) : true;
+}
+void SceneManager::SetFallbackExists(std::function<bool(const std::string&)> exists) {
+    S().fallbackExists = std::move(exists);
+}
 
 bool SceneManager::LoadSceneNow(const std::string& name) {
     SceneState& st = S();

@@ -28,6 +28,8 @@ public:
     // Named builders take precedence; the fallback (the scene-file loader) gets the rest.
     static void RegisterBuilder(const std::string& name, Builder b);
     static void SetFallbackBuilder(Builder b);
+    // Answers HasScene for names the fallback would build (without building them).
+    static void SetFallbackExists(std::function<bool(const std::string&)> exists);
     static bool HasScene(const std::string& name);
     // Scene load listeners (after the new scene is built and awake).
     static void OnSceneLoaded(std::function<void(Scene&)> fn);

@@ -112,6 +112,11 @@ bool ParseNumber(const std::string& text, float& out) {
 
 std::string ShortestFloatText(float v) {
     char buf[64];
+    // Whole numbers read best as plain digits ("120", not "1.2e+02").
+    if (std::isfinite(v) && std::fabs(v) < 1e9f && v == std::trunc(v)) {
+        std::snprintf(buf, sizeof buf, "%.0f", (double)v);
+        return std::string(buf) == "-0" ? "0" : buf;
+    }
     for (int prec = 1; prec <= 9; ++prec) {
         std::snprintf(buf, sizeof buf, "%.*g", prec, (double)v);
         if (std::strtof(buf, nullptr) == v) return buf;

@@ -1,0 +1,89 @@
+// Drives the real executable through its console, as scripted checks and the bot do.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct ConsoleRun {
+    std::vector<std::string> lines;
+    int rc = -1;
+};
+
+// Runs giantfall headless with the commands on stdin; returns its stdout lines.
+ConsoleRun console(const fs::path& saveDir, const std::vector<std::string>& commands, const std::string& extra = "") {
+    fs::path in = saveDir.parent_path() / (saveDir.filename().string() + ".in");
+    {
+        std::ofstream f(in);
+        for (auto& c : commands) f << c << "\n";
+    }
+    std::string cmd = std::string(GF_BINARY_DIR) + "/giantfall --headless --console --save-dir '" + saveDir.string() +
+                      "' " + extra + " < '" + in.string() + "' 2>/dev/null";
+    ConsoleRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::string all;
+    while (fgets(buf, sizeof buf, p)) all += buf;
+    r.rc = pclose(p);
+    std::istringstream ss(all);
+    std::string line;
+    while (std::getline(ss, line)) r.lines.push_back(line);
+    return r;
+}
+
+fs::path freshDir(const std::string& name) {
+    fs::path d = fs::temp_directory_path() / ("gf_console_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    return d;
+}
+}  // namespace
+
+TEST(Console, EveryCommandAnswersOneLine) {
+    fs::path d = freshDir("lines");
+    ConsoleRun r = console(d, {"scene", "prefs int level", "prefs set int level 4", "prefs int level", "prefs set float coins 2.5",
+                        "prefs float coins", "bogus", "step x", "call Nope.Op", "exists Launch", "step 1", "time",
+                        "prefs set int level 1.5", "load NOWHERE", "quit", "scene"});
+    EXPECT_EQ(r.rc, 0);
+    ASSERT_EQ(r.lines.size(), 15u);  // nothing after quit
+    EXPECT_EQ(r.lines[0], "Untitled");  // no frame has run: no scene yet
+    EXPECT_EQ(r.lines[1], "none");
+    EXPECT_EQ(r.lines[2], "ok");
+    EXPECT_EQ(r.lines[3], "4");
+    EXPECT_EQ(r.lines[5], "2.5");
+    for (int i : {6, 7, 8, 12, 13}) EXPECT_EQ(r.lines[i].rfind("error: ", 0), 0u) << r.lines[i];
+    EXPECT_EQ(r.lines[9], "false");
+    EXPECT_EQ(r.lines[11], "scale 1 frame 1");
+    EXPECT_EQ(r.lines[14], "ok");
+}
+
+TEST(Console, FirstStartGoesToTheCityAndInitialisesOnce) {
+    fs::path d = freshDir("first");
+    // A balance left as an integer by an earlier version, before anything ran.
+    ConsoleRun a = console(d, {"prefs set int coins 120", "step 3", "scene", "prefs int firstLaunch", "prefs float coins",
+                        "prefs int coins", "prefs int level", "prefs int missions3", "prefs int hpprice"});
+    ASSERT_EQ(a.lines.size(), 9u);
+    EXPECT_EQ(a.lines[2], "MENUCITY");
+    EXPECT_EQ(a.lines[3], "1");
+    EXPECT_EQ(a.lines[4], "120");
+    EXPECT_EQ(a.lines[5], "0");
+    EXPECT_EQ(a.lines[6], "1");
+    EXPECT_EQ(a.lines[7], "1");
+    EXPECT_EQ(a.lines[8], "100");
+    // A second start with progress made in between changes nothing of it.
+    ConsoleRun b = console(d, {"prefs set int level 7", "step 3", "scene", "prefs float coins", "prefs int coins",
+                        "prefs int level"});
+    ASSERT_EQ(b.lines.size(), 6u);
+    EXPECT_EQ(b.lines[2], "MENUCITY");
+    EXPECT_EQ(b.lines[3], "120");
+    EXPECT_EQ(b.lines[4], "0");
+    EXPECT_EQ(b.lines[5], "7");
+    fs::remove_all(d);
+}
