@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 
@@ -16,15 +17,21 @@ const char* PlayerPrefs::kFileName = "prefs.db";
 
 namespace {
 
+struct Slots {
+    bool hasInt = false, hasFloat = false;
+    int i = 0;
+    float f = 0;
+};
+
+// The whole store is mirrored in memory: reads never touch SQLite, writes go to the file
+// first and then to the mirror. One process owns a save folder at a time.
 struct Store {
     sqlite3* db = nullptr;
     std::string path;  // "" when in memory
-    sqlite3_stmt* getInt = nullptr;
-    sqlite3_stmt* getFloat = nullptr;
     sqlite3_stmt* setInt = nullptr;
     sqlite3_stmt* setFloat = nullptr;
-    sqlite3_stmt* has = nullptr;
-    bool explicitlyOpened = false;
+    std::unordered_map<std::string, Slots> mirror;
+    PlayerPrefs::WriteHook afterWrite = nullptr;
 };
 
 Store& S() {
@@ -33,13 +40,49 @@ Store& S() {
 }
 
 void finalizeAll(Store& s) {
-    for (sqlite3_stmt** st : {&s.getInt, &s.getFloat, &s.setInt, &s.setFloat, &s.has}) {
+    for (sqlite3_stmt** st : {&s.setInt, &s.setFloat}) {
         if (*st) sqlite3_finalize(*st);
         *st = nullptr;
     }
     if (s.db) sqlite3_close_v2(s.db);
     s.db = nullptr;
     s.path.clear();
+    s.mirror.clear();
+}
+
+float floatFromBits(sqlite3_int64 v) {
+    uint32_t bits = (uint32_t)v;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+sqlite3_int64 bitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return (sqlite3_int64)bits;
+}
+
+// Reads every row into the mirror; also proves the file is readable through.
+int loadAll(Store& s) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(s.db, "SELECT key, i, fbits FROM prefs", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const char* k = (const char*)sqlite3_column_text(st, 0);
+        std::string key(k ? k : "", (size_t)sqlite3_column_bytes(st, 0));
+        Slots& slot = s.mirror[key];
+        if (sqlite3_column_type(st, 1) != SQLITE_NULL) {
+            slot.hasInt = true;
+            slot.i = (int)sqlite3_column_int64(st, 1);
+        }
+        if (sqlite3_column_type(st, 2) != SQLITE_NULL) {
+            slot.hasFloat = true;
+            slot.f = floatFromBits(sqlite3_column_int64(st, 2));
+        }
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 bool exists(const std::string& p) {
@@ -75,9 +118,15 @@ bool setup(Store& s, const std::string& file, std::string& why) {
     s.db = db;
     sqlite3_busy_timeout(db, 2000);
     // WAL with a full sync on every commit: each autocommitted write is on disk when
-    // sqlite3_step returns, without the cost of rewriting the main file each time.
+    // sqlite3_step returns, without the cost of rewriting the main file each time. The
+    // browser's file system has no shared memory for a WAL index; a rollback journal
+    // does the same job there.
     const char* init =
+#ifdef __EMSCRIPTEN__
+        "PRAGMA journal_mode=DELETE;"
+#else
         "PRAGMA journal_mode=WAL;"
+#endif
         "PRAGMA synchronous=FULL;"
         // A float is kept as its 32-bit pattern: SQLite's REAL would turn -0 into 0 and NaN
         // into NULL, and a store must give back exactly what it was given.
@@ -108,17 +157,15 @@ bool setup(Store& s, const std::string& file, std::string& why) {
             sqlite3_stmt** st;
             const char* sql;
         } stmts[] = {
-            {&s.getInt, "SELECT i FROM prefs WHERE key = ?1"},
-            {&s.getFloat, "SELECT fbits FROM prefs WHERE key = ?1"},
             {&s.setInt, "INSERT INTO prefs(key, i) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET i = excluded.i"},
             {&s.setFloat, "INSERT INTO prefs(key, fbits) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET fbits = excluded.fbits"},
-            {&s.has, "SELECT i IS NOT NULL, fbits IS NOT NULL FROM prefs WHERE key = ?1"},
         };
         for (auto& x : stmts) {
             rc = sqlite3_prepare_v3(db, x.sql, -1, SQLITE_PREPARE_PERSISTENT, x.st, nullptr);
             if (rc != SQLITE_OK) break;
         }
     }
+    if (rc == SQLITE_OK) rc = loadAll(s);
     if (rc != SQLITE_OK) {
         if (why.empty()) why = err ? err : sqlite3_errmsg(db);
         if (err) sqlite3_free(err);
@@ -205,79 +252,60 @@ bool PlayerPrefs::isOpen() { return S().db && !S().path.empty(); }
 const std::string& PlayerPrefs::path() { return S().path; }
 
 namespace {
-// Runs a one-row SELECT of `key`; returns the row's statement positioned on it or null.
-sqlite3_stmt* lookup(sqlite3_stmt* st, const std::string& key) {
+const Slots* find(const std::string& key) {
+    Store& s = ready();
+    auto it = s.mirror.find(key);
+    return it == s.mirror.end() ? nullptr : &it->second;
+}
+
+void write(sqlite3_stmt* st, const std::string& key, sqlite3_int64 v) {
+    Store& s = S();
     sqlite3_reset(st);
     sqlite3_bind_text(st, 1, key.data(), (int)key.size(), SQLITE_TRANSIENT);
-    return sqlite3_step(st) == SQLITE_ROW ? st : nullptr;
+    sqlite3_bind_int64(st, 2, v);
+    if (sqlite3_step(st) != SQLITE_DONE) reportWriteError(s, key);
+    sqlite3_reset(st);
+    if (s.afterWrite && !s.path.empty()) s.afterWrite();
 }
 }  // namespace
 
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
-    Store& s = ready();
-    int v = defaultValue;
-    if (sqlite3_stmt* st = lookup(s.getInt, key))
-        if (sqlite3_column_type(st, 0) != SQLITE_NULL) v = (int)sqlite3_column_int64(st, 0);
-    sqlite3_reset(s.getInt);
-    return v;
+    const Slots* v = find(key);
+    return v && v->hasInt ? v->i : defaultValue;
 }
 
 float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
-    Store& s = ready();
-    float v = defaultValue;
-    if (sqlite3_stmt* st = lookup(s.getFloat, key))
-        if (sqlite3_column_type(st, 0) != SQLITE_NULL) {
-            uint32_t bits = (uint32_t)sqlite3_column_int64(st, 0);
-            std::memcpy(&v, &bits, sizeof v);
-        }
-    sqlite3_reset(s.getFloat);
-    return v;
+    const Slots* v = find(key);
+    return v && v->hasFloat ? v->f : defaultValue;
 }
 
 void PlayerPrefs::SetInt(const std::string& key, int value) {
     Store& s = ready();
-    sqlite3_reset(s.setInt);
-    sqlite3_bind_text(s.setInt, 1, key.data(), (int)key.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(s.setInt, 2, value);
-    if (sqlite3_step(s.setInt) != SQLITE_DONE) reportWriteError(s, key);
-    sqlite3_reset(s.setInt);
+    write(s.setInt, key, value);
+    Slots& slot = s.mirror[key];
+    slot.hasInt = true;
+    slot.i = value;
 }
 
 void PlayerPrefs::SetFloat(const std::string& key, float value) {
     Store& s = ready();
-    sqlite3_reset(s.setFloat);
-    sqlite3_bind_text(s.setFloat, 1, key.data(), (int)key.size(), SQLITE_TRANSIENT);
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    sqlite3_bind_int64(s.setFloat, 2, (sqlite3_int64)bits);
-    if (sqlite3_step(s.setFloat) != SQLITE_DONE) reportWriteError(s, key);
-    sqlite3_reset(s.setFloat);
+    write(s.setFloat, key, bitsOf(value));
+    Slots& slot = s.mirror[key];
+    slot.hasFloat = true;
+    slot.f = value;
 }
-
-namespace {
-void hasSlots(const std::string& key, bool& i, bool& f) {
-    Store& s = ready();
-    i = f = false;
-    if (sqlite3_stmt* st = lookup(s.has, key)) {
-        i = sqlite3_column_int(st, 0) != 0;
-        f = sqlite3_column_int(st, 1) != 0;
-    }
-    sqlite3_reset(s.has);
-}
-}  // namespace
 
 bool PlayerPrefs::HasKey(const std::string& key) {
-    bool i, f;
-    hasSlots(key, i, f);
-    return i || f;
+    const Slots* v = find(key);
+    return v && (v->hasInt || v->hasFloat);
 }
 bool PlayerPrefs::HasInt(const std::string& key) {
-    bool i, f;
-    hasSlots(key, i, f);
-    return i;
+    const Slots* v = find(key);
+    return v && v->hasInt;
 }
 bool PlayerPrefs::HasFloat(const std::string& key) {
-    bool i, f;
-    hasSlots(key, i, f);
-    return f;
+    const Slots* v = find(key);
+    return v && v->hasFloat;
 }
+
+void PlayerPrefs::SetWriteHook(WriteHook hook) { S().afterWrite = hook; }

@@ -30,4 +30,9 @@ public:
     static bool HasFloat(const std::string& key);
     // Kept for the engine's usual API; every write is already on disk when it returns.
     static void Save() {}
+
+    // Runs after every write to a file store: a platform whose files live in memory until
+    // flushed (the browser's) pushes them to persistent storage here.
+    using WriteHook = void (*)();
+    static void SetWriteHook(WriteHook hook);
 };

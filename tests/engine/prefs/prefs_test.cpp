@@ -233,3 +233,20 @@ TEST(PrefsLocation, FollowsXdgDataHomeThenHome) {
 }
 
 }  // namespace
+
+namespace {
+int g_flushes = 0;
+void CountFlush() { ++g_flushes; }
+
+TEST_F(PrefsTest, WriteHookRunsAfterEachFileWrite) {
+    g_flushes = 0;
+    PlayerPrefs::SetWriteHook(&CountFlush);
+    PlayerPrefs::SetInt("level", 2);
+    PlayerPrefs::SetFloat("coins", 3.0f);
+    (void)PlayerPrefs::GetInt("level");
+    EXPECT_EQ(g_flushes, 2);
+    PlayerPrefs::SetWriteHook(nullptr);
+    PlayerPrefs::SetInt("level", 3);
+    EXPECT_EQ(g_flushes, 2);
+}
+}  // namespace
