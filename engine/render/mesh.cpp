@@ -70,10 +70,10 @@ void Mesh::Append(const Mesh& o, const Matrix4x4& m, const Color* tint) {
         if (hadColors) {
             Color32 c = i < o.colors.size() ? o.colors[i] : Color32{};
             if (tint) {
-                c.r = (uint8_t)(c.r * Mathf::Clamp01(tint->r));
-                c.g = (uint8_t)(c.g * Mathf::Clamp01(tint->g));
-                c.b = (uint8_t)(c.b * Mathf::Clamp01(tint->b));
-                c.a = (uint8_t)(c.a * Mathf::Clamp01(tint->a));
+                c.r = (uint8_t)std::lround(c.r * Mathf::Clamp01(tint->r));
+                c.g = (uint8_t)std::lround(c.g * Mathf::Clamp01(tint->g));
+                c.b = (uint8_t)std::lround(c.b * Mathf::Clamp01(tint->b));
+                c.a = (uint8_t)std::lround(c.a * Mathf::Clamp01(tint->a));
             }
             colors.push_back(c);
         }

@@ -14,6 +14,8 @@ std::string KeyName(SDL_Keycode k) {
     return n;
 }
 
+const char* kNoDisplay = "no display found; run with --headless, or set SDL_VIDEODRIVER=offscreen to render offscreen";
+
 PlatformEvent Event(PlatformEvent::Type t) {
     PlatformEvent e;
     e.type = t;
@@ -34,17 +36,24 @@ bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
     // Phones deliver touches; desktop mice are the finger. Neither should echo as the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+#if defined(__linux__) && !defined(__ANDROID__)
+    // With nothing to connect to, SDL's probing only prints noise before failing.
+    if (!wantOffscreen && !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        error = kNoDisplay;
+        return false;
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = wantOffscreen
                     ? std::string("cannot start SDL's offscreen video driver: ") + SDL_GetError()
-                    : "no display found; run with --headless, or set SDL_VIDEODRIVER=offscreen to render offscreen";
+                    : kNoDisplay;
         return false;
     }
     sdlInit_ = true;
     const char* drv = SDL_GetCurrentVideoDriver();
     driver_ = drv ? drv : "";
     if ((driver_ == "offscreen" || driver_ == "dummy") && !wantOffscreen) {
-        error = "no display found; run with --headless, or set SDL_VIDEODRIVER=offscreen to render offscreen";
+        error = kNoDisplay;
         Close();
         return false;
     }
