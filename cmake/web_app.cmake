@@ -1,0 +1,49 @@
+# The giantfall target as a web page: giantfall.html/.js/.wasm/.data plus the installable
+# app's files (manifest, icons, service worker), all in the build folder's web/ directory.
+set(GF_WEB_DIR "${CMAKE_SOURCE_DIR}/web")
+set(GF_WEB_OUT "${CMAKE_BINARY_DIR}/web")
+file(MAKE_DIRECTORY "${GF_WEB_OUT}")
+
+# The desktop window is not part of this build; the page's own start-up replaces it.
+get_target_property(gf_app_srcs giantfall SOURCES)
+list(FILTER gf_app_srcs EXCLUDE REGEX "/app/windowed\\.cpp$")
+set_property(TARGET giantfall PROPERTY SOURCES ${gf_app_srcs} "${GF_WEB_DIR}/app_web.cpp")
+
+# The browser backend reads and writes the store directly (its persistence and the page's
+# view of it).
+if(TARGET gf_platform)
+  target_link_libraries(gf_platform PUBLIC gf_web_sqlite)
+  if(TARGET gf_prefs)
+    target_link_libraries(gf_platform PUBLIC gf_prefs)
+  endif()
+  if(TARGET gf_haptics)
+    target_link_libraries(gf_platform PUBLIC gf_haptics)
+  endif()
+endif()
+
+set_target_properties(giantfall PROPERTIES
+  SUFFIX ".html"
+  RUNTIME_OUTPUT_DIRECTORY "${GF_WEB_OUT}")
+target_link_options(giantfall PRIVATE
+  "-sUSE_WEBGL2=1" "-sFULL_ES3=1" "-sMIN_WEBGL_VERSION=2" "-sMAX_WEBGL_VERSION=2"
+  "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=64MB" "-sTOTAL_STACK=1MB"
+  "-sFORCE_FILESYSTEM=1" "-lidbfs.js"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','addRunDependency','removeRunDependency']"
+  "-sMINIFY_HTML=0" "-sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0"
+  "--shell-file" "${GF_WEB_DIR}/shell.html"
+  "--pre-js" "${GF_WEB_DIR}/pre.js"
+  "--preload-file" "${CMAKE_SOURCE_DIR}/content@/content"
+  "--exclude-file" "*.md")
+set_property(TARGET giantfall APPEND PROPERTY LINK_DEPENDS
+  "${GF_WEB_DIR}/shell.html" "${GF_WEB_DIR}/pre.js")
+
+# The content folder is packed at link time; relink when any of it changes.
+file(GLOB_RECURSE gf_content_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
+set_property(TARGET giantfall APPEND PROPERTY LINK_DEPENDS ${gf_content_files})
+
+# Manifest, icons (drawn by our own script) and the offline cache, whose version is the
+# hash of what it caches so a new build replaces the old one on the phone.
+find_program(GF_NODE node nodejs REQUIRED)
+add_custom_command(TARGET giantfall POST_BUILD
+  COMMAND "${GF_NODE}" "${CMAKE_SOURCE_DIR}/tools/web/stage.js" "${GF_WEB_DIR}" "${GF_WEB_OUT}"
+  COMMENT "Staging the web app (manifest, icons, offline cache)")

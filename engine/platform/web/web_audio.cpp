@@ -1,0 +1,63 @@
+// Sound in the browser through WebAudio. Browsers start an audio context suspended until
+// the user touches the page, so the context is made (or resumed) inside the first touch,
+// click or key press. The game's mixer runs on the page's thread, like everything else:
+// a script processor asks it for each block.
+#include <emscripten.h>
+
+#include <vector>
+
+#include "engine/platform/web/web_platform.h"
+
+namespace {
+
+WebPlatform::AudioSource g_source;
+std::vector<float> g_block;
+
+EM_JS(void, gf_audio_install, (), {
+    var a = Module.gfAudio = { ctx: null, node: null, paused: false, blocks: 0 };
+    var frames = 1024;  // ~21 ms at 48 kHz: short enough for a tap sound, long enough not to starve
+    function start() {
+        var AC = window.AudioContext || window.webkitAudioContext;
+        if (!AC) return;
+        if (!a.ctx) {
+            try { a.ctx = new AC({ latencyHint: 'interactive' }); } catch (e) { return; }
+            a.node = a.ctx.createScriptProcessor(frames, 0, 2);
+            a.node.onaudioprocess = function(ev) {
+                var out = ev.outputBuffer, n = out.length;
+                var L = out.getChannelData(0), R = out.getChannelData(1);
+                var ptr = a.paused ? 0 : Module._gf_web_audio_fill(n, a.ctx.sampleRate | 0);
+                if (!ptr) { L.fill(0); R.fill(0); return; }
+                var base = ptr >> 2;
+                for (var i = 0; i < n; ++i) { L[i] = HEAPF32[base + 2 * i]; R[i] = HEAPF32[base + 2 * i + 1]; }
+                a.blocks++;
+            };
+            a.node.connect(a.ctx.destination);
+        }
+        if (a.ctx.state !== 'running' && !a.paused) a.ctx.resume();
+    }
+    ['touchend', 'mousedown', 'keydown', 'pointerup'].forEach(function(t) {
+        window.addEventListener(t, start, { capture: true, passive: true });
+    });
+    Module.gfAudioSetPaused = function(p) {
+        a.paused = !!p;
+        if (!a.ctx) return;
+        if (p) a.ctx.suspend(); else a.ctx.resume();
+    };
+});
+
+[[maybe_unused]] const bool installed = [] {
+    gf_audio_install();
+    return true;
+}();
+
+}  // namespace
+
+void WebPlatform::SetAudioSource(AudioSource source) { g_source = std::move(source); }
+
+// One block of interleaved stereo for the page's audio node; 0 when there is nothing to play.
+extern "C" EMSCRIPTEN_KEEPALIVE float* gf_web_audio_fill(int frames, int rate) {
+    if (!g_source || frames <= 0) return nullptr;
+    g_block.assign((size_t)frames * 2, 0.0f);
+    g_source(g_block.data(), frames, rate);
+    return g_block.data();
+}

@@ -1,0 +1,250 @@
+#include "engine/platform/web/web_platform.h"
+
+#include <GLES3/gl3.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+
+namespace {
+
+struct Page {
+    WebPlatform::Config config;
+    WebPlatform::PresentFn present;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
+    int width = 0, height = 0;  // canvas pixels
+    double scale = 1;           // canvas pixels per CSS pixel
+    double lastMs = 0;
+    bool paused = false;
+    bool firstFramePresented = false;
+    long touchId = -1;  // the touch that acts as the pointer; others are ignored
+    bool mouseDown[2] = {};
+    int presses = 0;
+    long frames = 0;
+};
+Page& page() {
+    static Page p;
+    return p;
+}
+
+// Canvas pixels, origin bottom-left, from CSS pixels relative to the canvas.
+void toPixels(double cssX, double cssY, float& x, float& y) {
+    Page& p = page();
+    x = (float)(cssX * p.scale);
+    y = (float)(p.height - cssY * p.scale);
+}
+
+void fitCanvas() {
+    Page& p = page();
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(p.config.canvas.c_str(), &cssW, &cssH);
+    if (cssW < 1 || cssH < 1) return;
+    double dpr = emscripten_get_device_pixel_ratio();
+    if (!(dpr > 0)) dpr = 1;
+    if (dpr > p.config.maxPixelRatio) dpr = p.config.maxPixelRatio;
+    int w = (int)std::lround(cssW * dpr), h = (int)std::lround(cssH * dpr);
+    p.scale = dpr;
+    if (w == p.width && h == p.height) return;
+    p.width = w;
+    p.height = h;
+    emscripten_set_canvas_element_size(p.config.canvas.c_str(), w, h);
+    Screen::width = w;
+    Screen::height = h;
+    // Phones count 160 pixels per inch at a pixel ratio of 1.
+    Screen::dpi = (float)(160.0 * dpr);
+}
+
+EM_BOOL onResize(int, const EmscriptenUiEvent*, void*) {
+    fitCanvas();
+    return EM_FALSE;
+}
+
+void setPaused(bool paused) {
+    Page& p = page();
+    if (p.paused == paused) return;
+    p.paused = paused;
+    Engine::Pause(paused);
+    // The hidden page gets no frames; the first one back must not replay the time away.
+    p.lastMs = emscripten_get_now();
+    EM_ASM({ if (Module.gfAudioSetPaused) Module.gfAudioSetPaused($0); }, paused ? 1 : 0);
+    if (paused) WebPlatform::RequestStoreSync();
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    setPaused(e->hidden != 0);
+    return EM_FALSE;
+}
+
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
+    Page& p = page();
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        float x, y;
+        toPixels(t.targetX, t.targetY, x, y);
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            if (p.touchId >= 0) continue;
+            p.touchId = t.identifier;
+            Input::QueuePointerDown(0, x, y);
+        } else if (t.identifier == p.touchId) {
+            if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                Input::QueuePointerMove(x, y);
+            } else {
+                Input::QueuePointerMove(x, y);
+                Input::QueuePointerUp(0);
+                p.touchId = -1;
+            }
+        }
+    }
+    // Handled here: no scrolling, no zoom, no emulated mouse events after the touch.
+    return EM_TRUE;
+}
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
+    Page& p = page();
+    float x, y;
+    toPixels(e->targetX, e->targetY, x, y);
+    int b = e->button == 0 ? 0 : e->button == 2 ? 1 : -1;
+    switch (type) {
+        case EMSCRIPTEN_EVENT_MOUSEDOWN:
+            if (b < 0) return EM_FALSE;
+            p.mouseDown[b] = true;
+            Input::QueuePointerMove(x, y);
+            Input::QueuePointerDown(b, x, y);
+            return EM_TRUE;
+        case EMSCRIPTEN_EVENT_MOUSEUP:
+            if (b < 0 || !p.mouseDown[b]) return EM_FALSE;
+            p.mouseDown[b] = false;
+            Input::QueuePointerMove(x, y);
+            Input::QueuePointerUp(b);
+            return EM_TRUE;
+        case EMSCRIPTEN_EVENT_MOUSEMOVE:
+            Input::QueuePointerMove(x, y);
+            return EM_FALSE;
+        default:
+            return EM_FALSE;
+    }
+}
+
+// The development keys of the game (reload, forced titan moves) work on a laptop too.
+KeyCode keyOf(const EmscriptenKeyboardEvent* e) {
+    const char* k = e->key;
+    if (k[0] && !k[1] && std::isalpha((unsigned char)k[0])) return Input::KeyFromName(std::string(1, (char)std::toupper((unsigned char)k[0])));
+    if (!std::strcmp(k, " ")) return KeyCode::Space;
+    if (!std::strcmp(k, "Enter")) return KeyCode::Return;
+    if (!std::strcmp(k, "Escape")) return KeyCode::Escape;
+    if (!std::strcmp(k, "ArrowLeft")) return KeyCode::LeftArrow;
+    if (!std::strcmp(k, "ArrowRight")) return KeyCode::RightArrow;
+    if (!std::strcmp(k, "ArrowUp")) return KeyCode::UpArrow;
+    if (!std::strcmp(k, "ArrowDown")) return KeyCode::DownArrow;
+    return KeyCode::None;
+}
+
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void*) {
+    if (e->repeat || e->ctrlKey || e->metaKey || e->altKey) return EM_FALSE;
+    KeyCode k = keyOf(e);
+    if (k == KeyCode::None) return EM_FALSE;
+    Input::QueueKey(k, type == EMSCRIPTEN_EVENT_KEYDOWN);
+    return EM_TRUE;
+}
+
+void frame() {
+    Page& p = page();
+    if (Engine::quitRequested()) {
+        emscripten_cancel_main_loop();
+        return;
+    }
+    double now = emscripten_get_now();
+    double dt = (now - p.lastMs) / 1000.0;
+    p.lastMs = now;
+    if (dt < 0) dt = 0;
+    fitCanvas();
+    Engine::Frame((float)dt);
+    ++p.frames;
+    if (!p.firstFramePresented) {
+        p.firstFramePresented = true;
+        EM_ASM({ if (Module.gfFirstFrame) Module.gfFirstFrame(); });
+    }
+}
+
+bool createContext(std::string& error) {
+    Page& p = page();
+    EmscriptenWebGLContextAttributes a;
+    emscripten_webgl_init_context_attributes(&a);
+    a.majorVersion = 2;
+    a.minorVersion = 0;
+    a.alpha = EM_FALSE;
+    a.depth = EM_TRUE;
+    a.stencil = EM_FALSE;
+    a.antialias = EM_TRUE;
+    a.premultipliedAlpha = EM_FALSE;
+    a.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    a.failIfMajorPerformanceCaveat = EM_FALSE;
+    p.gl = emscripten_webgl_create_context(p.config.canvas.c_str(), &a);
+    if (p.gl <= 0) {
+        error = "this browser gives the page no WebGL2 context";
+        return false;
+    }
+    emscripten_webgl_make_context_current(p.gl);
+    return true;
+}
+
+}  // namespace
+
+namespace WebPlatform {
+
+int primaryPresses() { return page().presses; }
+long framesRun() { return page().frames; }
+
+bool Run(const Config& config, PresentFn present, std::string& error) {
+    Page& p = page();
+    p.config = config;
+    p.present = std::move(present);
+    if (!createContext(error)) return false;
+    fitCanvas();
+
+    const char* c = p.config.canvas.c_str();
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onResize);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+    emscripten_set_touchstart_callback(c, nullptr, EM_FALSE, onTouch);
+    emscripten_set_touchmove_callback(c, nullptr, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(c, nullptr, EM_FALSE, onTouch);
+    emscripten_set_touchcancel_callback(c, nullptr, EM_FALSE, onTouch);
+    emscripten_set_mousedown_callback(c, nullptr, EM_FALSE, onMouse);
+    // Up and move on the whole page, so a drag that leaves the canvas still ends.
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onMouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
+
+    Engine::SetPresentHook([] {
+        Page& pg = page();
+        if (Input::GetMouseButtonDown(0)) ++pg.presses;
+        emscripten_webgl_make_context_current(pg.gl);
+        if (pg.present) {
+            pg.present(pg.width, pg.height);
+        } else {
+            glViewport(0, 0, pg.width, pg.height);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+    });
+    Log::Info("web: canvas " + std::to_string(p.width) + "x" + std::to_string(p.height) + ", WebGL2");
+    p.lastMs = emscripten_get_now();
+    // 0: the browser's own frame rate (requestAnimationFrame); the game asks for 60.
+    emscripten_set_main_loop(frame, 0, 1);
+    return true;
+}
+
+}  // namespace WebPlatform
+
+// Read by the page (window.giantfall) and by its test.
+extern "C" EMSCRIPTEN_KEEPALIVE int gf_web_primary_presses() { return WebPlatform::primaryPresses(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int gf_web_frames() { return (int)WebPlatform::framesRun(); }

@@ -1,0 +1,37 @@
+#pragma once
+// The browser backend (emscripten html5.h): the page's canvas with a WebGL2 context,
+// touch, mouse and keys fed to Input, canvas size following the page and its device
+// pixel ratio, page visibility as pause/resume, WebAudio output, vibration, and the
+// preference store kept in the browser's persistent storage. The browser owns the loop:
+// Run hands each animation frame to Engine::Frame and never returns.
+#include <functional>
+#include <string>
+
+namespace WebPlatform {
+
+struct Config {
+    std::string canvas = "#canvas";
+    float maxPixelRatio = 3.0f;  // beyond this a phone's GPU pays for pixels nobody sees
+};
+
+// Draws one frame after the engine's logic; the default clears and draws the active
+// scene with the renderer and the UI on top.
+using PresentFn = std::function<void(int width, int height)>;
+
+// Sets up the canvas, GL, input, audio and vibration, then starts the browser's frame
+// loop. Returns only when the page has no usable WebGL2 (with the reason in `error`).
+bool Run(const Config& config, PresentFn present, std::string& error);
+
+// Counters the page and its test read through window.giantfall.
+int primaryPresses();  // frames in which the primary pointer went down
+long framesRun();
+
+// The audio the page plays: fills `frames` interleaved stereo samples at `rate` Hz.
+using AudioSource = std::function<void(float* interleaved, int frames, int rate)>;
+void SetAudioSource(AudioSource source);
+
+// Asks the page to copy the in-memory files of the store folder to persistent storage.
+// Coalesces: a request while one copy runs makes one more copy after it.
+void RequestStoreSync();
+
+}  // namespace WebPlatform

@@ -1,0 +1,163 @@
+// Plays the web build in headless Chromium as a phone would: portrait screen at a pixel
+// ratio of 2 with touch. Checks that the game draws, that a tap reaches the game and
+// unlocks audio, that the store survives a reload and a browser restart, and that the
+// offline cache is installed. Prints the time to first frame.
+//   GF_WEB_URL=http://127.0.0.1:PORT/ node tests/web/web_test.js
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { decodePng } = require('./png');
+
+const ROOT = path.resolve(__dirname, '../..');
+const { chromium } = require(path.join(ROOT, 'tools/web/node_modules/playwright-core'));
+
+const URL_ = process.env.GF_WEB_URL;
+const CHROMIUM = process.env.GF_CHROMIUM || '/usr/bin/chromium';
+const ARTIFACTS = process.env.GF_WEB_ARTIFACTS || path.join(os.tmpdir(), 'giantfall-web-test');
+const PHONE = { width: 360, height: 640, ratio: 2 };
+
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+  return ok;
+}
+
+async function launch(userDataDir) {
+  const args = [
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+    '--autoplay-policy=user-gesture-required',
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return chromium.launchPersistentContext(userDataDir, {
+    executablePath: CHROMIUM, headless: true, args,
+    viewport: { width: PHONE.width, height: PHONE.height }, deviceScaleFactor: PHONE.ratio,
+    hasTouch: true, isMobile: true,
+  });
+}
+
+// Opens the game and waits for its first frame and a few more after it.
+async function open(context, log) {
+  const page = context.pages()[0] || (await context.newPage());
+  page.on('console', (m) => log.push(`[${m.type()}] ${m.text()}`));
+  page.on('pageerror', (e) => log.push(`[pageerror] ${e.message}`));
+  const t0 = Date.now();
+  await page.goto(URL_, { waitUntil: 'load' });
+  const first = await firstFrame(page);
+  return { page, first, wallMs: Date.now() - t0 };
+}
+
+async function firstFrame(page) {
+  await page.waitForFunction(() => window.giantfall && window.giantfall.firstFrameMs > 0 && window.giantfall.frames, null, { timeout: 90000 });
+  await page.waitForFunction(() => window.giantfall.frames() >= 30, null, { timeout: 60000 });
+  return page.evaluate(() => window.giantfall.firstFrameMs);
+}
+
+// What a player would call "the game is showing": the canvas fills the portrait screen,
+// the loading cover is gone, and the picture has the variety of a lit 3D scene with a UI,
+// not a cleared screen or a single flat colour.
+function pictureStats(png) {
+  const { width, height, data } = decodePng(png);
+  const buckets = new Map();
+  let dark = 0, sum = 0;
+  for (let i = 0; i < width * height; i++) {
+    const r = data[i * 4], g = data[i * 4 + 1], b = data[i * 4 + 2];
+    const key = (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4);
+    buckets.set(key, (buckets.get(key) || 0) + 1);
+    if (r + g + b < 30) dark++;
+    sum += r + g + b;
+  }
+  const n = width * height;
+  const largest = Math.max(...buckets.values()) / n;
+  // Colours that each cover at least 0.1% of the screen.
+  const colours = [...buckets.values()].filter((c) => c >= n * 0.001).length;
+  return { width, height, colours, largest, darkShare: dark / n, mean: sum / (3 * n) };
+}
+
+async function main() {
+  if (!URL_) throw new Error('GF_WEB_URL is not set');
+  fs.mkdirSync(ARTIFACTS, { recursive: true });
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'giantfall-chromium-'));
+  const log = [];
+  const marker = 1000 + Math.floor(Math.random() * 1e6);
+  let context = await launch(userDataDir);
+  try {
+    // ---- first start --------------------------------------------------------------
+    let { page, first, wallMs } = await open(context, log);
+    console.log(`first frame ${first.toFixed(0)} ms after navigation (page load to 30 frames: ${wallMs} ms)`);
+    const layout = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const r = c.getBoundingClientRect();
+      return { w: c.width, h: c.height, cssW: r.width, cssH: r.height,
+               loading: getComputedStyle(document.getElementById('loading')).display };
+    });
+    check(layout.cssW === PHONE.width && layout.cssH === PHONE.height,
+          `canvas fills the portrait screen (${layout.cssW}x${layout.cssH} CSS px)`);
+    check(layout.w === PHONE.width * PHONE.ratio && layout.h === PHONE.height * PHONE.ratio,
+          `canvas is drawn at the device pixel ratio (${layout.w}x${layout.h})`);
+    check(layout.loading === 'none', 'loading cover is gone after the first frame');
+    check(await page.evaluate(() => window.giantfall.store.getInt('firstLaunch', 0)) === 1,
+          'the city ran its first-launch set-up into the store');
+
+    // ---- a tap ----------------------------------------------------------------------
+    const before = await page.evaluate(() => window.giantfall.presses());
+    await page.touchscreen.tap(PHONE.width / 2, PHONE.height * 0.6);
+    await page.waitForFunction((b) => window.giantfall.presses() > b, before, { timeout: 10000 }).catch(() => {});
+    check(await page.evaluate((b) => window.giantfall.presses() === b + 1, before), 'a touch tap reaches the game as one press');
+    check(await page.evaluate(() => !!(Module.gfAudio && Module.gfAudio.ctx)), 'the first touch starts the audio output');
+    await page.waitForTimeout(500);
+
+    const shot = await page.screenshot({ path: path.join(ARTIFACTS, 'game.png') });
+    const s = pictureStats(shot);
+    console.log(`screenshot ${s.width}x${s.height}: ${s.colours} colours, largest ${(100 * s.largest).toFixed(1)}%, ` +
+                `near-black ${(100 * s.darkShare).toFixed(1)}%, mean ${s.mean.toFixed(0)}`);
+    check(s.width === PHONE.width * PHONE.ratio && s.height === PHONE.height * PHONE.ratio, 'screenshot is the phone screen');
+    check(s.colours >= 12 && s.largest < 0.8 && s.darkShare < 0.6, 'screenshot shows a drawn scene, not a blank screen');
+
+    // ---- the store across a reload ------------------------------------------------------
+    await page.evaluate((m) => { window.giantfall.store.setInt('webTestMarker', m); }, marker);
+    await page.evaluate(() => window.giantfall.storeSettled());
+    check(await page.evaluate(() => window.giantfall.storeSyncs > 0 && !window.giantfall.storeError),
+          'writes are copied to the browser\'s persistent storage');
+    await page.reload({ waitUntil: 'load' });
+    await firstFrame(page);
+    check(await page.evaluate(() => window.giantfall.store.getInt('webTestMarker', -1)) === marker, 'a write survives a reload');
+    check(await page.evaluate(() => window.giantfall.store.getInt('firstLaunch', 0)) === 1, 'first-launch state survives a reload');
+
+    const sw = await page.evaluate(async () => {
+      if (!('serviceWorker' in navigator)) return { has: false };
+      const reg = await Promise.race([navigator.serviceWorker.ready, new Promise((r) => setTimeout(() => r(null), 15000))]);
+      if (!reg) return { has: true, ready: false };
+      const names = await caches.keys();
+      let wasm = false;
+      for (const n of names) if (await (await caches.open(n)).match('giantfall.wasm')) wasm = true;
+      return { has: true, ready: true, wasm };
+    });
+    check(sw.ready && sw.wasm, 'the offline cache holds the game');
+
+    // ---- the store across a browser restart ------------------------------------------------
+    await context.close();
+    context = await launch(userDataDir);
+    ({ page } = await open(context, log));
+    check(await page.evaluate(() => window.giantfall.store.getInt('webTestMarker', -1)) === marker, 'a write survives closing the browser');
+    await page.screenshot({ path: path.join(ARTIFACTS, 'game-after-restart.png') });
+  } finally {
+    await context.close().catch(() => {});
+    fs.writeFileSync(path.join(ARTIFACTS, 'console.log'), log.join('\n') + '\n');
+    fs.rmSync(userDataDir, { recursive: true, force: true });
+  }
+  const errors = log.filter((l) => l.startsWith('[pageerror]'));
+  check(errors.length === 0, `no script errors on the page${errors.length ? ': ' + errors[0] : ''}`);
+  if (failures.length) {
+    console.log(`web test: ${failures.length} check(s) failed; page console in ${ARTIFACTS}/console.log`);
+    process.exit(1);
+  }
+  console.log(`web test: all checks passed (screenshots in ${ARTIFACTS})`);
+}
+
+main().catch((e) => {
+  console.error(`web test: ${e.stack || e}`);
+  process.exit(1);
+});

@@ -1,0 +1,90 @@
+// Runs before the game starts: its arguments, the saved progress loaded from the
+// browser's persistent storage, and the page's view of the running game (window.giantfall).
+(function () {
+  'use strict';
+
+  // The store lives in /persist, a folder mirrored to IndexedDB. Options a player or a
+  // test may set from the address: ?seed=3&scene=GAME&cohort=Timer&ads=simulated
+  var args = ['--save-dir', '/persist/giantfall'];
+  try {
+    var q = new URLSearchParams(window.location.search);
+    ['seed', 'scene', 'cohort', 'ads'].forEach(function (k) {
+      if (q.has(k)) args.push('--' + k, q.get(k));
+    });
+  } catch (e) {}
+  Module['arguments'] = (Module['arguments'] || []).concat(args);
+
+  var page = window.giantfall = window.giantfall || {};
+  var sync = { busy: false, again: false, waiters: [] };
+  page.storeSyncs = 0;
+  page.storeError = null;
+
+  Module['preRun'] = [].concat(Module['preRun'] || []);
+  Module['preRun'].push(function () {
+    FS.mkdir('/persist');
+    FS.mount(IDBFS, {}, '/persist');
+    addRunDependency('giantfall-store');
+    FS.syncfs(true, function (err) {
+      if (err) {
+        page.storeError = String(err);
+        console.warn('giantfall: saved progress could not be read from this browser (' + err + ')');
+      }
+      removeRunDependency('giantfall-store');
+    });
+  });
+
+  // Called by the game after each durable write; one copy at a time, the last request
+  // always followed by a copy that includes it.
+  Module.gfSyncStore = function () {
+    if (sync.busy) {
+      sync.again = true;
+      return;
+    }
+    sync.busy = true;
+    FS.syncfs(false, function (err) {
+      sync.busy = false;
+      page.storeSyncs++;
+      if (err) {
+        page.storeError = String(err);
+        console.warn('giantfall: saved progress could not be written to this browser (' + err + ')');
+      }
+      if (sync.again) {
+        sync.again = false;
+        Module.gfSyncStore();
+        return;
+      }
+      var w = sync.waiters;
+      sync.waiters = [];
+      w.forEach(function (f) { f(); });
+    });
+  };
+  // Resolves once every write made so far is in persistent storage.
+  page.storeSettled = function () {
+    return new Promise(function (resolve) {
+      if (!sync.busy) resolve();
+      else sync.waiters.push(resolve);
+    });
+  };
+  window.addEventListener('pagehide', function () { Module.gfSyncStore(); });
+
+  var firstFrame;
+  page.firstFrame = new Promise(function (resolve) { firstFrame = resolve; });
+  Module.gfFirstFrame = function () {
+    page.firstFrameMs = performance.now();
+    console.log('giantfall: first frame at ' + page.firstFrameMs.toFixed(0) + ' ms');
+    var l = document.getElementById('loading');
+    if (l) l.style.display = 'none';
+    firstFrame(page.firstFrameMs);
+  };
+
+  Module['onRuntimeInitialized'] = function () {
+    page.frames = Module.cwrap('gf_web_frames', 'number', []);
+    page.presses = Module.cwrap('gf_web_primary_presses', 'number', []);
+    page.store = {
+      getInt: Module.cwrap('gf_web_store_get_int', 'number', ['string', 'number']),
+      setInt: Module.cwrap('gf_web_store_set_int', null, ['string', 'number']),
+      has: function (k) { return Module.ccall('gf_web_store_has', 'number', ['string'], [k]) === 1; },
+      getFloat: Module.cwrap('gf_web_store_get_float', 'number', ['string'])
+    };
+  };
+})();
