@@ -1,11 +1,11 @@
 // Store reads and durable writes per second, on a real file in /tmp.
+#include "engine/prefs/prefs.h"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdlib>
 #include <string>
-
-#include "engine/prefs/prefs.h"
 
 namespace {
 

@@ -40,11 +40,16 @@ void Haptics::Reset() {
 
 const char* HapticKindName(HapticKind kind) {
     switch (kind) {
-        case HapticKind::Selection: return "selection";
-        case HapticKind::LightImpact: return "light";
-        case HapticKind::MediumImpact: return "medium";
-        case HapticKind::Success: return "success";
-        case HapticKind::Vibrate: return "vibrate";
+        case HapticKind::Selection:
+            return "selection";
+        case HapticKind::LightImpact:
+            return "light";
+        case HapticKind::MediumImpact:
+            return "medium";
+        case HapticKind::Success:
+            return "success";
+        case HapticKind::Vibrate:
+            return "vibrate";
     }
     return "?";
 }

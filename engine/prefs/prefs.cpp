@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -158,7 +158,8 @@ bool setup(Store& s, const std::string& file, std::string& why) {
             const char* sql;
         } stmts[] = {
             {&s.setInt, "INSERT INTO prefs(key, i) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET i = excluded.i"},
-            {&s.setFloat, "INSERT INTO prefs(key, fbits) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET fbits = excluded.fbits"},
+            {&s.setFloat,
+             "INSERT INTO prefs(key, fbits) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET fbits = excluded.fbits"},
         };
         for (auto& x : stmts) {
             rc = sqlite3_prepare_v3(db, x.sql, -1, SQLITE_PREPARE_PERSISTENT, x.st, nullptr);

@@ -52,8 +52,10 @@ bool envFlag(const char* name, bool& out) {
     const char* v = std::getenv(name);
     if (!v || !*v) return false;
     std::string s = v;
-    if (s == "1" || s == "true" || s == "yes") out = true;
-    else if (s == "0" || s == "false" || s == "no") out = false;
+    if (s == "1" || s == "true" || s == "yes")
+        out = true;
+    else if (s == "0" || s == "false" || s == "no")
+        out = false;
     else {
         Log::Warn(std::string("services: ") + name + "=" + s + " is not 0 or 1; ignored");
         return false;
@@ -66,8 +68,10 @@ void envSeconds(const char* name, float& out) {
     if (!v || !*v) return;
     char* end = nullptr;
     float x = std::strtof(v, &end);
-    if (end && *end == 0 && x >= 0) out = x;
-    else Log::Warn(std::string("services: ") + name + "=" + v + " is not a number of seconds; ignored");
+    if (end && *end == 0 && x >= 0)
+        out = x;
+    else
+        Log::Warn(std::string("services: ") + name + "=" + v + " is not a number of seconds; ignored");
 }
 
 }  // namespace
@@ -161,8 +165,7 @@ void Brevlo::OnGameStarted(const std::string& levelNumber, const EventProperties
 
 void Brevlo::OnGameFinished(bool levelComplete, float score, const std::string& levelNumber,
                             const EventProperties* props) {
-    call(std::string("OnGameFinished ") + (levelComplete ? "true " : "false ") + NumberText(score) + " " +
-         levelNumber);
+    call(std::string("OnGameFinished ") + (levelComplete ? "true " : "false ") + NumberText(score) + " " + levelNumber);
     P().OnGameFinished(levelComplete, score, levelNumber, props ? *props : EventProperties{});
 }
 

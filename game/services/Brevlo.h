@@ -2,9 +2,9 @@
 // The publisher's services (ads, analytics, A/B cohort, consent) behind one static facade.
 // A provider does the work: "none" (the default: no ads, no video, and an empty cohort
 // unless a test run names one) or "simulated" (ads with their display conditions, a
-// cohort, analytics written as JSON lines). Callbacks always arrive on the main thread at the start of a later frame, as
-// from a real SDK; a video's callback comes after the video has run in real time.
-// Callbacks may outlive the component that asked: capture Ref<>s, never raw pointers.
+// cohort, analytics written as JSON lines). Callbacks always arrive on the main thread at the start of a later frame,
+// as from a real SDK; a video's callback comes after the video has run in real time. Callbacks may outlive the
+// component that asked: capture Ref<>s, never raw pointers.
 #include <functional>
 #include <map>
 #include <memory>

@@ -29,7 +29,9 @@ public:
         if (callback) Brevlo::Defer([cb = std::move(callback)] { cb(false); });
     }
     void ShowGDPRBanner() override {}
-    void ShowGDPRSettings(std::function<void()> onSettingsClosed) override { Brevlo::Defer(std::move(onSettingsClosed)); }
+    void ShowGDPRSettings(std::function<void()> onSettingsClosed) override {
+        Brevlo::Defer(std::move(onSettingsClosed));
+    }
     void ShowCohortDebugMenu() override {}
 
 private:

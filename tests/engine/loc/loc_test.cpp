@@ -15,11 +15,11 @@ namespace {
 const std::string kTable = std::string(GF_SOURCE_DIR) + "/content/terms/terms.json";
 
 // Every term the game looks up.
-const std::vector<std::string> kGameTerms = {
-    "Generic.Level", "Generic.Soon", "Win.Complete",   "Win.NewCitizen1", "Win.NewCitizen2", "Win.NewTitan",
-    "Game.Titans",   "Missions.1",   "Missions.2",     "Missions.3",      "Missions.4",      "Missions.5",
-    "Missions.6",    "Missions.angry", "Missions.female", "Lab.Titan01",  "Lab.Titan02",     "Lab.Titan03",
-    "Lab.Titan04"};
+const std::vector<std::string> kGameTerms = {"Generic.Level",   "Generic.Soon",   "Win.Complete",    "Win.NewCitizen1",
+                                             "Win.NewCitizen2", "Win.NewTitan",   "Game.Titans",     "Missions.1",
+                                             "Missions.2",      "Missions.3",     "Missions.4",      "Missions.5",
+                                             "Missions.6",      "Missions.angry", "Missions.female", "Lab.Titan01",
+                                             "Lab.Titan02",     "Lab.Titan03",    "Lab.Titan04"};
 
 class LocTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #include "engine/prefs/prefs.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -78,7 +78,13 @@ TEST_F(PrefsTest, AbsentKeysReadTheCallersDefault) {
 
 TEST_F(PrefsTest, ValuesComeBackBitExactAfterReopen) {
     const std::vector<int> ints = {0, 1, -1, 86400, INT_MAX, INT_MIN};
-    const std::vector<float> floats = {0.0f, -0.0f, 0.1f, 120.0f, 12345678.0f, 1e-45f, -3.4028235e38f,
+    const std::vector<float> floats = {0.0f,
+                                       -0.0f,
+                                       0.1f,
+                                       120.0f,
+                                       12345678.0f,
+                                       1e-45f,
+                                       -3.4028235e38f,
                                        std::numeric_limits<float>::infinity(),
                                        std::numeric_limits<float>::quiet_NaN()};
     for (size_t i = 0; i < ints.size(); ++i) PlayerPrefs::SetInt("i" + std::to_string(i), ints[i]);
@@ -112,9 +118,9 @@ TEST_F(PrefsTest, LaterWriteReplacesEarlierOne) {
 }
 
 TEST_F(PrefsTest, KeysAreTakenLiterallyWhateverTheyContain) {
-    const std::vector<std::string> keys = {"",         "a'b",       "x\"; DROP TABLE prefs; --",
-                                           "%_*",      "ключ",      std::string("nul\0inside", 10),
-                                           "House7",   "house7",    std::string(4000, 'k')};
+    const std::vector<std::string> keys = {"",       "a'b",    "x\"; DROP TABLE prefs; --",
+                                           "%_*",    "ключ",   std::string("nul\0inside", 10),
+                                           "House7", "house7", std::string(4000, 'k')};
     for (size_t i = 0; i < keys.size(); ++i) PlayerPrefs::SetInt(keys[i], (int)i + 100);
     Reopen();
     for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(PlayerPrefs::GetInt(keys[i], -1), (int)i + 100) << i;

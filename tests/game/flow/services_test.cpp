@@ -104,7 +104,7 @@ TEST_F(Services, RewardedVideoRunsInRealTimeAndAnswersOnce) {
     Brevlo::ShowRewardedVideo([&](bool r) { answers.push_back(r); });
     EXPECT_EQ(Brevlo::overlay().kind, BrevloOverlay::RewardedVideo);
     EXPECT_FALSE(Brevlo::IsRewardedVideoAvailable());  // one video at a time
-    Time::timeScale = 0;  // the revive countdown stops game time; the video goes on
+    Time::timeScale = 0;                               // the revive countdown stops game time; the video goes on
     RunFor(1.75f);
     EXPECT_TRUE(answers.empty());
     EXPECT_GT(Brevlo::overlay().secondsLeft, 0.0f);
