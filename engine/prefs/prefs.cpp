@@ -248,6 +248,11 @@ bool PlayerPrefs::Open(const std::string& dir) {
 
 void PlayerPrefs::Close() { finalizeAll(S()); }
 
+void PlayerPrefs::OpenInMemory() {
+    finalizeAll(S());
+    openMemory(S());
+}
+
 bool PlayerPrefs::isOpen() { return S().db && !S().path.empty(); }
 
 const std::string& PlayerPrefs::path() { return S().path; }

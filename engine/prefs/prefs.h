@@ -13,6 +13,9 @@ public:
     // Returns false only when no file store could be used; the store then lives in memory.
     static bool Open(const std::string& dir);
     static void Close();
+    // A fresh, empty store in memory only: a test's clean slate, or a run that must not
+    // touch the disk. (Without any Open the store is also in memory, shared by the process.)
+    static void OpenInMemory();
     static bool isOpen();
     // The store file in use ("" while in memory).
     static const std::string& path();

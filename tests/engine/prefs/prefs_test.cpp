@@ -223,6 +223,19 @@ TEST_F(PrefsTest, UnusableFolderFallsBackToMemoryAndSaysSo) {
     EXPECT_EQ(ReadAll(blocker), "x");
 }
 
+TEST(PrefsMemory, InMemoryStoreStartsEmptyAndLeavesNoFile) {
+    PlayerPrefs::OpenInMemory();
+    PlayerPrefs::SetInt("level", 9);
+    PlayerPrefs::SetFloat("coins", 2.0f);
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 9);
+    EXPECT_FALSE(PlayerPrefs::isOpen());
+    EXPECT_EQ(PlayerPrefs::path(), "");
+    PlayerPrefs::OpenInMemory();
+    EXPECT_FALSE(PlayerPrefs::HasKey("level"));
+    EXPECT_EQ(PlayerPrefs::GetFloat("coins", 5.0f), 5.0f);
+    PlayerPrefs::Close();
+}
+
 TEST(PrefsLocation, FollowsXdgDataHomeThenHome) {
     const char* oldXdg = std::getenv("XDG_DATA_HOME");
     const char* oldHome = std::getenv("HOME");
