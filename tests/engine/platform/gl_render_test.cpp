@@ -1,0 +1,333 @@
+// The window layer and the renderer together, offscreen: what reaches the pixels.
+// Skips (with the reason) when no GL context can be had on this machine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/engine.h"
+#include "engine/platform/sdl/window.h"
+#include "engine/render/camera.h"
+#include "engine/render/demo.h"
+#include "engine/render/image.h"
+#include "engine/render/lighting.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderers.h"
+#include "engine/ui/drawlist.h"
+
+namespace {
+
+constexpr int kW = 180, kH = 320;
+
+class GL : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // CI runs without a display: SDL's offscreen driver over EGL.
+        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        window_ = new SdlWindow();
+        WindowOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.hidden = true;
+        o.vsync = false;
+        std::string err;
+        if (!window_->Open(o, err)) {
+            skip_ = "no GL window: " + err;
+            return;
+        }
+        renderer_ = new Renderer();
+        if (!renderer_->Init(err)) skip_ = "renderer cannot start: " + err;
+    }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        delete window_;
+        renderer_ = nullptr;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        if (!skip_.empty()) GTEST_SKIP() << skip_;
+        Engine::Reset();
+        Screen::width = window_->drawableWidth();
+        Screen::height = window_->drawableHeight();
+        renderer_->SetViewport(Screen::width, Screen::height);
+    }
+    void TearDown() override { SceneManager::Shutdown(); }
+
+    Scene& scene() { return SceneManager::GetActiveScene(); }
+    Image2D Render(const UIDrawList* ui = nullptr) {
+        renderer_->RenderFrame(scene(), Camera::main());
+        if (ui) renderer_->DrawUI(*ui);
+        return renderer_->ReadPixels();
+    }
+    Camera* MakeCamera(const Vector3& pos, const Vector3& lookAt) {
+        GameObject* go = scene().CreateGameObject("Main Camera");
+        go->tag = "MainCamera";
+        go->transform()->SetPosition(pos);
+        go->transform()->LookAt(lookAt);
+        auto* c = go->AddComponent<Camera>();
+        c->backgroundColor = Color(0, 0, 1);
+        return c;
+    }
+    // Unlit boxes show their material colour exactly, which keeps the checks simple.
+    MeshRenderer* MakeBox(const Vector3& pos, const Color& c, float size = 1) {
+        GameObject* go = scene().CreateGameObject("Box");
+        go->transform()->SetPosition(pos);
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->mesh = Primitives::Box(Vector3::one() * size);
+        r->material().color = c;
+        r->material().unlit = true;
+        return r;
+    }
+    void NoFog() { scene().CreateGameObject("Env")->AddComponent<RenderSettings>()->fog = false; }
+
+    static SdlWindow* window_;
+    static Renderer* renderer_;
+    static std::string skip_;
+};
+SdlWindow* GL::window_ = nullptr;
+Renderer* GL::renderer_ = nullptr;
+std::string GL::skip_;
+
+Color Pixel(const Image2D& img, int x, int y) {
+    const uint8_t* p = img.at(x, y);
+    return Color(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
+}
+bool Near(const Color& a, const Color& b, float eps = 0.03f) {
+    return std::fabs(a.r - b.r) <= eps && std::fabs(a.g - b.g) <= eps && std::fabs(a.b - b.b) <= eps;
+}
+::testing::AssertionResult PixelIs(const Image2D& img, int x, int y, const Color& want, float eps = 0.03f) {
+    Color c = Pixel(img, x, y);
+    if (Near(c, want, eps)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << c.r << "," << c.g << "," << c.b
+                                         << " not " << want.r << "," << want.g << "," << want.b;
+}
+
+// The fraction of pixels whose channels differ by more than `tolerance` (0..255).
+double DifferingFraction(const Image2D& a, const Image2D& b, int tolerance) {
+    if (a.width != b.width || a.height != b.height) return 1.0;
+    size_t bad = 0, n = (size_t)a.width * a.height;
+    for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs((int)a.rgba[i * 4 + c] - (int)b.rgba[i * 4 + c]) > tolerance) {
+                ++bad;
+                break;
+            }
+    return (double)bad / (double)n;
+}
+
+}  // namespace
+
+TEST_F(GL, WindowReportsTheOffscreenDriverAndItsSize) {
+    EXPECT_EQ(window_->videoDriver(), std::string(std::getenv("SDL_VIDEODRIVER")));
+    EXPECT_EQ(window_->drawableWidth(), kW);
+    EXPECT_EQ(window_->drawableHeight(), kH);
+    EXPECT_FALSE(renderer_->description().empty());
+}
+
+// Where the camera maths says a point lands is where the renderer draws it; boxes behind
+// the camera or outside the view are culled, not drawn.
+TEST_F(GL, ObjectsLandWhereWorldToScreenPointSays) {
+    Camera* cam = MakeCamera({0, 3, -8}, {0, 0, 4});
+    NoFog();
+    const Vector3 spots[] = {{-3, 0, 6}, {2, 1, 2}, {0, -1, 12}};
+    const Color cols[] = {Color(1, 0, 0), Color(0, 1, 0), Color(1, 1, 0)};
+    for (int i = 0; i < 3; ++i) MakeBox(spots[i], cols[i], 0.8f);
+    MakeBox({0, 3, -14}, Color(1, 0, 1));  // behind the camera
+    MakeBox({60, 0, 4}, Color(1, 0, 1));   // far off to the side
+    Image2D img = Render();
+    for (int i = 0; i < 3; ++i) {
+        Vector3 s = cam->WorldToScreenPoint(spots[i]);
+        ASSERT_GT(s.z, 0);
+        EXPECT_TRUE(PixelIs(img, (int)s.x, (int)s.y, cols[i])) << "box " << i;
+    }
+    EXPECT_TRUE(PixelIs(img, 2, kH - 3, Color(0, 0, 1)));  // the clear colour elsewhere
+    EXPECT_EQ(renderer_->stats().culled, 2);
+}
+
+// Per-renderer material colours change at run time without touching other renderers that
+// share the mesh (they draw as one instanced batch).
+TEST_F(GL, MaterialColourChangesOnlyItsRenderer) {
+    Camera* cam = MakeCamera({0, 0, -6}, {0, 0, 0});
+    NoFog();
+    MeshRenderer* left = MakeBox({-1.2f, 0, 0}, Color(1, 1, 1));
+    MeshRenderer* right = MakeBox({1.2f, 0, 0}, Color(1, 1, 1));
+    right->mesh = left->mesh;
+    Vector3 l = cam->WorldToScreenPoint({-1.2f, 0, 0}), r = cam->WorldToScreenPoint({1.2f, 0, 0});
+    Image2D before = Render();
+    EXPECT_TRUE(PixelIs(before, (int)l.x, (int)l.y, Color(1, 1, 1)));
+    left->material().color = Color(0.5f, 0.5f, 0.5f);
+    Image2D after = Render();
+    EXPECT_TRUE(PixelIs(after, (int)l.x, (int)l.y, Color(0.5f, 0.5f, 0.5f), 0.02f));
+    EXPECT_TRUE(PixelIs(after, (int)r.x, (int)r.y, Color(1, 1, 1)));
+}
+
+// Static renderers merge into one batch but look the same as when drawn one by one.
+TEST_F(GL, StaticBatchLooksLikeTheSeparateDraws) {
+    MakeCamera({0, 4, -9}, {0, 0, 3});
+    std::vector<MeshRenderer*> boxes;
+    for (int i = 0; i < 12; ++i) {
+        boxes.push_back(
+            MakeBox({(float)(i % 4) * 1.5f - 2.2f, 0, (float)(i / 4) * 2.0f}, Color(0.9f, 0.3f + 0.05f * i, 0.2f)));
+        boxes.back()->material().unlit = false;
+    }
+    Image2D separate = Render();
+    int separateCalls = renderer_->stats().drawCalls;
+    for (MeshRenderer* b : boxes) {
+        b->SetEnabled(false);
+        b->isStatic = true;
+        b->SetEnabled(true);
+    }
+    Image2D batched = Render();
+    EXPECT_LT(renderer_->stats().drawCalls, separateCalls);
+    EXPECT_LT(DifferingFraction(separate, batched, 3), 0.002);
+    // Moving a static renderer does not move its baked copy; taking it away does.
+    boxes[0]->gameObject()->SetActive(false);
+    Image2D fewer = Render();
+    EXPECT_GT(DifferingFraction(batched, fewer, 3), 0.001);
+}
+
+// GPU skinning: turning a bone moves exactly what is bound to it.
+TEST_F(GL, SkinnedMeshFollowsItsBones) {
+    Camera* cam = MakeCamera({0, 1.2f, -3}, {0, 1.1f, 0});
+    NoFog();
+    HumanoidRig rig = BuildHumanoid(scene(), "Rig");
+    rig.root->transform()->SetEulerAngles({0, 180, 0});  // facing the camera
+    auto* smr = rig.root->GetComponent<SkinnedMeshRenderer>();
+    smr->material().unlit = true;
+    Transform* arm = rig.bones[HumanoidRig::UpperArmR];
+    Vector3 hand = rig.bones[HumanoidRig::ForeArmR]->TransformPoint({0, -0.2f, 0});
+    Vector3 hs = cam->WorldToScreenPoint(hand);
+    Vector3 head = cam->WorldToScreenPoint(rig.bones[HumanoidRig::Head]->TransformPoint({0, 0.17f, 0}));
+    Image2D rest = Render();
+    EXPECT_FALSE(PixelIs(rest, (int)hs.x, (int)hs.y, Color(0, 0, 1))) << "the hand is drawn at rest";
+    arm->SetLocalEulerAngles({0, 0, 90});  // raise the arm sideways
+    Image2D raised = Render();
+    EXPECT_TRUE(PixelIs(raised, (int)hs.x, (int)hs.y, Color(0, 0, 1))) << "the hand left its place";
+    Vector3 newHand = cam->WorldToScreenPoint(rig.bones[HumanoidRig::ForeArmR]->TransformPoint({0, -0.2f, 0}));
+    EXPECT_FALSE(PixelIs(raised, (int)newHand.x, (int)newHand.y, Color(0, 0, 1))) << "and is drawn where the bone went";
+    EXPECT_TRUE(Near(Pixel(rest, (int)head.x, (int)head.y), Pixel(raised, (int)head.x, (int)head.y), 0.01f));
+    // The tint of a skinned renderer multiplies its vertex colours.
+    smr->material().color = Color(0, 0, 0);
+    Image2D black = Render();
+    EXPECT_TRUE(PixelIs(black, (int)head.x, (int)head.y, Color(0, 0, 0)));
+}
+
+// Fog fades distant surfaces to the fog colour; the light shades faces by their angle.
+TEST_F(GL, FogAndLighting) {
+    Camera* cam = MakeCamera({0, 0, -5}, {0, 0, 0});
+    auto* env = scene().CreateGameObject("Env")->AddComponent<RenderSettings>();
+    env->fogColor = Color(1, 0, 0);
+    env->fogStartDistance = 10;
+    env->fogEndDistance = 40;
+    MakeBox({-1.5f, 0, 0}, Color(0, 1, 0));
+    MakeBox({40, 0, 150}, Color(0, 1, 0), 20);  // beyond the fog's end
+    Vector3 nearS = cam->WorldToScreenPoint({-1.5f, 0, 0}), farS = cam->WorldToScreenPoint({40, 0, 150});
+    Image2D img = Render();
+    EXPECT_TRUE(PixelIs(img, (int)nearS.x, (int)nearS.y, Color(0, 1, 0)));
+    EXPECT_TRUE(PixelIs(img, (int)farS.x, (int)farS.y, Color(1, 0, 0)));
+
+    SceneManager::Shutdown();
+    Engine::Reset();
+    cam = MakeCamera({0, 0, -5}, {0, 0, 0});
+    NoFog();
+    GameObject* sun = scene().CreateGameObject("Sun");
+    sun->transform()->SetForward({0, 0, 1});  // shining straight away from the camera
+    sun->AddComponent<Light>();
+    MeshRenderer* lit = MakeBox({0, 0, 0}, Color(1, 1, 1), 2);
+    lit->material().unlit = false;
+    Vector3 c = cam->WorldToScreenPoint({0, 0, -1});
+    Color facing = Pixel(Render(), (int)c.x, (int)c.y);
+    sun->transform()->SetForward({0, -1, 0});  // now grazing the face the camera sees
+    Color grazing = Pixel(Render(), (int)c.x, (int)c.y);
+    EXPECT_GT(facing.g, grazing.g + 0.3f);
+}
+
+// Sprites, lines and particles blend over what is behind them.
+TEST_F(GL, TransparentQuadsBlend) {
+    Camera* cam = MakeCamera({0, 0, -5}, {0, 0, 0});
+    NoFog();
+    auto white = std::make_shared<Sprite>();
+    white->texture = std::make_shared<Image2D>(2, 2);
+    for (size_t i = 0; i < white->texture->rgba.size(); ++i) white->texture->rgba[i] = 255;
+    GameObject* s = scene().CreateGameObject("Sprite");
+    s->transform()->SetPosition({-1, 0, 0});
+    auto* sr = s->AddComponent<SpriteRenderer>();
+    sr->sprite = white;
+    sr->size = {1, 1};
+    sr->color = Color(1, 0, 0, 0.5f);
+    GameObject* l = scene().CreateGameObject("Line");
+    auto* line = l->AddComponent<LineRenderer>();
+    line->SetPosition(0, {1, -1, 0});
+    line->SetPosition(1, {1, 1, 0});
+    line->startWidth = line->endWidth = 0.3f;
+    line->startColor = line->endColor = Color(0, 1, 0, 1);
+    Vector3 sp = cam->WorldToScreenPoint({-1, 0, 0}), lp = cam->WorldToScreenPoint({1, 0, 0});
+    Image2D img = Render();
+    EXPECT_TRUE(PixelIs(img, (int)sp.x, (int)sp.y, Color(0.5f, 0, 0.5f), 0.03f));
+    EXPECT_TRUE(PixelIs(img, (int)lp.x, (int)lp.y, Color(0, 1, 0)));
+
+    GameObject* fx = scene().CreateGameObject("Fx");
+    fx->transform()->SetPosition({0, 0, 0});
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ps->rateOverTime = 0;
+    ps->startSpeed = 0;
+    ps->shapeRadius = 0;
+    ps->startSize = 1.5f;
+    ps->startColor = ps->endColor = Color(1, 1, 0, 1);
+    ps->Emit(1);
+    Vector3 pp = cam->WorldToScreenPoint({0, 0, 0});
+    Image2D withFx = Render();
+    EXPECT_TRUE(PixelIs(withFx, (int)pp.x, (int)pp.y, Color(1, 1, 0), 0.08f));
+    ps->Stop(true);
+    EXPECT_TRUE(PixelIs(Render(), (int)pp.x, (int)pp.y, Color(0, 0, 1)));
+}
+
+// UI triangles are pixels from the bottom left; a texture is uploaded again when its
+// version changes.
+TEST_F(GL, UiDrawListPixelsAndTextureUpdates) {
+    auto tex = std::make_shared<Image2D>(1, 1);
+    tex->rgba = {255, 0, 0, 255};
+    UIDrawList list;
+    auto quad = [&](float x0, float y0, float x1, float y1, const Image2D* t, uint8_t a) {
+        uint32_t b = (uint32_t)list.vertices.size();
+        list.vertices.push_back({x0, y0, 0, 0, 255, 255, 255, a});
+        list.vertices.push_back({x1, y0, 1, 0, 255, 255, 255, a});
+        list.vertices.push_back({x1, y1, 1, 1, 255, 255, 255, a});
+        list.vertices.push_back({x0, y1, 0, 1, 255, 255, 255, a});
+        list.commands.push_back({t, (uint32_t)list.indices.size(), 6});
+        list.indices.insert(list.indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    };
+    quad(0, 0, 40, 30, tex.get(), 255);
+    quad(100, 200, 180, 320, nullptr, 128);  // half-transparent white, top right
+    Image2D img = Render(&list);             // no camera: cleared to black
+    EXPECT_TRUE(PixelIs(img, 5, 5, Color(1, 0, 0)));
+    EXPECT_TRUE(PixelIs(img, 45, 5, Color(0, 0, 0)));
+    EXPECT_TRUE(PixelIs(img, 170, 310, Color(0.5f, 0.5f, 0.5f), 0.02f));
+    tex->rgba = {0, 255, 0, 255};
+    ++tex->version;
+    EXPECT_TRUE(PixelIs(Render(&list), 5, 5, Color(0, 1, 0)));
+}
+
+// The showcase scene against its checked-in picture. Regenerate it after a deliberate
+// change of the look with GF_UPDATE_GOLDEN=1.
+TEST_F(GL, DemoSceneMatchesGoldenImage) {
+    SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemo);
+    ASSERT_TRUE(SceneManager::LoadSceneNow("RenderDemo"));
+    for (int i = 0; i < 30; ++i) Engine::Frame(1.0f / 60.0f);
+    UIDrawList panel;
+    BuildDemoPanel(panel, kW, kH);
+    Image2D actual = Render(&panel);
+    const std::string golden = std::string(GF_SOURCE_DIR) + "/tests/engine/render/golden/demo_180x320.png";
+    if (std::getenv("GF_UPDATE_GOLDEN")) ASSERT_TRUE(WritePNG(golden, actual));
+    Image2D expected;
+    ASSERT_TRUE(ReadPNG(golden, expected)) << "missing " << golden;
+    double diff = DifferingFraction(actual, expected, 24);
+    if (diff > 0.01) {
+        std::string out = std::string(GF_BINARY_DIR) + "/demo_180x320_actual.png";
+        WritePNG(out, actual);
+        ADD_FAILURE() << (diff * 100) << "% of pixels differ from " << golden << "; this run's picture is " << out;
+    }
+    EXPECT_GT(renderer_->stats().triangles, 1000);
+}
