@@ -1,4 +1,5 @@
 // Registration of the render components with their scene's lists.
+#include "engine/assets/fields.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/render/camera.h"
@@ -17,6 +18,30 @@ GF_COMPONENT(LineRenderer);
 GF_COMPONENT(BlobShadow);
 GF_COMPONENT(ParticleSystem);
 GF_OPERATION(ParticleSystem, Play);
+GF_OPERATION(ParticleSystem, Stop);
+
+// Field names in scene files are the names in code.
+using ParticleBurst = ParticleSystem::Burst;
+using ParticleShape = ParticleSystem::Shape;
+using ParticleRenderMode = ParticleSystem::RenderMode;
+GF_FIELDS(Camera, fieldOfView, nearClipPlane, farClipPlane, backgroundColor, depth);
+GF_PROPERTY(Camera, aspect, aspect, SetAspect);
+GF_FIELDS(Light, color, intensity);
+GF_FIELDS(RenderSettings, ambientSkyColor, ambientGroundColor, fog, fogColor, fogStartDistance, fogEndDistance);
+GF_RECORD(Material, name, color, mainTexture, unlit);
+GF_FIELDS(Renderer3D, materials, castShadows);
+GF_FIELDS(MeshRenderer, mesh, isStatic);
+GF_FIELDS(SkinnedMeshRenderer, sharedMesh, bones, rootBone);
+GF_FIELDS(SpriteRenderer, sprite, color, billboard, size);
+GF_FIELDS(LineRenderer, useWorldSpace, startWidth, endWidth, startColor, endColor);
+GF_PROPERTY(LineRenderer, positions, positions, SetPositions);
+GF_FIELDS(BlobShadow, radius, opacity, groundHeight, fadeHeight, offset);
+GF_RECORD(ParticleBurst, time, count);
+GF_ENUM(ParticleShape, Sphere, Cone, Box);
+GF_ENUM(ParticleRenderMode, Billboard, Stretched);
+GF_FIELDS(ParticleSystem, duration, loop, playOnAwake, startLifetime, startLifetimeMax, startSpeed, startSpeedMax,
+          startSize, startSizeMax, startColor, endColor, endSizeFactor, gravityModifier, drag, rateOverTime, bursts,
+          shape, shapeRadius, shapeAngle, boxSize, worldSpace, renderMode, lengthScale, maxParticles, texture, seed);
 
 void RenderLists::OnObjectDestroyed(Object* o) {
     // Components unregister in OnDisable; this catches anything destroyed without one.

@@ -72,6 +72,10 @@ public:
     int positionCount() const { return 2; }
     void SetPosition(int i, const Vector3& p) { points_[i & 1] = p; }
     Vector3 GetPosition(int i) const { return points_[i & 1]; }
+    std::vector<Vector3> positions() const { return {points_[0], points_[1]}; }
+    void SetPositions(const std::vector<Vector3>& p) {
+        for (size_t i = 0; i < 2 && i < p.size(); ++i) points_[i] = p[i];
+    }
     // World-space end points (local ones go through the transform).
     Vector3 WorldPoint(int i) const;
 

@@ -8,6 +8,8 @@
 #include <map>
 #include <tuple>
 
+#include "engine/assets/assets.h"
+#include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/demo.h"
@@ -326,4 +328,52 @@ TEST(Png, WritesAndReadsBackEveryPixelInOrder) {
     std::remove(path.c_str());
     EXPECT_FALSE(ReadPNG(path, back));
     EXPECT_FALSE(WritePNG(path, Image2D()));
+}
+
+// Scene files set render components by their field names in code.
+TEST_F(Fresh, SceneFilesSetRenderFields) {
+    auto mesh = Primitives::Sphere();
+    Assets::Register<Mesh>("TestBall", mesh);
+    const char* text = R"({"objects": [
+      {"name": "Main Camera", "tag": "MainCamera", "components": [
+        {"type": "Camera", "fieldOfView": 45, "backgroundColor": "#336699", "farClipPlane": 300, "aspect": 0.5}]},
+      {"name": "Ball", "components": [
+        {"type": "MeshRenderer", "mesh": "TestBall", "isStatic": true,
+         "materials": [{"name": "Red", "color": [1, 0, 0, 1]}, {"color": [0, 0, 1, 0.5], "unlit": true}]}]},
+      {"name": "Rope", "components": [
+        {"type": "LineRenderer", "positions": [[0, 1, 2], [3, 4, 5]], "startWidth": 0.2}]},
+      {"name": "Fx", "components": [
+        {"type": "ParticleSystem", "shape": "Sphere", "renderMode": "Stretched", "playOnAwake": false,
+         "bursts": [{"time": 0.25, "count": 12}], "rateOverTime": 0}]}
+    ]})";
+    std::string err;
+    ASSERT_TRUE(LoadSceneText(scene(), text, "render_fields.json", &err)) << err;
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 45);
+    EXPECT_FLOAT_EQ(cam->farClipPlane, 300);
+    EXPECT_FLOAT_EQ(cam->aspect(), 0.5f);
+    EXPECT_NEAR(cam->backgroundColor.g, 0x66 / 255.0f, 1e-4f);
+    auto* mr = scene().Find("Ball")->GetComponent<MeshRenderer>();
+    EXPECT_EQ(mr->mesh, mesh);
+    EXPECT_TRUE(mr->isStatic);
+    ASSERT_EQ(mr->materials.size(), 2u);
+    EXPECT_EQ(mr->materials[0].name, "Red");
+    EXPECT_TRUE(mr->materials[1].unlit);
+    EXPECT_FLOAT_EQ(mr->materials[1].color.a, 0.5f);
+    auto* line = scene().Find("Rope")->GetComponent<LineRenderer>();
+    ExpectNear(line->GetPosition(1), {3, 4, 5}, 0, "line end");
+    EXPECT_FLOAT_EQ(line->startWidth, 0.2f);
+    auto* ps = scene().Find("Fx")->GetComponent<ParticleSystem>();
+    EXPECT_FALSE(ps->isPlaying());
+    EXPECT_EQ(ps->shape, ParticleSystem::Shape::Sphere);
+    EXPECT_EQ(ps->renderMode, ParticleSystem::RenderMode::Stretched);
+    ps->Play();
+    ps->Simulate(0.3f);
+    EXPECT_EQ(ps->particleCount(), 12);
+
+    EXPECT_FALSE(LoadSceneText(scene(), R"({"objects": [{"name": "X", "components": [
+        {"type": "MeshRenderer", "mesh": "NoSuchMesh"}]}]})",
+                               "bad.json", &err));
+    EXPECT_NE(err.find("NoSuchMesh"), std::string::npos) << err;
 }
