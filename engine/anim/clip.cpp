@@ -1,0 +1,171 @@
+#include "engine/anim/clip.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/anim_json.h"
+
+using nlohmann::json;
+using namespace animdata;
+
+namespace {
+Vector3 Mix(const Vector3& a, const Vector3& b, float t) { return Vector3::LerpUnclamped(a, b, t); }
+Quaternion Mix(const Quaternion& a, const Quaternion& b, float t) { return Quaternion::LerpUnclamped(a, b, t); }
+}  // namespace
+
+template <class V> V Keyframes<V>::Sample(float t) const {
+    if (times.empty()) return V{};
+    if (t <= times.front()) return values.front();
+    if (t >= times.back()) return values.back();
+    size_t hi = (size_t)(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+    size_t lo = hi - 1;
+    float span = times[hi] - times[lo];
+    float u = span > 0 ? (t - times[lo]) / span : 1.0f;
+    return Mix(values[lo], values[hi], u);
+}
+template struct Keyframes<Vector3>;
+template struct Keyframes<Quaternion>;
+
+const BoneTrack* AnimationClip::Track(const std::string& path) const {
+    for (auto& t : tracks)
+        if (t.path == path) return &t;
+    return nullptr;
+}
+
+void AnimationClip::RootDelta(double from, double to, Vector3& dPos, Quaternion& dRot) const {
+    dPos = Vector3{};
+    dRot = Quaternion::identity();
+    if (!hasRootMotion() || to <= from || length <= 0) return;
+    // World-ish accumulation: walk the segments cycle by cycle, composing each piece.
+    Vector3 pos;
+    Quaternion rot = Quaternion::identity();
+    auto piece = [&](float a, float b) {
+        Quaternion ra = RootRotation(a);
+        Quaternion inv = Quaternion::Inverse(ra);
+        Vector3 step = inv * (RootPosition(b) - RootPosition(a));
+        Quaternion turn = inv * RootRotation(b);
+        pos += rot * step;
+        rot = (rot * turn).normalized();
+    };
+    if (!loop) {
+        float a = (float)std::clamp(from, 0.0, (double)length), b = (float)std::clamp(to, 0.0, (double)length);
+        if (b > a) piece(a, b);
+    } else {
+        double cycle = std::floor(from / length);
+        double t = from;
+        int guard = 0;
+        while (t < to && guard++ < 1000) {
+            double end = std::min(to, (cycle + 1) * length);
+            piece((float)(t - cycle * length), (float)(end - cycle * length));
+            t = end;
+            cycle += 1;
+        }
+    }
+    dPos = pos;
+    dRot = rot;
+}
+
+namespace {
+
+template <class V, class Read> void ReadKeys(const json& arr, Keyframes<V>& out, const std::string& what, Read read) {
+    if (!arr.is_array()) Fail(what + ": expected an array of keys");
+    float last = -INFINITY;
+    for (size_t i = 0; i < arr.size(); ++i) {
+        std::string w = what + " key " + std::to_string(i);
+        const json& k = arr[i];
+        if (!k.is_array() || k.empty()) Fail(w + ": expected [time, values...]");
+        float t = Number(k[0], w);
+        if (t < last) Fail(w + ": times must not decrease");
+        last = t;
+        out.times.push_back(t);
+        out.values.push_back(read(k, w));
+    }
+}
+
+void ReadVecKeys(const json& arr, Keyframes<Vector3>& out, const std::string& what) {
+    ReadKeys(arr, out, what, [](const json& k, const std::string& w) { return Vec3(k, w, 1); });
+}
+void ReadRotKeys(const json& arr, Keyframes<Quaternion>& out, const std::string& what) {
+    ReadKeys(arr, out, what, [](const json& k, const std::string& w) { return Rotation(k, w, 1); });
+    // Neighbours on the same hemisphere so blends between keys take the short way.
+    for (size_t i = 1; i < out.values.size(); ++i)
+        if (Quaternion::Dot(out.values[i - 1], out.values[i]) < 0) {
+            Quaternion& q = out.values[i];
+            q = {-q.x, -q.y, -q.z, -q.w};
+        }
+}
+
+}  // namespace
+
+std::shared_ptr<AnimationClip> ParseClip(const std::string& text, const std::string& label, std::string* error) {
+    try {
+        json j = Parse(text);
+        OnlyKeys(j, {"name", "length", "loop", "tracks", "root", "events"}, "clip");
+        auto clip = std::make_shared<AnimationClip>();
+        if (j.contains("name")) clip->name = String(j["name"], "name");
+        if (!j.contains("length")) Fail("missing \"length\"");
+        clip->length = Number(j["length"], "length");
+        if (clip->length <= 0) Fail("length: must be above 0");
+        if (j.contains("loop")) clip->loop = Bool(j["loop"], "loop");
+        if (j.contains("tracks")) {
+            const json& tr = j["tracks"];
+            if (!tr.is_array()) Fail("tracks: expected an array");
+            for (size_t i = 0; i < tr.size(); ++i) {
+                std::string w = "track " + std::to_string(i);
+                OnlyKeys(tr[i], {"path", "position", "rotation", "scale"}, w);
+                BoneTrack b;
+                if (!tr[i].contains("path")) Fail(w + ": missing \"path\"");
+                b.path = String(tr[i]["path"], w + " path");
+                w = "track \"" + b.path + "\"";
+                if (clip->Track(b.path)) Fail(w + ": listed twice");
+                if (tr[i].contains("position")) ReadVecKeys(tr[i]["position"], b.position, w + " position");
+                if (tr[i].contains("rotation")) ReadRotKeys(tr[i]["rotation"], b.rotation, w + " rotation");
+                if (tr[i].contains("scale")) ReadVecKeys(tr[i]["scale"], b.scale, w + " scale");
+                clip->tracks.push_back(std::move(b));
+            }
+        }
+        if (j.contains("root")) {
+            OnlyKeys(j["root"], {"position", "rotation"}, "root");
+            if (j["root"].contains("position")) ReadVecKeys(j["root"]["position"], clip->rootPosition, "root position");
+            if (j["root"].contains("rotation")) ReadRotKeys(j["root"]["rotation"], clip->rootRotation, "root rotation");
+        }
+        if (j.contains("events")) {
+            const json& ev = j["events"];
+            if (!ev.is_array()) Fail("events: expected an array");
+            for (size_t i = 0; i < ev.size(); ++i) {
+                std::string w = "event " + std::to_string(i);
+                OnlyKeys(ev[i], {"time", "function", "int", "float", "bool"}, w);
+                AnimationEvent e;
+                if (!ev[i].contains("time") || !ev[i].contains("function")) Fail(w + ": needs \"time\" and \"function\"");
+                e.time = Number(ev[i]["time"], w + " time");
+                if (e.time < 0 || e.time > clip->length) Fail(w + ": time outside the clip");
+                e.functionName = String(ev[i]["function"], w + " function");
+                if (ev[i].contains("int")) e.arg = {CallArg::Int, Integer(ev[i]["int"], w + " int"), 0, false};
+                if (ev[i].contains("float")) e.arg = {CallArg::Float, 0, Number(ev[i]["float"], w + " float"), false};
+                if (ev[i].contains("bool")) e.arg = {CallArg::Bool, 0, 0, Bool(ev[i]["bool"], w + " bool")};
+                clip->events.push_back(e);
+            }
+            std::stable_sort(clip->events.begin(), clip->events.end(),
+                             [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+        }
+        return clip;
+    } catch (const DataError& e) {
+        if (error) *error = label + ": " + e.what();
+        return nullptr;
+    }
+}
+
+std::shared_ptr<AnimationClip> LoadClipFile(const std::string& name, std::string* error) {
+    std::string file = ContentFile("anim/" + name + ".clip.json");
+    std::string text;
+    if (!ReadText(file, text)) {
+        if (error) *error = file + ": cannot read the file";
+        return nullptr;
+    }
+    auto clip = ParseClip(text, file, error);
+    if (clip && clip->name.empty()) {
+        size_t slash = name.rfind('/');
+        clip->name = slash == std::string::npos ? name : name.substr(slash + 1);
+    }
+    return clip;
+}
