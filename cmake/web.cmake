@@ -2,7 +2,11 @@
 # Debian's source packages by tools/web_deps.sh; GL comes from emscripten itself (WebGL2);
 # header-only libraries are taken from the system through a folder that holds only them,
 # since putting /usr/include on the path would bring in the host's C library.
-set(GF_WEB_CACHE "${CMAKE_SOURCE_DIR}/third_party-src/web-cache" CACHE PATH
+set(gf_web_cache_default "${CMAKE_SOURCE_DIR}/third_party-src/web-cache")
+if(DEFINED ENV{GF_WEB_CACHE})
+  set(gf_web_cache_default "$ENV{GF_WEB_CACHE}")
+endif()
+set(GF_WEB_CACHE "${gf_web_cache_default}" CACHE PATH
     "Bullet and SQLite built for WebAssembly (tools/web_deps.sh)")
 if(NOT EXISTS "${GF_WEB_CACHE}/lib/libBulletDynamics.a" OR NOT EXISTS "${GF_WEB_CACHE}/lib/libsqlite3.a")
   message(FATAL_ERROR "No WebAssembly Bullet/SQLite in ${GF_WEB_CACHE}: run tools/web_deps.sh first")

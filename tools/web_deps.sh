@@ -46,6 +46,10 @@ fetch() {  # fetch <source package> <unpacked dir glob>
         (cd "$SRC" && apt-get source -q "$pkg" >/dev/null) || die "apt-get source $pkg failed"
     }
 }
+if [ -f "$CACHE/lib/libBulletDynamics.a" ] && [ -f "$CACHE/lib/libsqlite3.a" ]; then
+    say "ready in $CACHE"
+    exit 0
+fi
 fetch bullet 'bullet-3*'
 fetch sqlite3 'sqlite3-3*'
 BULLET_SRC=$(ls -d "$SRC"/bullet-3* | head -n1)
@@ -79,8 +83,8 @@ fi
 
 # ---- SQLite ------------------------------------------------------------------------
 # The amalgamation is generated natively (it needs tclsh), then compiled with emcc.
-# No threads and no shared memory in the browser: the single connection holds its lock
-# for its lifetime, which lets the write-ahead log keep its index in the heap.
+# No threads and no other process in a page: the single connection holds its lock for its
+# lifetime instead of taking it for each write (and needs no shared memory for a log index).
 if [ ! -f "$CACHE/lib/libsqlite3.a" ]; then
     say "building SQLite for WebAssembly"
     command -v tclsh >/dev/null 2>&1 || die "tclsh not found (apt-get install tcl)"

@@ -1,15 +1,47 @@
-// The page's run of the game: the browser backend owns the loop, the canvas size comes
-// from the page (portrait on a phone, a portrait column on a laptop).
+// The page's run of the game: the browser backend owns the loop and the canvas (portrait
+// on a phone, a portrait column on a laptop); each frame the renderer draws the active
+// scene's main camera and the UI over it, as the desktop window does.
 #include <iostream>
 #include <string>
 
 #include "app/app.h"
+#include "engine/core/engine.h"
 #include "engine/platform/web/web_platform.h"
+#include "engine/render/camera.h"
+#include "engine/render/demo.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/drawlist.h"
 
-int RunWindowed(const AppOptions&) {
+int RunWindowed(const AppOptions& o) {
     WebPlatform::Config config;
+    // Lives as long as the page: the browser's loop never hands control back.
+    static Renderer renderer;
     std::string error;
-    if (!WebPlatform::Run(config, nullptr, error)) {
+    bool ok = WebPlatform::Run(
+        config,
+        [](int width, int height) {
+            Scene& scene = SceneManager::GetActiveScene();
+            renderer.SetViewport(width, height);
+            renderer.RenderFrame(scene, Camera::main());
+            if (const auto& ui = Renderer::uiSource())
+                if (const UIDrawList* list = ui(scene, width, height)) renderer.DrawUI(*list);
+        },
+        [&o](std::string& err) {
+            if (!renderer.Init(err)) {
+                err = "the renderer cannot start: " + err;
+                return false;
+            }
+            Renderer::SetCurrent(&renderer);
+            Application::headless = false;
+            std::cerr << "giantfall: " << renderer.description() << "\n";
+            // The renderer's showcase, for checking a browser's WebGL2 apart from the game
+            // (?scene=RenderDemo).
+            SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemo);
+            SceneManager::LoadSceneNow(o.scene);
+            return true;
+        },
+        error);
+    if (!ok) {
         std::cerr << "giantfall: " << error << "\n";
         return 1;
     }

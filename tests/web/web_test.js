@@ -76,6 +76,8 @@ function pictureStats(png) {
   return { width, height, colours, largest, darkShare: dark / n, mean: sum / (3 * n) };
 }
 
+function drawn(s) { return s.colours >= 12 && s.largest < 0.8 && s.darkShare < 0.6; }
+
 async function main() {
   if (!URL_) throw new Error('GF_WEB_URL is not set');
   fs.mkdirSync(ARTIFACTS, { recursive: true });
@@ -114,7 +116,7 @@ async function main() {
     console.log(`screenshot ${s.width}x${s.height}: ${s.colours} colours, largest ${(100 * s.largest).toFixed(1)}%, ` +
                 `near-black ${(100 * s.darkShare).toFixed(1)}%, mean ${s.mean.toFixed(0)}`);
     check(s.width === PHONE.width * PHONE.ratio && s.height === PHONE.height * PHONE.ratio, 'screenshot is the phone screen');
-    check(s.colours >= 12 && s.largest < 0.8 && s.darkShare < 0.6, 'screenshot shows a drawn scene, not a blank screen');
+    check(drawn(s), 'screenshot shows the game drawn, not a blank screen');
 
     // ---- the store across a reload ------------------------------------------------------
     await page.evaluate((m) => { window.giantfall.store.setInt('webTestMarker', m); }, marker);
@@ -143,6 +145,13 @@ async function main() {
     ({ page } = await open(context, log));
     check(await page.evaluate(() => window.giantfall.store.getInt('webTestMarker', -1)) === marker, 'a write survives closing the browser');
     await page.screenshot({ path: path.join(ARTIFACTS, 'game-after-restart.png') });
+
+    // ---- the renderer's showcase: every kind of drawing through WebGL2 ---------------------
+    await page.goto(URL_ + '?scene=RenderDemo', { waitUntil: 'load' });
+    await firstFrame(page);
+    const demo = pictureStats(await page.screenshot({ path: path.join(ARTIFACTS, 'render-demo.png') }));
+    console.log(`render demo ${demo.width}x${demo.height}: ${demo.colours} colours, largest ${(100 * demo.largest).toFixed(1)}%`);
+    check(drawn(demo), 'the renderer\'s showcase scene draws through WebGL2');
   } finally {
     await context.close().catch(() => {});
     fs.writeFileSync(path.join(ARTIFACTS, 'console.log'), log.join('\n') + '\n');

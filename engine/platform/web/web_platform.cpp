@@ -25,7 +25,7 @@ struct Page {
     bool paused = false;
     bool firstFramePresented = false;
     long touchId = -1;  // the touch that acts as the pointer; others are ignored
-    bool mouseDown[2] = {};
+    bool mouseDown = false;
     int presses = 0;
     long frames = 0;
 };
@@ -111,19 +111,23 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
     Page& p = page();
     float x, y;
     toPixels(e->targetX, e->targetY, x, y);
-    int b = e->button == 0 ? 0 : e->button == 2 ? 1 : -1;
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
-            if (b < 0) return EM_FALSE;
-            p.mouseDown[b] = true;
-            Input::QueuePointerMove(x, y);
-            Input::QueuePointerDown(b, x, y);
+            if (e->button != 0) return e->button == 2 ? EM_TRUE : EM_FALSE;
+            p.mouseDown = true;
+            Input::QueuePointerDown(0, x, y);
             return EM_TRUE;
         case EMSCRIPTEN_EVENT_MOUSEUP:
-            if (b < 0 || !p.mouseDown[b]) return EM_FALSE;
-            p.mouseDown[b] = false;
+            if (e->button == 2) {
+                // The secondary button only matters on release: a press just before it.
+                Input::QueuePointerDown(1, x, y);
+                Input::QueuePointerUp(1);
+                return EM_TRUE;
+            }
+            if (e->button != 0 || !p.mouseDown) return EM_FALSE;
+            p.mouseDown = false;
             Input::QueuePointerMove(x, y);
-            Input::QueuePointerUp(b);
+            Input::QueuePointerUp(0);
             return EM_TRUE;
         case EMSCRIPTEN_EVENT_MOUSEMOVE:
             Input::QueuePointerMove(x, y);
@@ -167,6 +171,16 @@ void frame() {
     if (dt < 0) dt = 0;
     fitCanvas();
     Engine::Frame((float)dt);
+    // Input still holds this frame's state until the next one begins.
+    if (Input::GetMouseButtonDown(0)) ++p.presses;
+    emscripten_webgl_make_context_current(p.gl);
+    if (p.present) {
+        p.present(p.width, p.height);
+    } else {
+        glViewport(0, 0, p.width, p.height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     ++p.frames;
     if (!p.firstFramePresented) {
         p.firstFramePresented = true;
@@ -203,12 +217,13 @@ namespace WebPlatform {
 int primaryPresses() { return page().presses; }
 long framesRun() { return page().frames; }
 
-bool Run(const Config& config, PresentFn present, std::string& error) {
+bool Run(const Config& config, PresentFn present, StartFn start, std::string& error) {
     Page& p = page();
     p.config = config;
     p.present = std::move(present);
     if (!createContext(error)) return false;
     fitCanvas();
+    if (start && !start(error)) return false;
 
     const char* c = p.config.canvas.c_str();
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onResize);
@@ -224,18 +239,6 @@ bool Run(const Config& config, PresentFn present, std::string& error) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
 
-    Engine::SetPresentHook([] {
-        Page& pg = page();
-        if (Input::GetMouseButtonDown(0)) ++pg.presses;
-        emscripten_webgl_make_context_current(pg.gl);
-        if (pg.present) {
-            pg.present(pg.width, pg.height);
-        } else {
-            glViewport(0, 0, pg.width, pg.height);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        }
-    });
     Log::Info("web: canvas " + std::to_string(p.width) + "x" + std::to_string(p.height) + ", WebGL2");
     p.lastMs = emscripten_get_now();
     // 0: the browser's own frame rate (requestAnimationFrame); the game asks for 60.

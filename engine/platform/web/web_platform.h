@@ -14,13 +14,17 @@ struct Config {
     float maxPixelRatio = 3.0f;  // beyond this a phone's GPU pays for pixels nobody sees
 };
 
-// Draws one frame after the engine's logic; the default clears and draws the active
-// scene with the renderer and the UI on top.
+// Draws the canvas after each frame's logic (null: a cleared canvas).
 using PresentFn = std::function<void(int width, int height)>;
 
+// Runs once the GL context is current and Screen has the canvas size, before the first
+// frame (renderer set-up, the first scene); false with a reason stops the start.
+using StartFn = std::function<bool(std::string& error)>;
+
 // Sets up the canvas, GL, input, audio and vibration, then starts the browser's frame
-// loop. Returns only when the page has no usable WebGL2 (with the reason in `error`).
-bool Run(const Config& config, PresentFn present, std::string& error);
+// loop. Returns only when the game cannot start (no WebGL2, `start` failed), with the
+// reason in `error`.
+bool Run(const Config& config, PresentFn present, StartFn start, std::string& error);
 
 // Counters the page and its test read through window.giantfall.
 int primaryPresses();  // frames in which the primary pointer went down
