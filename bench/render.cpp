@@ -59,6 +59,7 @@ void RunScene(benchmark::State& state, const SceneManager::Builder& build, bool 
     }
     state.counters["triangles"] = g.renderer.stats().triangles;
     state.counters["drawCalls"] = g.renderer.stats().drawCalls;
+    state.counters["culled"] = g.renderer.stats().culled;
     SceneManager::Shutdown();
 }
 
@@ -70,5 +71,5 @@ void BM_HundredThousandTriangles720x1280(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DemoScene720x1280)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_HundredThousandTriangles720x1280)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DemoScene720x1280)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_HundredThousandTriangles720x1280)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

@@ -346,8 +346,8 @@ void BuildDemoPanel(UIDrawList& list, int w, int h, float fill) {
 bool BuildTriangleField(Scene& scene, int triangles) {
     GameObject* camGo = scene.CreateGameObject("Main Camera");
     camGo->tag = "MainCamera";
-    camGo->transform()->SetPosition({0, 12, -14});
-    camGo->transform()->LookAt(Vector3{0, 0, 16});
+    camGo->transform()->SetPosition({0, 30, -14});
+    camGo->transform()->LookAt(Vector3{0, 0, 24});
     auto* cam = camGo->AddComponent<Camera>();
     cam->fieldOfView = 70;
     GameObject* sun = scene.CreateGameObject("Sun");
@@ -360,11 +360,11 @@ bool BuildTriangleField(Scene& scene, int triangles) {
     const Color palette[] = {Color(1.0f, 0.6f, 0.3f), Color(0.4f, 0.7f, 1.0f), Color(0.95f, 0.85f, 0.35f),
                              Color(0.9f, 0.5f, 0.7f)};
     int placed = 0, i = 0;
-    const int perRow = 24;
+    const int perRow = 14;
     while (placed < triangles) {
         const auto& m = kinds[i % 3 == 2 ? (i % 9 == 8 ? 2 : 1) : 0];
-        float x = ((float)(i % perRow) - perRow * 0.5f) * 1.3f;
-        float z = (float)(i / perRow) * 1.3f;
+        float x = ((float)(i % perRow) - perRow * 0.5f) * 1.2f;
+        float z = (float)(i / perRow) * 1.2f;
         Spawn(scene, "Prop", m, {x, 0.6f, z}, palette[i % 4], false, {0, (float)(i * 37 % 360), 0});
         placed += m->triangleCount();
         ++i;
