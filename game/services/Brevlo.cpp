@@ -21,6 +21,7 @@ struct FacadeState {
     std::vector<std::string> calls;
     std::vector<std::string> events;
     std::vector<Pending> pending;
+    uint64_t lastFrame = 0;
     bool hooked = false;
 };
 
@@ -47,6 +48,14 @@ BrevloProvider& P() {
 }
 
 void call(const std::string& line) { push(F().calls, line); }
+
+// The engine's clock went back (Engine::Reset: a new run or test): callbacks of the old
+// run would reach objects that are gone.
+void dropIfClockRestarted() {
+    FacadeState& f = F();
+    if (Time::frameCount < f.lastFrame) f.pending.clear();
+    f.lastFrame = Time::frameCount;
+}
 
 bool envFlag(const char* name, bool& out) {
     const char* v = std::getenv(name);
@@ -208,6 +217,7 @@ void Brevlo::ClearLog() {
 void Brevlo::Defer(std::function<void()> fn, float realDelay) {
     P();
     if (!fn) return;
+    dropIfClockRestarted();
     F().pending.push_back({Time::frameCount, (double)Time::realtimeSinceStartup + realDelay, std::move(fn)});
 }
 
@@ -215,6 +225,7 @@ void Brevlo::Event(const std::string& line) { push(F().events, line); }
 
 void Brevlo::Tick() {
     FacadeState& f = F();
+    dropIfClockRestarted();
     if (f.provider) f.provider->Tick();
     if (f.pending.empty()) return;
     // Callbacks may defer more work: take the due ones out first, then run them.

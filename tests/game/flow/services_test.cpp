@@ -63,6 +63,18 @@ TEST_F(Services, NoneProviderShowsNothingButStillAnswersInALaterFrame) {
     EXPECT_FALSE(Brevlo::overlay().banner);
 }
 
+TEST_F(Services, AnswersOfAFinishedRunNeverReachTheNextOne) {
+    for (int i = 0; i < 10; ++i) Engine::Frame(1.0f / 60);
+    int answers = 0;
+    Brevlo::ShowRewardedVideo([&](bool) { ++answers; });
+    Engine::Reset();  // the next test or run starts; the facade itself lives on
+    for (int i = 0; i < 20; ++i) Engine::Frame(1.0f / 60);
+    EXPECT_EQ(answers, 0);
+    Brevlo::ShowRewardedVideo([&](bool) { ++answers; });
+    Engine::Frame(1.0f / 60);
+    EXPECT_EQ(answers, 1);
+}
+
 TEST_F(Services, EveryCallIsLoggedWithItsArguments) {
     Brevlo::GetPlayerCohort();
     Brevlo::SetInterstitialAdsDisplayConditions(30, 30, 10, -1);
