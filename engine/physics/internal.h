@@ -1,0 +1,35 @@
+#pragma once
+// Conversions and shape building shared by the physics sources.
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/physics/physics.h"
+
+inline btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.x(), q.y(), q.z(), q.w()); }
+
+enum ColliderKind { kBox, kSphere, kCapsule, kMesh, kUnknown };
+int ColliderKindOf(const Collider* c);
+Vector3 ColliderCenter(const Collider* c);
+// The settings a collider's shape is built from, flattened for change detection.
+void ColliderParams(const Collider* c, std::vector<float>& out);
+// The shape at world scale `scale`; `inner` receives any shape the result wraps. Null when
+// the collider has nothing to collide with (a mesh without vertices).
+std::unique_ptr<btCollisionShape> BuildShape(const Collider* c, const Vector3& scale,
+                                             std::unique_ptr<btCollisionShape>& inner);
+
+inline bool IsIdentity(const btTransform& t) {
+    const btVector3& o = t.getOrigin();
+    btQuaternion q = t.getRotation();
+    return o.length2() < 1e-12f && std::fabs(std::fabs(q.w()) - 1.0f) < 1e-7f;
+}
+
+inline bool NearlySame(const btTransform& a, const btTransform& b) {
+    if ((a.getOrigin() - b.getOrigin()).length2() > 1e-10f) return false;
+    btQuaternion qa = a.getRotation(), qb = b.getRotation();
+    return std::fabs(std::fabs(qa.dot(qb)) - 1.0f) < 1e-7f;
+}
