@@ -43,6 +43,14 @@ std::vector<std::string> Assets::names(std::type_index t) {
     return out;
 }
 
+std::string Assets::nameOf(std::type_index t, const void* asset) {
+    auto it = kinds().find(t);
+    if (!asset || it == kinds().end()) return "";
+    for (auto& [n, a] : it->second.byName)
+        if (a.get() == asset) return n;
+    return "";
+}
+
 void Assets::Clear() {
     for (auto& [t, k] : kinds()) k.byName.clear();
 }

@@ -30,6 +30,8 @@ public:
                                   : Loader());
     }
     template <class T> static std::vector<std::string> Names() { return names(typeid(T)); }
+    // The name an asset was registered (or made) under; "" for an unnamed one.
+    template <class T> static std::string NameOf(const T* asset) { return nameOf(typeid(T), asset); }
     // Forgets every asset of every kind (loaders stay).
     static void Clear();
 
@@ -38,4 +40,5 @@ private:
     static std::shared_ptr<void> get(std::type_index t, const std::string& name);
     static void setLoader(std::type_index t, Loader l);
     static std::vector<std::string> names(std::type_index t);
+    static std::string nameOf(std::type_index t, const void* asset);
 };

@@ -181,6 +181,50 @@ bool FieldCodec<LayerMask>::Read(const Json& j, LayerMask& out, FieldContext& ct
     return true;
 }
 
+void FieldCodec<bool>::Write(const bool& v, FieldWriter& w) { w.Bool(v); }
+void FieldCodec<std::string>::Write(const std::string& v, FieldWriter& w) { w.String(v); }
+
+static void writeFloats(std::initializer_list<float> v, FieldWriter& w) {
+    w.BeginArray();
+    for (float f : v) w.Number(f);
+    w.EndArray();
+}
+void FieldCodec<Vector2>::Write(const Vector2& v, FieldWriter& w) { writeFloats({v.x, v.y}, w); }
+void FieldCodec<Vector3>::Write(const Vector3& v, FieldWriter& w) { writeFloats({v.x, v.y, v.z}, w); }
+void FieldCodec<Vector4>::Write(const Vector4& v, FieldWriter& w) { writeFloats({v.x, v.y, v.z, v.w}, w); }
+void FieldCodec<Color>::Write(const Color& v, FieldWriter& w) { writeFloats({v.r, v.g, v.b, v.a}, w); }
+
+void FieldCodec<Quaternion>::Write(const Quaternion& v, FieldWriter& w) {
+    // Euler degrees read better, but only exact when they rebuild the same rotation.
+    // Rounded to a ten-thousandth of a degree so that writing what was read changes nothing.
+    Vector3 e = v.eulerAngles();
+    for (float* a : {&e.x, &e.y, &e.z}) {
+        *a = std::round(*a * 1e4f) / 1e4f;
+        if (*a >= 360) *a -= 360;
+        if (*a == 0) *a = 0;  // no "-0"
+    }
+    Quaternion back = Quaternion::Euler(e);
+    float d = std::fabs(Quaternion::Dot(back, v.normalized()));
+    if (d > 1 - 1e-6f)
+        writeFloats({e.x, e.y, e.z}, w);
+    else
+        writeFloats({v.x, v.y, v.z, v.w}, w);
+}
+
+void FieldCodec<LayerMask>::Write(const LayerMask& v, FieldWriter& w) {
+    if (v.value == LayerMask::kEverything) return w.String("Everything");
+    std::vector<std::string> names;
+    for (int l = 0; l < 32; ++l) {
+        if (!((v.value >> l) & 1u)) continue;
+        std::string n = LayerMask::LayerToName(l);
+        if (n.empty()) return w.Integer(v.value);  // an unnamed layer: only the number says it
+        names.push_back(n);
+    }
+    w.BeginArray();
+    for (auto& n : names) w.String(n);
+    w.EndArray();
+}
+
 // ---------------------------------------------------------------- enums and records
 
 namespace {
@@ -228,6 +272,13 @@ bool gfReadEnum(const Json& j, std::type_index t, long long& out, FieldContext& 
     return ctx.Fail("\"" + s + "\" is not a value of " + e->name + " (" + known + ")");
 }
 
+void gfWriteEnum(std::type_index t, long long v, FieldWriter& w) {
+    if (const EnumType* e = gfFindEnum(t))
+        for (auto& n : e->values)
+            if (n.second == v) return w.String(n.first);
+    w.Integer(v);
+}
+
 RecordType* gfFindRecord(std::type_index t) {
     auto it = records().find(t);
     return it == records().end() ? nullptr : &it->second;
@@ -251,6 +302,15 @@ bool gfReadRecord(const Json& j, const RecordType& rt, void* record, FieldContex
     return true;
 }
 
+void gfWriteRecord(const RecordType& rt, const void* record, FieldWriter& w) {
+    w.BeginObject();
+    for (auto& f : rt.fields) {
+        w.Key(f.name);
+        f.write(record, w);
+    }
+    w.EndObject();
+}
+
 // ---------------------------------------------------------------- component fields
 
 FieldRegistry& FieldRegistry::Get() {
@@ -265,12 +325,17 @@ const FieldDesc* FieldRegistry::Find(const Component& c, const std::string& name
     return nullptr;
 }
 
-std::vector<std::string> FieldRegistry::FieldNames(const Component& c) const {
-    // The component's own class first, then what it inherits.
-    std::vector<std::string> own, inherited;
+std::vector<const FieldDesc*> FieldRegistry::Fields(const Component& c) const {
+    std::vector<const FieldDesc*> own, inherited;
     for (const FieldSet* s : order_)
         if (s->isInstance(c))
-            for (auto& f : s->fields) (s->type == std::type_index(typeid(c)) ? own : inherited).push_back(f.name);
+            for (auto& f : s->fields) (s->type == std::type_index(typeid(c)) ? own : inherited).push_back(&f);
     own.insert(own.end(), inherited.begin(), inherited.end());
     return own;
+}
+
+std::vector<std::string> FieldRegistry::FieldNames(const Component& c) const {
+    std::vector<std::string> out;
+    for (const FieldDesc* f : Fields(c)) out.push_back(f->name);
+    return out;
 }

@@ -19,6 +19,7 @@
 // named assets (see assets.h), given by name.
 // A new value type: specialise FieldCodec<V> with
 //     static bool Read(const Json& j, V& out, FieldContext& ctx);
+//     static void Write(const V& v, FieldWriter& w);
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
@@ -35,7 +36,8 @@
 #include "engine/core/layers.h"
 #include "engine/core/registry.h"
 
-using Json = nlohmann::json;
+// Objects keep their members in file order: fields are applied, and faults reported, as written.
+using Json = nlohmann::ordered_json;
 
 // The loader's side of reading one value: error reports and references that can only be
 // resolved once every object of the file exists.
@@ -49,6 +51,24 @@ public:
     virtual void DeferObject(const std::string& path, std::function<std::string(GameObject*)> bind) = 0;
     // A template by asset path, loaded once; nullptr after a Fail.
     virtual const GameObject* Template(const std::string& assetPath) = 0;
+};
+
+// Where values are written (saving a scene or a template, the console's dumps). References
+// become the path of an object inside what is written, or a template's asset path.
+class FieldWriter {
+public:
+    virtual ~FieldWriter() = default;
+    virtual void Null() = 0;
+    virtual void Bool(bool v) = 0;
+    virtual void Integer(long long v) = 0;
+    virtual void Number(double v) = 0;
+    virtual void String(const std::string& v) = 0;
+    virtual void BeginArray() = 0;
+    virtual void EndArray() = 0;
+    virtual void BeginObject() = 0;
+    virtual void Key(const std::string& k) = 0;
+    virtual void EndObject() = 0;
+    virtual void Reference(const GameObject* go) = 0;  // null when go is
 };
 
 // Non-template access to a JSON value, so component sources need not parse the JSON header.
@@ -80,6 +100,7 @@ bool IsTemplatePath(const std::string& s);
 struct RecordField {
     std::string name;
     std::function<bool(void* record, const Json& j, FieldContext& ctx)> read;
+    std::function<void(const void* record, FieldWriter& w)> write;
 };
 struct RecordType {
     std::string name;
@@ -88,6 +109,7 @@ struct RecordType {
 RecordType* gfFindRecord(std::type_index t);
 RecordType& gfRecord(std::type_index t, const char* name);
 bool gfReadRecord(const Json& j, const RecordType& rt, void* record, FieldContext& ctx);
+void gfWriteRecord(const RecordType& rt, const void* record, FieldWriter& w);
 
 // The fallback for class types; the partial specialisations below cover the rest.
 template <class V, class Enable = void> struct FieldCodec {
@@ -104,16 +126,44 @@ template <class V, class Enable = void> struct FieldCodec {
         out = *a;
         return true;
     }
+    static void Write(const V& v, FieldWriter& w) {
+        if (const RecordType* rt = gfFindRecord(typeid(V))) return gfWriteRecord(*rt, &v, w);
+        w.Null();  // an asset copied by value keeps no trace of its name
+    }
 };
 
-template <> struct FieldCodec<bool> { static bool Read(const Json& j, bool& out, FieldContext& ctx); };
-template <> struct FieldCodec<std::string> { static bool Read(const Json& j, std::string& out, FieldContext& ctx); };
-template <> struct FieldCodec<Vector2> { static bool Read(const Json& j, Vector2& out, FieldContext& ctx); };
-template <> struct FieldCodec<Vector3> { static bool Read(const Json& j, Vector3& out, FieldContext& ctx); };
-template <> struct FieldCodec<Vector4> { static bool Read(const Json& j, Vector4& out, FieldContext& ctx); };
-template <> struct FieldCodec<Quaternion> { static bool Read(const Json& j, Quaternion& out, FieldContext& ctx); };
-template <> struct FieldCodec<Color> { static bool Read(const Json& j, Color& out, FieldContext& ctx); };
-template <> struct FieldCodec<LayerMask> { static bool Read(const Json& j, LayerMask& out, FieldContext& ctx); };
+template <> struct FieldCodec<bool> {
+    static bool Read(const Json& j, bool& out, FieldContext& ctx);
+    static void Write(const bool& v, FieldWriter& w);
+};
+template <> struct FieldCodec<std::string> {
+    static bool Read(const Json& j, std::string& out, FieldContext& ctx);
+    static void Write(const std::string& v, FieldWriter& w);
+};
+template <> struct FieldCodec<Vector2> {
+    static bool Read(const Json& j, Vector2& out, FieldContext& ctx);
+    static void Write(const Vector2& v, FieldWriter& w);
+};
+template <> struct FieldCodec<Vector3> {
+    static bool Read(const Json& j, Vector3& out, FieldContext& ctx);
+    static void Write(const Vector3& v, FieldWriter& w);
+};
+template <> struct FieldCodec<Vector4> {
+    static bool Read(const Json& j, Vector4& out, FieldContext& ctx);
+    static void Write(const Vector4& v, FieldWriter& w);
+};
+template <> struct FieldCodec<Quaternion> {
+    static bool Read(const Json& j, Quaternion& out, FieldContext& ctx);
+    static void Write(const Quaternion& v, FieldWriter& w);
+};
+template <> struct FieldCodec<Color> {
+    static bool Read(const Json& j, Color& out, FieldContext& ctx);
+    static void Write(const Color& v, FieldWriter& w);
+};
+template <> struct FieldCodec<LayerMask> {
+    static bool Read(const Json& j, LayerMask& out, FieldContext& ctx);
+    static void Write(const LayerMask& v, FieldWriter& w);
+};
 
 template <class V> struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
     static bool Read(const Json& j, V& out, FieldContext& ctx) {
@@ -125,6 +175,7 @@ template <class V> struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> &
         out = (V)v;
         return true;
     }
+    static void Write(const V& v, FieldWriter& w) { w.Integer((long long)v); }
 };
 
 template <class V> struct FieldCodec<V, std::enable_if_t<std::is_floating_point_v<V>>> {
@@ -134,6 +185,7 @@ template <class V> struct FieldCodec<V, std::enable_if_t<std::is_floating_point_
         out = (V)v;
         return true;
     }
+    static void Write(const V& v, FieldWriter& w) { w.Number((double)v); }
 };
 
 // Enums: names registered with GF_ENUM, or the underlying number.
@@ -144,6 +196,7 @@ struct EnumType {
 const EnumType* gfFindEnum(std::type_index t);
 bool gfRegisterEnum(std::type_index t, const char* name, std::vector<std::pair<std::string, long long>> values);
 bool gfReadEnum(const Json& j, std::type_index t, long long& out, FieldContext& ctx);
+void gfWriteEnum(std::type_index t, long long v, FieldWriter& w);
 
 template <class V> struct FieldCodec<V, std::enable_if_t<std::is_enum_v<V>>> {
     static bool Read(const Json& j, V& out, FieldContext& ctx) {
@@ -152,6 +205,7 @@ template <class V> struct FieldCodec<V, std::enable_if_t<std::is_enum_v<V>>> {
         out = (V)v;
         return true;
     }
+    static void Write(const V& v, FieldWriter& w) { gfWriteEnum(typeid(V), (long long)v, w); }
 };
 
 template <class X> struct FieldCodec<std::vector<X>> {
@@ -172,6 +226,16 @@ template <class X> struct FieldCodec<std::vector<X>> {
             }
         }
         return true;
+    }
+    static void Write(const std::vector<X>& v, FieldWriter& w) {
+        w.BeginArray();
+        for (size_t i = 0; i < v.size(); ++i) {
+            if constexpr (std::is_same_v<X, bool>)
+                w.Bool(v[i]);
+            else
+                FieldCodec<X>::Write(v[i], w);
+        }
+        w.EndArray();
     }
 };
 
@@ -208,6 +272,13 @@ template <class T> struct FieldCodec<Ref<T>> {
         });
         return true;
     }
+    static void Write(const Ref<T>& v, FieldWriter& w) {
+        T* p = v.get();
+        if constexpr (std::is_same_v<T, GameObject>)
+            w.Reference(p);
+        else
+            w.Reference(p ? p->gameObject() : nullptr);
+    }
 };
 
 // Named assets held by shared pointer (meshes, sprites, clips, controllers).
@@ -221,11 +292,21 @@ template <class T> struct FieldCodec<std::shared_ptr<T>> {
         if (!out) return ctx.Fail("no asset named \"" + name + "\"");
         return true;
     }
+    static void Write(const std::shared_ptr<T>& v, FieldWriter& w) {
+        std::string name = v ? Assets::NameOf<T>(v.get()) : std::string();
+        if (name.empty())
+            w.Null();
+        else
+            w.String(name);
+    }
 };
 
 template <class R, class C, class V> void gfAddRecordField(RecordType& rt, const char* name, V C::*member) {
     rt.fields.push_back({name, [member](void* rec, const Json& j, FieldContext& ctx) {
                              return FieldCodec<V>::Read(j, static_cast<R*>(rec)->*member, ctx);
+                         },
+                         [member](const void* rec, FieldWriter& w) {
+                             FieldCodec<V>::Write(static_cast<const R*>(rec)->*member, w);
                          }});
 }
 
@@ -234,6 +315,7 @@ template <class R, class C, class V> void gfAddRecordField(RecordType& rt, const
 struct FieldDesc {
     std::string name;
     std::function<bool(Component& c, const Json& j, FieldContext& ctx)> read;
+    std::function<void(const Component& c, FieldWriter& w)> write;
 };
 
 // The fields one component class declares; a component also has the fields of its bases.
@@ -266,6 +348,8 @@ public:
     const FieldDesc* Find(const Component& c, const std::string& name) const;
     // Every field a component accepts (for messages and the console).
     std::vector<std::string> FieldNames(const Component& c) const;
+    // Every field of a component, its own class first, then what it inherits.
+    std::vector<const FieldDesc*> Fields(const Component& c) const;
 
 private:
     std::unordered_map<std::type_index, FieldSet> sets_;
@@ -275,18 +359,25 @@ private:
 template <class T, class C, class V> void gfAddField(FieldSet& s, const char* name, V C::*member) {
     s.fields.push_back({name, [member](Component& c, const Json& j, FieldContext& ctx) {
                             return FieldCodec<V>::Read(j, static_cast<T&>(c).*member, ctx);
+                        },
+                        [member](const Component& c, FieldWriter& w) {
+                            FieldCodec<V>::Write(static_cast<const T&>(c).*member, w);
                         }});
 }
 
 template <class T, class CG, class G, class CS, class Arg>
-bool gfAddProperty(const char* type, const char* name, G (CG::*)() const, void (CS::*setter)(Arg)) {
+bool gfAddProperty(const char* type, const char* name, G (CG::*getter)() const, void (CS::*setter)(Arg)) {
     using V = std::decay_t<Arg>;
     FieldSet& s = FieldRegistry::Get().For<T>(type);
-    s.fields.push_back({name, [setter](Component& c, const Json& j, FieldContext& ctx) {
+    s.fields.push_back({name,
+                        [setter](Component& c, const Json& j, FieldContext& ctx) {
                             V v{};
                             if (!FieldCodec<V>::Read(j, v, ctx)) return false;
                             (static_cast<T&>(c).*setter)(v);
                             return true;
+                        },
+                        [getter](const Component& c, FieldWriter& w) {
+                            FieldCodec<V>::Write(V((static_cast<const T&>(c).*getter)()), w);
                         }});
     return true;
 }

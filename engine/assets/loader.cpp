@@ -1,6 +1,10 @@
 #include "engine/assets/loader.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -428,6 +432,242 @@ void ClearTemplates() {
     for (auto& [p, r] : c.loaded)
         if (r) store.DestroyImmediate(r.get());
     c.loaded.clear();
+}
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+// The shortest decimal text that reads back as the same float: 0.1f is written "0.1".
+double tidy(double v) {
+    float f = (float)v;
+    if ((double)f != v || !std::isfinite(f)) return v;
+    char buf[32];
+    for (int prec = 6; prec <= 9; ++prec) {
+        std::snprintf(buf, sizeof buf, "%.*g", prec, f);
+        if (std::strtof(buf, nullptr) == f) return std::strtod(buf, nullptr);
+    }
+    return v;
+}
+
+class JsonWriter final : public FieldWriter {
+public:
+    explicit JsonWriter(const std::map<const GameObject*, std::string>& paths) : paths_(paths) {}
+    Json result;
+
+    void Null() override { put(Json()); }
+    void Bool(bool v) override { put(Json(v)); }
+    void Integer(long long v) override { put(Json(v)); }
+    void Number(double v) override {
+        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
+            put(Json((long long)v));  // 2 rather than 2.0
+        else
+            put(Json(tidy(v)));
+    }
+    void String(const std::string& v) override { put(Json(v)); }
+    void BeginArray() override { open(Json::array()); }
+    void EndArray() override { close(); }
+    void BeginObject() override { open(Json::object()); }
+    void Key(const std::string& k) override { key_ = k; }
+    void EndObject() override { close(); }
+    void Reference(const GameObject* go) override {
+        if (!go) return Null();
+        auto it = paths_.find(go);
+        if (it != paths_.end()) return String(it->second);
+        for (auto& [path, ref] : cache().loaded)
+            if (ref.get() == go) return String(path);
+        Null();
+    }
+
+private:
+    void put(Json v) {
+        if (stack_.empty()) {
+            result = std::move(v);
+        } else if (stack_.back().is_array()) {
+            stack_.back().push_back(std::move(v));
+        } else {
+            stack_.back()[key_] = std::move(v);
+        }
+    }
+    void open(Json container) {
+        keys_.push_back(key_);
+        stack_.push_back(std::move(container));
+    }
+    void close() {
+        Json done = std::move(stack_.back());
+        stack_.pop_back();
+        key_ = keys_.back();
+        keys_.pop_back();
+        put(std::move(done));
+    }
+    const std::map<const GameObject*, std::string>& paths_;
+    std::vector<Json> stack_;
+    std::vector<std::string> keys_;
+    std::string key_;
+};
+
+// Field values of a fresh component of each type, to leave out what a file need not say.
+const Json& defaultsOf(const ComponentType& type) {
+    static std::map<std::string, Json> known;
+    auto it = known.find(type.name);
+    if (it != known.end()) return it->second;
+    static Scene* scratch = [] {
+        auto* s = new Scene("(defaults)");
+        s->isTemplateStore = true;
+        return s;
+    }();
+    GameObject* go = scratch->CreateGameObject(type.name);
+    Component* c = type.create(*go);
+    std::map<const GameObject*, std::string> none;
+    Json values = Json::object();
+    for (const FieldDesc* f : FieldRegistry::Get().Fields(*c)) {
+        JsonWriter w(none);
+        f->write(*c, w);
+        values[f->name] = w.result;
+    }
+    scratch->DestroyImmediate(go);
+    return known[type.name] = values;
+}
+
+void collectPaths(const GameObject* go, const std::string& path, std::map<const GameObject*, std::string>& out) {
+    out.emplace(go, path);
+    for (const Transform* ch : go->transform()->children()) {
+        const GameObject* c = ch->gameObject();
+        if (!c->destroyed()) collectPaths(c, path.empty() ? c->name : path + "/" + c->name, out);
+    }
+}
+
+Json objectJson(const GameObject* go, const std::map<const GameObject*, std::string>& paths) {
+    Json o = Json::object();
+    o["name"] = go->name;
+    if (go->tag != "Untagged") o["tag"] = go->tag;
+    if (go->layer != 0) {
+        std::string n = LayerMask::LayerToName(go->layer);
+        o["layer"] = n.empty() ? Json(go->layer) : Json(n);
+    }
+    if (!go->activeSelf()) o["active"] = false;
+    const Transform* t = go->transform();
+    Json tr = Json::object();
+    std::map<const GameObject*, std::string> none;
+    auto value = [&](auto v) {
+        JsonWriter w(none);
+        FieldCodec<decltype(v)>::Write(v, w);
+        return w.result;
+    };
+    if (t->localPosition() != Vector3::zero()) tr["position"] = value(t->localPosition());
+    if (t->localRotation() != Quaternion::identity()) tr["rotation"] = value(t->localRotation());
+    if (t->localScale() != Vector3::one()) tr["scale"] = value(t->localScale());
+    if (!tr.empty()) o["transform"] = tr;
+
+    Json comps = Json::array();
+    for (auto& c : go->components()) {
+        if (c.get() == t || c->destroyed()) continue;
+        const ComponentType* type = TypeRegistry::Get().Find(typeid(*c));
+        if (!type) {
+            Log::Once(std::string("saving: component type ") + typeid(*c).name() + " is not registered and is left out");
+            continue;
+        }
+        Json cj = Json::object();
+        cj["type"] = type->name;
+        const Json& defaults = defaultsOf(*type);
+        for (const FieldDesc* f : FieldRegistry::Get().Fields(*c)) {
+            JsonWriter w(paths);
+            f->write(*c, w);
+            auto d = defaults.find(f->name);
+            if (d == defaults.end() || *d != w.result) cj[f->name] = w.result;
+        }
+        comps.push_back(cj);
+    }
+    if (!comps.empty()) o["components"] = comps;
+
+    Json kids = Json::array();
+    for (const Transform* ch : t->children())
+        if (!ch->gameObject()->destroyed()) kids.push_back(objectJson(ch->gameObject(), paths));
+    if (!kids.empty()) o["children"] = kids;
+    return o;
+}
+
+bool scalar(const Json& j) { return !j.is_array() && !j.is_object(); }
+
+// Objects one key a line; lists of plain values and small records on one line.
+void print(const Json& j, int indent, std::string& out) {
+    auto flat = [](const Json& v) {
+        if (scalar(v)) return true;
+        for (auto& e : v)
+            if (!scalar(e)) return false;
+        return v.dump().size() <= 100;
+    };
+    if (flat(j)) {
+        std::string d = j.dump(-1, ' ', false);
+        if (j.is_object() && !j.empty()) {
+            // {"a":1} reads better as { "a": 1 }
+            out += "{ ";
+            bool first = true;
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                out += (first ? "" : ", ") + Json(it.key()).dump() + ": " + it.value().dump();
+                first = false;
+            }
+            out += " }";
+        } else if (j.is_array() && !j.empty()) {
+            out += "[";
+            for (size_t i = 0; i < j.size(); ++i) out += (i ? ", " : "") + j[i].dump();
+            out += "]";
+        } else {
+            out += d;
+        }
+        return;
+    }
+    std::string pad((size_t)indent + 2, ' ');
+    if (j.is_array()) {
+        out += "[\n";
+        for (size_t i = 0; i < j.size(); ++i) {
+            out += pad;
+            print(j[i], indent + 2, out);
+            out += i + 1 < j.size() ? ",\n" : "\n";
+        }
+        out += std::string((size_t)indent, ' ') + "]";
+        return;
+    }
+    out += "{\n";
+    size_t i = 0;
+    for (auto it = j.begin(); it != j.end(); ++it, ++i) {
+        out += pad + Json(it.key()).dump() + ": ";
+        print(it.value(), indent + 2, out);
+        out += i + 1 < j.size() ? ",\n" : "\n";
+    }
+    out += std::string((size_t)indent, ' ') + "}";
+}
+
+std::string pretty(const Json& j) {
+    std::string out;
+    print(j, 0, out);
+    return out + "\n";
+}
+
+}  // namespace
+
+std::string SaveSceneText(const Scene& scene) {
+    std::map<const GameObject*, std::string> paths;
+    std::vector<GameObject*> roots = scene.rootObjects();
+    for (GameObject* r : roots) collectPaths(r, r->name, paths);
+    Json doc = Json::object();
+    doc["objects"] = Json::array();
+    for (GameObject* r : roots) doc["objects"].push_back(objectJson(r, paths));
+    return pretty(doc);
+}
+
+std::string SaveTemplateText(const GameObject* root) {
+    if (!root) return "";
+    std::map<const GameObject*, std::string> paths;
+    collectPaths(root, "", paths);
+    return pretty(objectJson(root, paths));
+}
+
+bool WriteContentFile(const std::string& path, const std::string& text, std::string* error) {
+    std::ofstream out(contentFile(path), std::ios::binary | std::ios::trunc);
+    if (out) out << text;
+    if (!out) return report(path + ": cannot be written", error);
+    return true;
 }
 
 void InstallSceneFileLoader() {

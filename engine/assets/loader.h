@@ -27,6 +27,14 @@ Scene& TemplateStore();
 // Drops every loaded template (tests; content edited on disk).
 void ClearTemplates();
 
+// Writing objects back as files: what was built in code becomes data. Only registered
+// component types are written, with the fields that differ from a fresh component.
+// References inside the written hierarchy become paths, references to loaded templates
+// their asset paths; anything else is written as null.
+std::string SaveSceneText(const Scene& scene);                  // {"objects": [...]}
+std::string SaveTemplateText(const GameObject* root);           // one object, paths from it
+bool WriteContentFile(const std::string& path, const std::string& text, std::string* error = nullptr);
+
 // Makes SceneManager build scenes it has no builder for from scenes/<NAME>.json.
 // (Done at start-up by this library; call again after SceneManager state was reset.)
 void InstallSceneFileLoader();

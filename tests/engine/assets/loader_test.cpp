@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -274,6 +275,112 @@ TEST_F(AssetFiles, TemplatesNestInsideTemplates) {
     EXPECT_EQ(right->gameObject()->GetComponent<Spinner>()->target.get(), right->Find("Barrel/Tip"));
     EXPECT_EQ(sp->spots[1].get(), right->gameObject());
     EXPECT_EQ(g_awakes, 5);  // the fort and its two turrets of two spinners each
+}
+
+// A hierarchy made in code, saved, read back and saved again: same text, same values.
+TEST_F(AssetFiles, SavedSceneReadsBackTheSame) {
+    Write("prefabs/turret.json", kTurret);
+    const GameObject* tpl = LoadTemplate("prefabs/turret.json");
+    ASSERT_NE(tpl, nullptr);
+
+    Scene made("made");
+    made.BeginBuild();
+    GameObject* base = made.CreateGameObject("Base");
+    base->tag = "Player";
+    base->layer = 8;
+    base->transform()->SetLocalPosition(Vector3(0.1f, -2, 1e-3f));
+    base->transform()->SetLocalRotation(Quaternion::Euler(10, 250, 30));
+    base->transform()->SetLocalScale(Vector3(1, 2, 3));
+    GameObject* gun = made.CreateGameObject("Gun", base->transform());
+    gun->SetActive(false);
+    gun->layer = 20;  // unnamed: written as a number
+    GameObject* other = made.CreateGameObject("Other");
+    auto* sp = base->AddComponent<Spinner>();
+    sp->speed = 0.1f;
+    sp->count = -3;
+    sp->flag = true;
+    sp->label = "a \"quoted\" label";
+    sp->axis = Vector3(1, 0, 0);
+    sp->tilt = Quaternion::Euler(0, 45, 0);
+    sp->tint = Color(0.25f, 0.5f, 1, 0.75f);
+    sp->mask = LayerMask((1u << 8) | (1u << 9));
+    sp->mode = Mode::Spin;
+    sp->entries = {{"hp", 3, 100}, {"attack", 0.5f, 250}};
+    sp->weights = {0.3f, 0.7f};
+    sp->target = gun->transform();
+    sp->buddy = other->AddComponent<Spinner>();
+    sp->prefab = const_cast<GameObject*>(tpl);
+    sp->spots = {Ref<GameObject>(other), Ref<GameObject>(base), Ref<GameObject>()};
+    sp->mesh = Assets::Find<TestMesh>("Cube");
+    sp->look = Look{"Inline", Color(0, 1, 0)};
+    sp->SetPower(0.25f);
+    other->AddComponent<Marker>()->SetEnabled(false);
+
+    std::string text = SaveSceneText(made);
+    Scene back("back");
+    std::string error;
+    ASSERT_TRUE(LoadSceneText(back, text, "saved.json", &error)) << error << "\n" << text;
+    EXPECT_EQ(SaveSceneText(back), text);
+
+    // A fresh component says nothing but its type.
+    EXPECT_NE(text.find("{ \"type\": \"Spinner\" }"), std::string::npos) << text;
+
+    GameObject* b = back.Find("Base");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->tag, "Player");
+    EXPECT_EQ(b->layer, 8);
+    EXPECT_EQ(b->transform()->localPosition(), Vector3(0.1f, -2, 1e-3f));
+    EXPECT_GT(std::fabs(Quaternion::Dot(b->transform()->localRotation(), Quaternion::Euler(10, 250, 30))), 1 - 1e-6f);
+    EXPECT_EQ(b->transform()->localScale(), Vector3(1, 2, 3));
+    Transform* gt = b->transform()->Find("Gun");
+    ASSERT_NE(gt, nullptr);
+    GameObject* g = gt->gameObject();
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(g->activeSelf());
+    EXPECT_EQ(g->layer, 20);
+    auto* s2 = b->GetComponent<Spinner>();
+    EXPECT_EQ(s2->speed, 0.1f);
+    EXPECT_EQ(s2->count, -3);
+    EXPECT_TRUE(s2->flag);
+    EXPECT_EQ(s2->label, sp->label);
+    EXPECT_EQ(s2->tint, sp->tint);
+    EXPECT_EQ(s2->mask.value, sp->mask.value);
+    EXPECT_EQ(s2->mode, Mode::Spin);
+    ASSERT_EQ(s2->entries.size(), 2u);
+    EXPECT_EQ(s2->entries[1].value, 0.5f);
+    EXPECT_EQ(s2->entries[1].price, 250);
+    EXPECT_EQ(s2->weights, sp->weights);
+    EXPECT_EQ(s2->target.get(), g->transform());
+    EXPECT_EQ(s2->buddy.get(), back.Find("Other")->GetComponent<Spinner>());
+    EXPECT_EQ(s2->prefab.get(), tpl);
+    ASSERT_EQ(s2->spots.size(), 3u);
+    EXPECT_EQ(s2->spots[1].get(), b);
+    EXPECT_FALSE(s2->spots[2]);
+    EXPECT_EQ(s2->mesh, sp->mesh);
+    EXPECT_EQ(s2->look.name, "Inline");
+    EXPECT_EQ(s2->power(), 0.25f);
+    EXPECT_FALSE(back.Find("Other")->GetComponent<Marker>()->enabled());
+}
+
+TEST_F(AssetFiles, TemplateMadeInCodeSavesAndCopies) {
+    Scene made("made");
+    made.BeginBuild();
+    GameObject* root = made.CreateGameObject("Coin");
+    GameObject* shine = made.CreateGameObject("Shine", root->transform());
+    auto* sp = root->AddComponent<Spinner>();
+    sp->target = shine->transform();
+    sp->buddy = sp;
+    std::string text = SaveTemplateText(root);
+    EXPECT_NE(text.find("\"target\": \"Shine\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"buddy\": \"\""), std::string::npos) << text;
+    ASSERT_TRUE(WriteContentFile("prefabs/coin.json", text));
+
+    const GameObject* tpl = LoadTemplate("prefabs/coin.json");
+    ASSERT_NE(tpl, nullptr);
+    GameObject* copy = Instantiate(tpl, Vector3::zero(), Quaternion::identity());
+    auto* c = copy->GetComponent<Spinner>();
+    EXPECT_EQ(c->target.get(), copy->transform()->Find("Shine"));
+    EXPECT_EQ(c->buddy.get(), c);
 }
 
 struct BadCase {
