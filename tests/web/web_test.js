@@ -111,6 +111,22 @@ async function main() {
     check(await page.evaluate(() => !!(Module.gfAudio && Module.gfAudio.ctx)), 'the first touch starts the audio output');
     await page.waitForTimeout(500);
 
+    // ---- hiding the page pauses the game and its sound --------------------------------------
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await page.waitForTimeout(300);
+    check(await page.evaluate(() => Module.gfAudio.paused && Module.gfAudio.ctx.state !== 'running'), 'a hidden page pauses the audio');
+    await setHidden(false);
+    await page.waitForFunction(() => !Module.gfAudio.paused && Module.gfAudio.ctx.state === 'running', null, { timeout: 5000 }).catch(() => {});
+    check(await page.evaluate(() => !Module.gfAudio.paused && Module.gfAudio.ctx.state === 'running'), 'the page shown again resumes the audio');
+    const f0 = await page.evaluate(() => window.giantfall.frames());
+    await page.waitForTimeout(300);
+    check(await page.evaluate((f) => window.giantfall.frames() > f, f0), 'frames keep coming after the page is shown again');
+
     const shot = await page.screenshot({ path: path.join(ARTIFACTS, 'game.png') });
     const s = pictureStats(shot);
     console.log(`screenshot ${s.width}x${s.height}: ${s.colours} colours, largest ${(100 * s.largest).toFixed(1)}%, ` +
