@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/numtext.h"
 #include "engine/core/time.h"
+#include "engine/ui/ad_overlays.h"
 
 namespace {
 
@@ -48,6 +49,27 @@ BrevloProvider& P() {
 }
 
 void call(const std::string& line) { push(F().calls, line); }
+
+// The screen shows what the simulated provider has up; its close button ends that ad.
+void mirrorOverlays(bool on) {
+    if (!on) {
+        AdOverlays::SetSource(nullptr, nullptr);
+        return;
+    }
+    AdOverlays::SetSource(
+        [] {
+            BrevloOverlay b = Brevlo::overlay();
+            AdOverlayState st;
+            st.kind = b.kind == BrevloOverlay::Interstitial    ? AdOverlayState::Interstitial
+                      : b.kind == BrevloOverlay::RewardedVideo ? AdOverlayState::Rewarded
+                                                               : AdOverlayState::None;
+            st.banner = b.banner;
+            st.secondsLeft = b.secondsLeft;
+            st.totalSeconds = b.totalSeconds;
+            return st;
+        },
+        [] { Brevlo::CloseAd(); });
+}
 
 // The engine's clock went back (Engine::Reset: a new run or test): callbacks of the old
 // run would reach objects that are gone.
@@ -110,7 +132,9 @@ void Brevlo::Configure(const BrevloSettings& settings) {
     F().settings = settings;
     if (settings.provider == "simulated") {
         SetProvider(MakeSimulatedProvider(settings));
+        mirrorOverlays(true);
     } else {
+        mirrorOverlays(false);
         if (settings.provider != "none")
             Log::Warn("services: unknown ads provider \"" + settings.provider + "\"; using none");
         F().settings.provider = "none";
@@ -130,6 +154,7 @@ void Brevlo::Reset() {
     FacadeState& f = F();
     f.settings = BrevloSettings{};
     f.provider = MakeNoneProvider();
+    mirrorOverlays(false);
     f.pending.clear();
     f.calls.clear();
     f.events.clear();

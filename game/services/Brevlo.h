@@ -43,6 +43,7 @@ struct BrevloSettings {
 struct BrevloOverlay {
     enum Kind { None, Interstitial, RewardedVideo } kind = None;
     float secondsLeft = 0;
+    float totalSeconds = 0;
     bool banner = false;
 };
 
@@ -72,7 +73,8 @@ public:
 
 class Brevlo {
 public:
-    // Picks and sets up the provider; keeps the call log.
+    // Picks and sets up the provider; keeps the call log. The simulated provider's ads
+    // appear through the screen's ad overlays, whose close button reaches CloseAd.
     static void Configure(const BrevloSettings& settings);
     static void SetProvider(std::unique_ptr<BrevloProvider> provider);
     static const BrevloSettings& settings();

@@ -120,6 +120,7 @@ public:
         BrevloOverlay o;
         o.kind = showing_;
         o.secondsLeft = showing_ == BrevloOverlay::None ? 0 : (float)std::max(0.0, endsAt_ - now());
+        o.totalSeconds = showing_ == BrevloOverlay::None ? 0 : length_;
         o.banner = banner_;
         return o;
     }
@@ -150,6 +151,7 @@ private:
 
     void begin(BrevloOverlay::Kind k, float seconds) {
         showing_ = k;
+        length_ = seconds;
         endsAt_ = now() + seconds;
     }
 
@@ -196,6 +198,7 @@ private:
     bool banner_ = false;
     BrevloOverlay::Kind showing_ = BrevloOverlay::None;
     double endsAt_ = 0;
+    float length_ = 0;
     std::function<void()> onInterstitial_;
     std::function<void(bool)> onRewarded_;
 };

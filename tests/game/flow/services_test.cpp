@@ -9,6 +9,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
+#include "engine/ui/ad_overlays.h"
 #include "game/services/Brevlo.h"
 
 namespace {
@@ -155,6 +156,35 @@ TEST_F(Services, RewardedVideoOutcomes) {
         RunFor(2);
         EXPECT_EQ(answers, std::vector<bool>{c.want});
     }
+}
+
+TEST_F(Services, SimulatedAdsShowOnScreenAndTheCloseButtonEndsThem) {
+    BrevloSettings s;
+    s.videoSeconds = 3.0f;
+    s.interstitialSeconds = 2.0f;
+    Simulated(s);
+    std::vector<bool> answers;
+    Brevlo::ShowRewardedVideo([&](bool r) { answers.push_back(r); });
+    Engine::Frame(0.5f);
+    AdOverlayState st = AdOverlays::state();
+    EXPECT_EQ(st.kind, AdOverlayState::Rewarded);
+    EXPECT_EQ(st.totalSeconds, 3.0f);
+    EXPECT_NEAR(st.secondsLeft, 2.5f, 1e-3);
+    AdOverlays::Close();  // the player gives up on the video
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_EQ(AdOverlays::state().kind, AdOverlayState::None);
+
+    int closed = 0;
+    Brevlo::ShowBanner();
+    Brevlo::ShowInterstitial([&] { ++closed; });
+    EXPECT_EQ(AdOverlays::state().kind, AdOverlayState::Interstitial);
+    EXPECT_TRUE(AdOverlays::state().banner);
+    RunFor(2.5f);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(AdOverlays::state().kind, AdOverlayState::None);
+
+    Brevlo::Configure(BrevloSettings{});  // no services: nothing on screen
+    EXPECT_FALSE(AdOverlays::state().banner);
 }
 
 TEST_F(Services, InterstitialConditionsOfTheLessAdsCohort) {
