@@ -202,6 +202,12 @@ Bounds Collider::bounds() const {
     if (!state_->shape || !ColliderWorldPose(state_, pose)) return b;
     btVector3 lo, hi;
     state_->shape->getAabb(pose, lo, hi);
+    if (state_->kind == kMesh) {
+        // A hull's box includes the margin around the (shrunken) hull; the mesh does not.
+        btVector3 m(state_->shape->getMargin(), state_->shape->getMargin(), state_->shape->getMargin());
+        lo += m;
+        hi -= m;
+    }
     b.center = FromBt((lo + hi) * 0.5f);
     b.extents = FromBt((hi - lo) * 0.5f);
     return b;

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include "engine/physics/internal.h"
 #include "engine/physics/world.h"
 
@@ -36,6 +38,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     RaycastHit best;
     RayCallback(const RayFilter& f, const btVector3& a, const btVector3& b) : filter(f), from(a), to(b) {
         dir = (b - a).normalized();
+        // The sub-simplex cast is off by millimetres on hulls; GJK is exact enough.
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.needs(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -166,6 +170,7 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
     float len = std::min(maxDistance, kFarRay);
     btVector3 from = ToBt(ray.origin), to = ToBt(ray.origin + ray.direction.normalized() * len);
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
                                     btTransform(btQuaternion::getIdentity(), to), obj, pc->shape.get(), pose, cb);
     if (!cb.hasHit() || cb.m_closestHitFraction <= 0 || cb.m_hitNormalWorld.dot(to - from) >= 0) return false;

@@ -425,6 +425,7 @@ void PhysicsWorld::rebuildBody(PhysBody* pb) {
     pb->builtMass = -1;  // inertia follows the new shape
     (void)wasIn;
     if (rb->gameObject()->activeInHierarchy() || wasIn) addBodyObject(pb);
+    if (!pb->builtKinematic) pb->body->activate(true);  // its surroundings may have changed
     for (PhysCollider* pc : pb->triggers) {
         pc->local = inv * ColliderPose(pc->col);
         pc->object->setWorldTransform(bodyPose * pc->local);
@@ -552,6 +553,7 @@ void PhysicsWorld::Flush() {
                 world_->removeRigidBody(pb->body.get());
                 world_->addRigidBody(pb->body.get(), -1, -1);
                 applyBodySettings(pb);
+                if (!pb->builtKinematic) pb->body->activate(true);
             }
         for (PhysCollider* pc : colliderList_)
             if (pc->inWorld) {
@@ -764,7 +766,11 @@ void PhysicsWorld::dispatchEvents() {
             PhysCollider* c1 = ColliderOf(o1, pt.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
             bool trigger = c0->builtTrigger || c1->builtTrigger;
-            if (pt.getDistance() > (trigger ? 0.0f : kContactOffset)) continue;
+            // Bullet's contacts are speculative: a point still apart when the step began
+            // may have been what stopped the body, so a point the solver pushed on counts.
+            if (trigger ? pt.getDistance() > 0.0f
+                        : (pt.getDistance() > kContactOffset && pt.getAppliedImpulse() <= 0.0f))
+                continue;
             uint64_t k0 = c0->col->id().key(), k1 = c1->col->id().key();
             bool swap = k1 < k0;
             PairKey key{swap ? k1 : k0, swap ? k0 : k1};
