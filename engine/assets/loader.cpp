@@ -670,6 +670,79 @@ bool WriteContentFile(const std::string& path, const std::string& text, std::str
     return true;
 }
 
+namespace {
+// Reads a value into a live component: every object already exists, so references resolve
+// at once against the component's scene.
+class LiveContext final : public FieldContext {
+public:
+    explicit LiveContext(Component& c) : c_(c) {}
+    std::vector<std::string> notes;
+    bool Fail(const std::string& what) override {
+        notes.push_back(what);
+        return false;
+    }
+    void DeferObject(const std::string& path, std::function<std::string(GameObject*)> bind) override {
+        GameObject* go = find(path);
+        std::string err = go ? bind(go) : "no object \"" + path + "\" in the scene";
+        if (!err.empty()) Fail(err);
+    }
+    const GameObject* Template(const std::string& assetPath) override {
+        std::string err;
+        const GameObject* t = LoadTemplate(assetPath, &err);
+        if (!t) Fail("template \"" + assetPath + "\" did not load (" + err + ")");
+        return t;
+    }
+    std::string message() const {
+        std::string what;
+        for (size_t i = notes.size(); i-- > 0;) what += (what.empty() ? "" : ": ") + notes[i];
+        return what.empty() ? "bad value" : what;
+    }
+
+private:
+    GameObject* find(const std::string& path) {
+        GameObject* root = c_.transform()->root()->gameObject();
+        if (path.empty() || path == ".") return root;
+        if (Transform* t = root->transform()->Find(path)) return t->gameObject();
+        std::string first = path.substr(0, path.find('/'));
+        for (GameObject* r : c_.gameObject()->scene()->rootObjects()) {
+            if (r->name != first) continue;
+            if (first.size() == path.size()) return r;
+            if (Transform* t = r->transform()->Find(path.substr(first.size() + 1))) return t->gameObject();
+        }
+        return nullptr;
+    }
+    Component& c_;
+};
+
+std::string typeNameOf(const Component& c) {
+    const ComponentType* t = TypeRegistry::Get().Find(typeid(c));
+    return t ? t->name : std::string("(unregistered)");
+}
+}  // namespace
+
+bool GetFieldText(const Component& c, const std::string& field, std::string& text, std::string* error) {
+    const FieldDesc* f = FieldRegistry::Get().Find(c, field);
+    if (!f) return report(typeNameOf(c) + "." + field + ": unknown field", error);
+    std::map<const GameObject*, std::string> paths;
+    const GameObject* root = c.transform()->root()->gameObject();
+    collectPaths(root, "", paths);
+    JsonWriter w(paths);
+    f->write(c, w);
+    text = w.result.dump();
+    return true;
+}
+
+bool SetFieldText(Component& c, const std::string& field, const std::string& text, std::string* error) {
+    std::string label = typeNameOf(c) + "." + field;
+    const FieldDesc* f = FieldRegistry::Get().Find(c, field);
+    if (!f) return report(label + ": unknown field", error);
+    Json j = Json::parse(text, nullptr, false, true);
+    if (j.is_discarded()) return report(label + ": not a value: " + text, error);
+    LiveContext ctx(c);
+    if (!f->read(c, j, ctx) || !ctx.notes.empty()) return report(label + ": " + ctx.message(), error);
+    return true;
+}
+
 void InstallSceneFileLoader() {
     SceneManager::SetFallbackBuilder([](Scene& scene, const std::string& name) {
         std::string err;

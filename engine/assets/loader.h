@@ -10,6 +10,7 @@
 // and leaves nothing of itself behind.
 #include <string>
 
+class Component;
 class GameObject;
 class Scene;
 
@@ -34,6 +35,11 @@ void ClearTemplates();
 std::string SaveSceneText(const Scene& scene);                  // {"objects": [...]}
 std::string SaveTemplateText(const GameObject* root);           // one object, paths from it
 bool WriteContentFile(const std::string& path, const std::string& text, std::string* error = nullptr);
+
+// One field of a live component as file text, and set from such text (the console, tests).
+// Paths in references start at the component's root object or at a root of its scene.
+bool GetFieldText(const Component& c, const std::string& field, std::string& text, std::string* error = nullptr);
+bool SetFieldText(Component& c, const std::string& field, const std::string& text, std::string* error = nullptr);
 
 // Makes SceneManager build scenes it has no builder for from scenes/<NAME>.json.
 // (Done at start-up by this library; call again after SceneManager state was reset.)

@@ -383,6 +383,37 @@ TEST_F(AssetFiles, TemplateMadeInCodeSavesAndCopies) {
     EXPECT_EQ(c->buddy.get(), c);
 }
 
+TEST_F(AssetFiles, OneFieldOfALiveComponentAsText) {
+    Scene& s = SceneManager::GetActiveScene();
+    GameObject* root = s.CreateGameObject("Root");
+    GameObject* arm = s.CreateGameObject("Arm", root->transform());
+    GameObject* distant = s.CreateGameObject("Far");
+    auto* sp = root->AddComponent<Spinner>();
+    std::string text, error;
+
+    EXPECT_TRUE(SetFieldText(*sp, "speed", "2.5"));
+    EXPECT_EQ(sp->speed, 2.5f);
+    EXPECT_TRUE(SetFieldText(*sp, "target", "\"Arm\""));
+    EXPECT_EQ(sp->target.get(), arm->transform());
+    EXPECT_TRUE(SetFieldText(*sp, "spots", "[\"Far\", \"\"]"));
+    EXPECT_EQ(sp->spots[0].get(), distant);
+    EXPECT_EQ(sp->spots[1].get(), root);
+    EXPECT_TRUE(SetFieldText(*sp, "power", "-1"));
+    EXPECT_EQ(sp->power(), 0);
+
+    ASSERT_TRUE(GetFieldText(*sp, "target", text));
+    EXPECT_EQ(text, "\"Arm\"");
+    ASSERT_TRUE(GetFieldText(*sp, "mode", text));
+    EXPECT_EQ(text, "\"Idle\"");
+
+    EXPECT_FALSE(SetFieldText(*sp, "target", "\"Nowhere\"", &error));
+    EXPECT_EQ(error, "Spinner.target: no object \"Nowhere\" in the scene");
+    EXPECT_FALSE(SetFieldText(*sp, "count", "true", &error));
+    EXPECT_EQ(error, "Spinner.count: expected a whole number, got true");
+    EXPECT_FALSE(GetFieldText(*sp, "nope", text, &error));
+    EXPECT_EQ(error, "Spinner.nope: unknown field");
+}
+
 struct BadCase {
     const char* what;
     const char* file;   // the scene file's text
