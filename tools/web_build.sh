@@ -15,9 +15,10 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 "$ROOT/tools/web_deps.sh"
 if [ ! -f "$BUILD/build.ninja" ]; then
+    mkdir -p "$BUILD"
     emcmake cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" \
-        -DGF_BUILD_TESTS=OFF -DGF_BUILD_BENCH=OFF >"$BUILD.configure.log" 2>&1 ||
-        { cat "$BUILD.configure.log" >&2; echo "web_build: configure failed" >&2; exit 1; }
+        -DGF_BUILD_TESTS=OFF -DGF_BUILD_BENCH=OFF >"$BUILD/configure.log" 2>&1 ||
+        { cat "$BUILD/configure.log" >&2; echo "web_build: configure failed" >&2; exit 1; }
 fi
 ninja -C "$BUILD" giantfall
 
