@@ -1,0 +1,140 @@
+#include "engine/ui/font.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include "stb_truetype.h"
+
+#include "engine/assets/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+uint32_t NextCodepoint(const std::string& s, size_t& i) {
+    auto b = [&](size_t k) { return (uint32_t)(uint8_t)s[k]; };
+    uint32_t c = b(i);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int n = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (n < 0) {
+        ++i;
+        return 0xFFFD;
+    }
+    uint32_t cp = c & (0x3F >> n);
+    for (int k = 1; k <= n; ++k) {
+        if (i + k >= s.size() || (b(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    i += (size_t)n + 1;
+    return cp;
+}
+
+std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::string* error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        if (error) *error = path + ": cannot open the font file";
+        return nullptr;
+    }
+    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    stbtt_fontinfo info;
+    if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
+        if (error) *error = path + ": not a TrueType font";
+        return nullptr;
+    }
+    auto font = std::make_shared<Font>();
+    size_t slash = path.find_last_of('/');
+    std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    font->name_ = base.substr(0, base.find_last_of('.'));
+    font->bakeSize_ = bakeSize;
+    int asc = 0, desc = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
+    float em = stbtt_ScaleForPixelHeight(&info, 1.0f);
+    font->ascent_ = asc * em;
+    font->descent_ = desc * em;
+    font->lineGap_ = gap * em;
+
+    static const int extra[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2191,
+                                0x2193, 0x2190, 0x2192, 0x2605, 0x221E, 0x00D7};
+    std::vector<int> cps;
+    for (int c = 32; c < 127; ++c) cps.push_back(c);
+    for (int c = 160; c < 256; ++c) cps.push_back(c);
+    for (int c : extra)
+        if (stbtt_FindGlyphIndex(&info, c)) cps.push_back(c);
+
+    std::vector<stbtt_packedchar> packed(cps.size());
+    stbtt_pack_range range{};
+    range.font_size = bakeSize;
+    range.array_of_unicode_codepoints = cps.data();
+    range.num_chars = (int)cps.size();
+    range.chardata_for_range = packed.data();
+
+    int W = 512, H = 512;
+    std::vector<unsigned char> bitmap;
+    bool ok = false;
+    for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+        bitmap.assign((size_t)W * H, 0);
+        stbtt_pack_context pc;
+        if (!stbtt_PackBegin(&pc, bitmap.data(), W, H, 0, 1, nullptr)) break;
+        stbtt_PackSetOversampling(&pc, 2, 2);
+        ok = stbtt_PackFontRanges(&pc, ttf.data(), 0, &range, 1) != 0;
+        stbtt_PackEnd(&pc);
+        if (!ok) (attempt % 2 == 0 ? W : H) *= 2;
+    }
+    if (!ok) {
+        if (error) *error = path + ": glyphs do not fit the atlas";
+        return nullptr;
+    }
+    auto atlas = std::make_shared<Image2D>(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t* p = atlas->at(x, H - 1 - y);  // the packer writes top-down
+            p[0] = p[1] = p[2] = 255;
+            p[3] = bitmap[(size_t)y * W + x];
+        }
+    // A solid texel for underlines and caret-like quads drawn with the font's texture.
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) atlas->at(W - 1 - x, y)[3] = 255;
+    font->atlas_ = atlas;
+    for (size_t k = 0; k < cps.size(); ++k) {
+        const stbtt_packedchar& pcd = packed[k];
+        Glyph g;
+        g.x0 = pcd.xoff;
+        g.x1 = pcd.xoff2;
+        g.y0 = -pcd.yoff2;
+        g.y1 = -pcd.yoff;
+        g.u0 = pcd.x0 / (float)W;
+        g.u1 = pcd.x1 / (float)W;
+        g.v0 = 1.0f - pcd.y1 / (float)H;
+        g.v1 = 1.0f - pcd.y0 / (float)H;
+        g.advance = pcd.xadvance;
+        font->glyphs_[(uint32_t)cps[k]] = g;
+    }
+    font->fallback_ = &font->glyphs_['?'];
+    return font;
+}
+
+const Font::Glyph* Font::glyph(uint32_t cp) const {
+    auto it = glyphs_.find(cp);
+    return it == glyphs_.end() ? fallback_ : &it->second;
+}
+
+std::shared_ptr<Font> Font::Default() {
+    static std::shared_ptr<Font> font;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        std::string err;
+        std::string path = Application::contentPath + "/fonts/DejaVuSans-Bold.ttf";
+        font = Load(path, 44, &err);
+        if (!font) Log::Error(err);
+        else Assets::Register<Font>(font->name(), font);
+    }
+    return font;
+}

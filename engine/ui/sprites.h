@@ -1,0 +1,28 @@
+#pragma once
+// The UI's built-in pictures, drawn here from signed-distance shapes with anti-aliased
+// edges and packed into one atlas so that most panels batch into one draw:
+//   white, circle, ring, glow, heart, heart_white, coin, hand, star, lock, check, cross,
+//   play, video, arrow, gear, person, titan, house, speaker, badge, panel, button, bar,
+//   joystick_base, joystick_knob.
+// Each is a named Sprite asset (scene files say "sprite": "coin"). White pictures are
+// meant to be tinted by the image colour; heart and coin carry their own colours.
+// panel, button and bar are nine-slice pictures (see SpriteBorder).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/math.h"
+#include "engine/render/image.h"
+
+namespace UISprites {
+// Draws the atlas once and (re-)registers every sprite as an asset; cheap when done.
+void EnsureRegistered();
+std::shared_ptr<Sprite> Get(const std::string& name);
+std::vector<std::string> Names();
+const std::shared_ptr<Image2D>& Atlas();
+}  // namespace UISprites
+
+// Nine-slice border of a sprite in its own pixels: x left, y bottom, z right, w top.
+// Zero for pictures that stretch whole.
+Vector4 SpriteBorder(const Sprite* s);
+void SetSpriteBorder(const Sprite* s, const Vector4& border);

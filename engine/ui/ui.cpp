@@ -1,0 +1,758 @@
+#include "engine/ui/ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/assets/fields.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/ui/richtext.h"
+#include "engine/ui/sprites.h"
+
+GF_COMPONENT(RectTransform);
+GF_FIELDS(RectTransform, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta);
+GF_COMPONENT(Canvas);
+GF_FIELDS(Canvas, referenceResolution, matchWidthOrHeight, sortingOrder);
+GF_COMPONENT(CanvasGroup);
+GF_FIELDS(CanvasGroup, alpha, interactable, blocksRaycasts);
+GF_FIELDS(Graphic, color, raycastTarget);
+using ImageType = Image::Type;
+using ImageFillMethod = Image::FillMethod;
+using TextWrap = Text::Wrap;
+GF_ENUM(ImageType, Simple, Sliced, Filled);
+GF_ENUM(ImageFillMethod, Horizontal, Vertical, Radial360);
+GF_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter,
+        LowerRight);
+GF_ENUM(TextWrap, Wrap, Overflow);
+GF_COMPONENT(Image);
+GF_PROPERTY(Image, imageType, imageType, SetImageType);
+GF_FIELDS(Image, sprite, fillMethod, fillOrigin, fillAmount, fillClockwise, preserveAspect,
+          pixelsPerUnitMultiplier);
+GF_COMPONENT(Text);
+GF_FIELDS(Text, text, font, fontSize, alignment, lineSpacing, richText, horizontalOverflow, resizeTextForBestFit,
+          resizeTextMinSize, resizeTextMaxSize);
+GF_COMPONENT(Outline);
+GF_FIELDS(Outline, effectColor, effectDistance, useGraphicAlpha);
+GF_RECORD(ButtonCall, target, component, operation, argument);
+GF_COMPONENT(Button);
+GF_FIELDS(Button, interactable, targetGraphic, normalColor, pressedColor, disabledColor, onClick);
+GF_OPERATION(Button, Click);
+
+namespace {
+// Scene files name the built-in pictures and the shipped font; both are made on first use.
+[[maybe_unused]] const bool g_loaders = [] {
+    Assets::SetLoader<Sprite>([](const std::string& name) { return UISprites::Get(name); });
+    Assets::SetLoader<Font>([](const std::string& name) -> std::shared_ptr<Font> {
+        if (name == "DejaVuSans-Bold") return Font::Default();
+        return Font::Load(Application::contentPath + "/fonts/" + name + ".ttf", 44);
+    });
+    return true;
+}();
+
+Color mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Vector2 xy(const Vector3& v) { return {v.x, v.y}; }
+const Sprite& whiteSprite() {
+    static std::shared_ptr<Sprite> s = UISprites::Get("white");
+    return *s;
+}
+}  // namespace
+
+// ---- RectTransform ------------------------------------------------------------------------
+
+void RectTransform::GetWorldCorners(Vector3 out[4]) const {
+    const Matrix4x4& m = transform()->localToWorldMatrix();
+    out[0] = m.MultiplyPoint3x4({rect_.x, rect_.y, 0});
+    out[1] = m.MultiplyPoint3x4({rect_.x, rect_.yMax(), 0});
+    out[2] = m.MultiplyPoint3x4({rect_.xMax(), rect_.yMax(), 0});
+    out[3] = m.MultiplyPoint3x4({rect_.xMax(), rect_.y, 0});
+}
+
+UIRect RectTransform::screenRect() const {
+    Vector3 c[4];
+    GetWorldCorners(c);
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, c[i].x), x1 = std::max(x1, c[i].x);
+        y0 = std::min(y0, c[i].y), y1 = std::max(y1, c[i].y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool RectTransform::ContainsScreenPoint(Vector2 p) const {
+    Vector3 local = transform()->InverseTransformPoint({p.x, p.y, transform()->position().z});
+    return rect_.Contains(xy(local));
+}
+
+struct UILayout {
+    static void Children(Transform* t, const UIRect& r) {
+        for (Transform* ch : t->children()) {
+            GameObject* go = ch->gameObject();
+            if (go->destroyed()) continue;
+            if (auto* rt = go->GetComponent<RectTransform>()) {
+                Node(rt, r);
+            } else {
+                Vector3 lp = ch->localPosition();
+                Children(ch, {r.x - lp.x, r.y - lp.y, r.width, r.height});
+            }
+        }
+    }
+    static void Node(RectTransform* rt, const UIRect& parent) {
+        Transform* tr = rt->transform();
+        Vector3 lp = tr->localPosition();
+        Vector2 amin{parent.x + rt->anchorMin.x * parent.width, parent.y + rt->anchorMin.y * parent.height};
+        Vector2 amax{parent.x + rt->anchorMax.x * parent.width, parent.y + rt->anchorMax.y * parent.height};
+        Vector2 span = amax - amin;
+        Vector2 ref{amin.x + span.x * rt->pivot.x, amin.y + span.y * rt->pivot.y};
+        // Whoever moved it last wins: a new anchoredPosition, else a moved Transform.
+        if (rt->laidOut_) {
+            if (rt->anchoredPosition == rt->lastAnchored_ && (lp.x != rt->lastLocal_.x || lp.y != rt->lastLocal_.y))
+                rt->anchoredPosition += Vector2{lp.x, lp.y} - rt->lastLocal_;
+        } else if (lp.x != 0 || lp.y != 0) {
+            rt->anchoredPosition = Vector2{lp.x, lp.y} - ref;
+        }
+        Vector2 size = span + rt->sizeDelta;
+        Vector2 local = ref + rt->anchoredPosition;
+        rt->rect_ = {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
+        if (lp.x != local.x || lp.y != local.y) tr->SetLocalPosition({local.x, local.y, lp.z});
+        rt->lastLocal_ = local;
+        rt->lastAnchored_ = rt->anchoredPosition;
+        rt->laidOut_ = true;
+        Children(tr, rt->rect_);
+    }
+    static void Canvas(::Canvas* c) {
+        Transform* tr = c->transform();
+        float s = c->scaleFactor();
+        float w = (float)Screen::width, h = (float)Screen::height;
+        Vector3 pos{w * 0.5f, h * 0.5f, 0};
+        if (tr->position() != pos) tr->SetPosition(pos);
+        Vector3 scale{s, s, 1};
+        if (tr->localScale() != scale) tr->SetLocalScale(scale);
+        if (tr->rotation() != Quaternion::identity()) tr->SetRotation(Quaternion::identity());
+        UIRect r{-w / s * 0.5f, -h / s * 0.5f, w / s, h / s};
+        if (auto* rt = c->GetComponent<RectTransform>()) {
+            rt->rect_ = r;
+            rt->sizeDelta = {r.width, r.height};
+            rt->anchorMin = rt->anchorMax = rt->pivot = {0.5f, 0.5f};
+            rt->lastLocal_ = xy(tr->localPosition());
+            rt->lastAnchored_ = rt->anchoredPosition;
+            rt->laidOut_ = true;
+        }
+        Children(tr, r);
+    }
+};
+
+void RectTransform::ForceLayout() {
+    // Lay out from the canvas down so that parents' rects are current.
+    if (auto* c = GetComponentInParent<::Canvas>()) UILayout::Canvas(c);
+}
+
+// ---- Canvas -----------------------------------------------------------------------------
+
+float Canvas::scaleFactor() const {
+    float w = (float)Screen::width, h = (float)Screen::height;
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || w <= 0 || h <= 0) return 1;
+    float lw = std::log2(w / referenceResolution.x), lh = std::log2(h / referenceResolution.y);
+    return std::exp2(lw + (lh - lw) * Mathf::Clamp01(matchWidthOrHeight));
+}
+
+void Canvas::OnEnable() {
+    if (gameObject()->scene()) gameObject()->scene()->system<UISystem>().AddCanvas(this);
+}
+void Canvas::OnDisable() {
+    if (gameObject()->scene())
+        if (auto* s = gameObject()->scene()->findSystem<UISystem>()) s->RemoveCanvas(this);
+}
+
+// ---- builder ----------------------------------------------------------------------------
+
+UIVertex UIBuilder::vert(Vector2 p, Vector2 uv, const Color& c0) const {
+    Color c = hasOverride_ ? Color(override_.r, override_.g, override_.b, override_.a * c0.a) : c0;
+    Vector3 w = m_.MultiplyPoint3x4({p.x + offset_.x, p.y + offset_.y, 0});
+    auto b = [](float v) { return (uint8_t)std::lround(Mathf::Clamp01(v) * 255.0f); };
+    return {w.x, w.y, uv.x, uv.y, b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+void UIBuilder::Use(const Image2D* texture, uint32_t indexCount) {
+    auto& cmds = list_.commands;
+    uint32_t first = (uint32_t)list_.indices.size() - indexCount;
+    if (!cmds.empty() && cmds.back().texture == texture && cmds.back().firstIndex + cmds.back().indexCount == first)
+        cmds.back().indexCount += indexCount;
+    else
+        cmds.push_back({texture, first, indexCount});
+}
+
+void UIBuilder::Quad(const Image2D* texture, const Vector2 pos[4], const Vector2 uv[4], const Color& color) {
+    if (color.a <= 0 && !hasOverride_) return;
+    uint32_t base = (uint32_t)list_.vertices.size();
+    for (int i = 0; i < 4; ++i) list_.vertices.push_back(vert(pos[i], uv[i], color));
+    const uint32_t idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+    list_.indices.insert(list_.indices.end(), idx, idx + 6);
+    Use(texture, 6);
+}
+
+void UIBuilder::Rect(const Image2D* texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+                     float v1, const Color& color) {
+    const Vector2 p[4] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+    const Vector2 uv[4] = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}};
+    Quad(texture, p, uv, color);
+}
+
+void UIBuilder::Polygon(const Image2D* texture, const std::vector<Vector2>& pos, const std::vector<Vector2>& uv,
+                        const Color& color) {
+    if (pos.size() < 3) return;
+    uint32_t base = (uint32_t)list_.vertices.size();
+    for (size_t i = 0; i < pos.size(); ++i) list_.vertices.push_back(vert(pos[i], uv[i], color));
+    for (uint32_t i = 1; i + 1 < pos.size(); ++i) {
+        list_.indices.push_back(base);
+        list_.indices.push_back(base + i);
+        list_.indices.push_back(base + i + 1);
+    }
+    Use(texture, (uint32_t)(pos.size() - 2) * 3);
+}
+
+// ---- Image ------------------------------------------------------------------------------
+
+void Image::Populate(UIBuilder& b, const Color& tint) {
+    RectTransform* rt = rectTransform();
+    if (!rt) return;
+    UIRect r = rt->rect();
+    const Sprite& sp = sprite && sprite->texture ? *sprite : whiteSprite();
+    const Image2D* tex = sp.texture.get();
+    Color c = mul(color, tint);
+    float u0 = sp.u0, v0 = sp.v0, u1 = sp.u1, v1 = sp.v1;
+    if (sprite && preserveAspect && type != Type::Sliced && sp.heightPixels() > 0 && r.height > 0) {
+        float aspect = sp.widthPixels() / sp.heightPixels();
+        if (r.width / r.height > aspect) {
+            float w = r.height * aspect;
+            r.x += (r.width - w) * 0.5f, r.width = w;
+        } else {
+            float h = r.width / aspect;
+            r.y += (r.height - h) * 0.5f, r.height = h;
+        }
+    }
+    if (type == Type::Simple || (type == Type::Filled && fillAmount >= 1)) {
+        b.Rect(tex, r.x, r.y, r.xMax(), r.yMax(), u0, v0, u1, v1, c);
+        return;
+    }
+    if (type == Type::Sliced) {
+        Vector4 bd = sprite ? SpriteBorder(sprite.get()) : Vector4();
+        float k = pixelsPerUnitMultiplier > 0 ? 1.0f / pixelsPerUnitMultiplier : 1.0f;
+        float l = bd.x * k, bo = bd.y * k, rr = bd.z * k, t = bd.w * k;
+        // Borders that do not fit shrink together, as a pill-shaped bar shorter than its caps.
+        if (l + rr > r.width && l + rr > 0) {
+            float f = r.width / (l + rr);
+            l *= f, rr *= f;
+        }
+        if (bo + t > r.height && bo + t > 0) {
+            float f = r.height / (bo + t);
+            bo *= f, t *= f;
+        }
+        float W = (float)tex->width, H = (float)tex->height;
+        float xs[4] = {r.x, r.x + l, r.xMax() - rr, r.xMax()};
+        float ys[4] = {r.y, r.y + bo, r.yMax() - t, r.yMax()};
+        float us[4] = {u0, u0 + bd.x / W, u1 - bd.z / W, u1};
+        float vs[4] = {v0, v0 + bd.y / H, v1 - bd.w / H, v1};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j])
+                    b.Rect(tex, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1], vs[j + 1], c);
+        return;
+    }
+    float f = Mathf::Clamp01(fillAmount);
+    if (f <= 0) return;
+    if (fillMethod == FillMethod::Horizontal) {
+        if (fillOrigin == 1)
+            b.Rect(tex, r.xMax() - r.width * f, r.y, r.xMax(), r.yMax(), u1 - (u1 - u0) * f, v0, u1, v1, c);
+        else
+            b.Rect(tex, r.x, r.y, r.x + r.width * f, r.yMax(), u0, v0, u0 + (u1 - u0) * f, v1, c);
+        return;
+    }
+    if (fillMethod == FillMethod::Vertical) {
+        if (fillOrigin == 1)
+            b.Rect(tex, r.x, r.yMax() - r.height * f, r.xMax(), r.yMax(), u0, v1 - (v1 - v0) * f, u1, v1, c);
+        else
+            b.Rect(tex, r.x, r.y, r.xMax(), r.y + r.height * f, u0, v0, u1, v0 + (v1 - v0) * f, c);
+        return;
+    }
+    // Radial: a fan from the centre, swept in the unit square so that corners sit at 45°.
+    static const float startDeg[4] = {-90, 0, 90, 180};
+    float a0 = startDeg[Mathf::Clamp(fillOrigin, 0, 3)];
+    float sweep = (fillClockwise ? -360.0f : 360.0f) * f;
+    auto point = [&](float deg) {
+        float a = deg * Mathf::Deg2Rad;
+        float cx = std::cos(a), cy = std::sin(a);
+        float k = 1.0f / std::max(std::fabs(cx), std::fabs(cy));
+        return Vector2{cx * k, cy * k};  // on the square [-1, 1]²
+    };
+    std::vector<float> angles{a0};
+    float lo = std::min(a0, a0 + sweep), hi = std::max(a0, a0 + sweep);
+    std::vector<float> corners;
+    for (float cdeg = -315; cdeg <= 585; cdeg += 90)
+        if (cdeg > lo && cdeg < hi) corners.push_back(cdeg);
+    if (!fillClockwise)
+        angles.insert(angles.end(), corners.begin(), corners.end());
+    else
+        angles.insert(angles.end(), corners.rbegin(), corners.rend());
+    angles.push_back(a0 + sweep);
+    std::vector<Vector2> pos{r.center()}, uv{{(u0 + u1) * 0.5f, (v0 + v1) * 0.5f}};
+    for (float deg : angles) {
+        Vector2 q = point(deg);
+        float tx = (q.x + 1) * 0.5f, ty = (q.y + 1) * 0.5f;
+        pos.push_back({r.x + r.width * tx, r.y + r.height * ty});
+        uv.push_back({u0 + (u1 - u0) * tx, v0 + (v1 - v0) * ty});
+    }
+    b.Polygon(tex, pos, uv, c);
+}
+
+// ---- Text -------------------------------------------------------------------------------
+
+struct PlacedGlyph {
+    float x0, y0, x1, y1, u0, v0, u1, v1;
+    Color color;
+    bool tagged;
+};
+struct TextLayoutOut {
+    std::vector<PlacedGlyph> glyphs;
+    float width = 0, height = 0;
+};
+namespace {
+
+struct Item {
+    const Font::Glyph* g;
+    float scale, size, adv;
+    Color color;
+    bool tagged, space;
+};
+struct Line {
+    std::vector<Item> items;
+    float width = 0, maxSize = 0;
+};
+
+std::vector<Line> breakLines(const std::vector<RichSpan>& spans, const Font& font, float base, float wrapWidth) {
+    std::vector<Line> lines(1);
+    float x = 0;
+    for (const RichSpan& s : spans) {
+        float size = s.sizeTagged ? s.size : base;
+        float scale = size / font.bakeSize();
+        for (size_t i = 0; i < s.text.size();) {
+            uint32_t cp = NextCodepoint(s.text, i);
+            if (cp == '\r') continue;
+            if (cp == '\n') {
+                lines.back().maxSize = std::max(lines.back().maxSize, size);
+                lines.emplace_back();
+                x = 0;
+                continue;
+            }
+            const Font::Glyph* g = font.glyph(cp == '\t' ? ' ' : cp);
+            if (!g) continue;
+            Item it{g, scale, size, g->advance * scale, s.color, s.colorTagged, cp == ' ' || cp == '\t'};
+            Line& ln = lines.back();
+            if (x + it.adv > wrapWidth + 0.01f && !ln.items.empty() && !it.space) {
+                // Break after the last space of the line, or here when the word fills it.
+                size_t cut = ln.items.size();
+                while (cut > 0 && !ln.items[cut - 1].space) --cut;
+                Line next;
+                if (cut > 0) {
+                    next.items.assign(ln.items.begin() + (long)cut, ln.items.end());
+                    ln.items.resize(cut);
+                }
+                lines.push_back(std::move(next));
+                x = 0;
+                for (auto& m : lines.back().items) x += m.adv;
+            }
+            lines.back().items.push_back(it);
+            x += it.adv;
+        }
+    }
+    for (Line& ln : lines) {
+        size_t end = ln.items.size();
+        while (end > 0 && ln.items[end - 1].space) --end;
+        ln.width = 0;
+        for (size_t k = 0; k < ln.items.size(); ++k) {
+            if (k < end) ln.width += ln.items[k].adv;
+            ln.maxSize = std::max(ln.maxSize, ln.items[k].size);
+        }
+        if (ln.maxSize <= 0) ln.maxSize = base;
+    }
+    return lines;
+}
+
+TextLayoutOut layoutText(const Font& font, const std::vector<RichSpan>& spans, float base, const UIRect& r,
+                         TextAnchor align, float lineSpacing, bool wrap) {
+    TextLayoutOut out;
+    std::vector<Line> lines = breakLines(spans, font, base, wrap ? r.width : std::numeric_limits<float>::infinity());
+    float total = 0;
+    for (const Line& ln : lines) {
+        total += ln.maxSize * font.lineHeight() * lineSpacing;
+        out.width = std::max(out.width, ln.width);
+    }
+    out.height = total;
+    int row = (int)align / 3, col = (int)align % 3;
+    float top = row == 0 ? r.yMax() : row == 1 ? r.center().y + total * 0.5f : r.y + total;
+    float y = top;
+    for (const Line& ln : lines) {
+        float lh = ln.maxSize * font.lineHeight() * lineSpacing;
+        // The line's ascent sits where the extra spacing leaves it, as multi-line labels expect.
+        float baseline = y - ln.maxSize * font.ascent() - (lh - ln.maxSize * font.lineHeight()) * 0.5f;
+        float x = col == 0 ? r.x : col == 1 ? r.center().x - ln.width * 0.5f : r.xMax() - ln.width;
+        for (const Item& it : ln.items) {
+            const Font::Glyph& g = *it.g;
+            if (g.x1 > g.x0 && !it.space)
+                out.glyphs.push_back({x + g.x0 * it.scale, baseline + g.y0 * it.scale, x + g.x1 * it.scale,
+                                      baseline + g.y1 * it.scale, g.u0, g.v0, g.u1, g.v1, it.color, it.tagged});
+            x += it.adv;
+        }
+        y -= lh;
+    }
+    return out;
+}
+
+struct TextCache {
+    std::string text;
+    const Font* font = nullptr;
+    float w = -1, h = -1;
+    int size = 0, minS = 0, maxS = 0;
+    bool rich = false, best = false, wrap = false;
+    TextAnchor align = TextAnchor::UpperLeft;
+    float spacing = 0;
+    TextLayoutOut layout;
+};
+
+const TextLayoutOut& cachedLayout(const Text& t, const Font& font, const UIRect& r, TextCache& c) {
+    bool wrap = t.horizontalOverflow == Text::Wrap::Wrap;
+    if (c.font == &font && c.text == t.text && c.w == r.width && c.h == r.height && c.size == t.fontSize &&
+        c.rich == t.richText && c.best == t.resizeTextForBestFit && c.minS == t.resizeTextMinSize &&
+        c.maxS == t.resizeTextMaxSize && c.wrap == wrap && c.align == t.alignment && c.spacing == t.lineSpacing)
+        return c.layout;
+    c.font = &font, c.text = t.text, c.w = r.width, c.h = r.height, c.size = t.fontSize, c.rich = t.richText;
+    c.best = t.resizeTextForBestFit, c.minS = t.resizeTextMinSize, c.maxS = t.resizeTextMaxSize, c.wrap = wrap;
+    c.align = t.alignment, c.spacing = t.lineSpacing;
+    std::vector<RichSpan> spans = t.richText ? ParseRichText(t.text, Color::white(), (float)t.fontSize)
+                                             : std::vector<RichSpan>{{t.text, Color::white(), (float)t.fontSize}};
+    if (!t.resizeTextForBestFit) {
+        c.layout = layoutText(font, spans, (float)t.fontSize, r, t.alignment, t.lineSpacing, wrap);
+        return c.layout;
+    }
+    // The largest size in [min, max] whose layout fits the rect.
+    int lo = std::max(1, t.resizeTextMinSize), hi = std::max(lo, t.resizeTextMaxSize);
+    while (lo < hi) {
+        int mid = (lo + hi + 1) / 2;
+        TextLayoutOut l = layoutText(font, spans, (float)mid, r, t.alignment, t.lineSpacing, wrap);
+        if (l.width <= r.width + 0.5f && l.height <= r.height + 0.5f)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    c.layout = layoutText(font, spans, (float)lo, r, t.alignment, t.lineSpacing, wrap);
+    return c.layout;
+}
+}  // namespace
+
+struct Text::LayoutCache : TextCache {};
+
+const TextLayoutOut& Text::layout(const Font& font, const UIRect& r) {
+    // A copy made by Instantiate shares the pointer until it lays out for itself.
+    if (!cache_ || cache_.use_count() > 1) cache_ = std::make_shared<LayoutCache>();
+    return cachedLayout(*this, font, r, *cache_);
+}
+
+Vector2 Text::textSize() {
+    std::shared_ptr<Font> f = font ? font : Font::Default();
+    RectTransform* rt = rectTransform();
+    if (!f || !rt) return {};
+    const TextLayoutOut& l = layout(*f, rt->rect());
+    return {l.width, l.height};
+}
+
+void Text::Populate(UIBuilder& b, const Color& tint) {
+    std::shared_ptr<Font> f = font ? font : Font::Default();
+    RectTransform* rt = rectTransform();
+    if (!f || !rt || text.empty()) return;
+    const TextLayoutOut& l = layout(*f, rt->rect());
+    const Image2D* tex = f->atlas().get();
+    Color base = mul(color, tint);
+    for (const PlacedGlyph& g : l.glyphs) {
+        Color c = g.tagged ? Color(g.color.r * tint.r, g.color.g * tint.g, g.color.b * tint.b, g.color.a * base.a) : base;
+        b.Rect(tex, g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, c);
+    }
+}
+
+void UIDrawText(UIBuilder& b, const std::string& text, const UIRect& rect, float size, const Color& color,
+                TextAnchor align, bool rich) {
+    std::shared_ptr<Font> f = Font::Default();
+    if (!f || text.empty()) return;
+    std::vector<RichSpan> spans =
+        rich ? ParseRichText(text, Color::white(), size) : std::vector<RichSpan>{{text, Color::white(), size}};
+    TextLayoutOut l = layoutText(*f, spans, size, rect, align, 1, true);
+    for (const PlacedGlyph& g : l.glyphs) {
+        Color c = g.tagged ? Color(g.color.r, g.color.g, g.color.b, g.color.a * color.a) : color;
+        b.Rect(f->atlas().get(), g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, c);
+    }
+}
+
+// ---- Button -----------------------------------------------------------------------------
+
+Button::Button(const Button& o)
+    : Behaviour(o),
+      interactable(o.interactable),
+      targetGraphic(o.targetGraphic),
+      normalColor(o.normalColor),
+      pressedColor(o.pressedColor),
+      disabledColor(o.disabledColor),
+      onClick(o.onClick) {}
+
+bool Button::IsInteractable() const {
+    if (!interactable || !isActiveAndEnabled()) return false;
+    for (const Transform* t = transform(); t; t = t->parent())
+        for (auto* g : t->gameObject()->GetComponents<CanvasGroup>())
+            if (g->enabled() && !g->interactable) return false;
+    return true;
+}
+
+namespace {
+CallArg parseArg(const std::string& s) {
+    CallArg a;
+    if (s.empty()) return a;
+    if (s == "true" || s == "false") {
+        a.kind = CallArg::Bool;
+        a.b = s == "true";
+        return a;
+    }
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (end && *end == 0) {
+        a.kind = CallArg::Int;
+        a.i = (int)v;
+        return a;
+    }
+    a.kind = CallArg::Float;
+    a.f = std::strtof(s.c_str(), nullptr);
+    return a;
+}
+}  // namespace
+
+void Button::Click() {
+    // Handlers may destroy this button (a panel closing itself): work from copies.
+    std::vector<ButtonCall> calls = onClick;
+    std::vector<std::function<void()>> fns = listeners_;
+    std::string where = gameObject() ? gameObject()->name : "?";
+    for (const ButtonCall& call : calls) {
+        GameObject* go = call.target.get();
+        if (!go) {
+            Log::Once("Button \"" + where + "\": the target of " + call.component + "." + call.operation + " is missing");
+            continue;
+        }
+        const ComponentType* type = TypeRegistry::Get().Find(call.component);
+        if (!type) {
+            Log::Once("Button \"" + where + "\": no component type " + call.component);
+            continue;
+        }
+        auto op = type->operations.find(call.operation);
+        if (op == type->operations.end()) {
+            Log::Once("Button \"" + where + "\": " + call.component + " has no operation " + call.operation);
+            continue;
+        }
+        Component* target = nullptr;
+        for (auto& c : go->components())
+            if (!c->destroyed() && type->isInstance(*c)) {
+                target = c.get();
+                break;
+            }
+        if (!target) {
+            Log::Once("Button \"" + where + "\": " + go->name + " has no " + call.component);
+            continue;
+        }
+        op->second(*target, parseArg(call.argument));
+    }
+    for (auto& fn : fns)
+        if (fn) fn();
+}
+
+// ---- UISystem ---------------------------------------------------------------------------
+
+namespace {
+std::vector<std::function<void(UIBuilder&)>>& overlayPasses() {
+    static std::vector<std::function<void(UIBuilder&)>> p;
+    return p;
+}
+}  // namespace
+namespace {
+std::function<bool()> g_uiInputBlocker;
+}
+void UI::SetInputBlocker(std::function<bool()> blocked) { g_uiInputBlocker = std::move(blocked); }
+
+UISystem::UISystem(Scene& scene) : scene_(scene) { order = 100; }
+
+void UISystem::AddCanvas(Canvas* c) {
+    for (auto& r : canvases_)
+        if (r.get() == c) return;
+    canvases_.push_back(c);
+}
+void UISystem::RemoveCanvas(Canvas* c) {
+    canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(), [c](const Ref<Canvas>& r) { return !r || r.get() == c; }),
+                    canvases_.end());
+}
+void UISystem::OnObjectDestroyed(Object*) {}
+
+std::vector<Canvas*> UISystem::sortedCanvases() {
+    std::vector<Canvas*> out;
+    for (auto& r : canvases_) {
+        Canvas* c = r.get();
+        if (!c || !c->isActiveAndEnabled()) continue;
+        // A canvas inside another one is drawn as part of it.
+        Transform* p = c->transform()->parent();
+        bool nested = false;
+        for (; p && !nested; p = p->parent()) nested = p->gameObject()->GetComponent<Canvas>() != nullptr;
+        if (!nested) out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return out;
+}
+
+void UISystem::Layout() {
+    for (Canvas* c : sortedCanvases()) UILayout::Canvas(c);
+    Collect();
+}
+
+namespace {
+struct Visit {
+    UIBuilder* builder;  // nullptr: only collect raycast targets
+    std::function<void(Graphic*, Button*)> hit;
+    void Node(GameObject* go, float alpha, bool blocks) {
+        if (!go->activeSelf()) return;
+        for (auto* g : go->GetComponents<CanvasGroup>())
+            if (g->enabled()) {
+                alpha *= g->alpha;
+                blocks = blocks && g->blocksRaycasts;
+            }
+        Graphic* gr = nullptr;
+        for (auto* g : go->GetComponents<Graphic>())
+            if (g->enabled()) {
+                gr = g;
+                break;
+            }
+        if (gr) {
+            Button* own = go->GetComponent<Button>();
+            if (builder && gr->rectTransform()) {
+                Color tint(1, 1, 1, alpha);
+                if (own && own->enabled() && (!own->targetGraphic || own->targetGraphic.get() == gr)) {
+                    Color state = !own->IsInteractable() ? own->disabledColor
+                                  : own->pressed()       ? own->pressedColor
+                                                         : own->normalColor;
+                    tint = mul(tint, state);
+                }
+                builder->SetTransform(gr->transform()->localToWorldMatrix());
+                for (auto* o : go->GetComponents<Outline>()) {
+                    if (!o->enabled()) continue;
+                    Color ec = o->effectColor;
+                    if (!o->useGraphicAlpha) ec.a /= std::max(1e-3f, gr->color.a * tint.a);
+                    builder->SetColorOverride(&ec);
+                    const Vector2 d = o->effectDistance;
+                    const Vector2 offs[4] = {{d.x, d.y}, {d.x, -d.y}, {-d.x, d.y}, {-d.x, -d.y}};
+                    for (const Vector2& off : offs) {
+                        builder->SetOffset(off);
+                        gr->Populate(*builder, tint);
+                    }
+                    builder->SetColorOverride(nullptr);
+                    builder->SetOffset({});
+                }
+                gr->Populate(*builder, tint);
+            }
+            if (hit && gr->raycastTarget && blocks) hit(gr, go->GetComponentInParent<Button>());
+        }
+        for (Transform* ch : go->transform()->children())
+            if (!ch->gameObject()->destroyed()) Node(ch->gameObject(), alpha, blocks);
+    }
+};
+}  // namespace
+
+void UISystem::Collect() {
+    hits_.clear();
+    Visit v{nullptr, [this](Graphic* g, Button* b) { hits_.push_back({g, b}); }};
+    for (Canvas* c : sortedCanvases()) v.Node(c->gameObject(), 1, true);
+}
+
+void UISystem::Build() {
+    list_.Clear();
+    UIBuilder b(list_);
+    Visit v{&b, nullptr};
+    for (Canvas* c : sortedCanvases()) v.Node(c->gameObject(), 1, true);
+}
+
+Graphic* UISystem::Raycast(Vector2 p) {
+    for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
+        Graphic* g = it->graphic.get();
+        if (!g || !g->isActiveAndEnabled()) continue;
+        RectTransform* rt = g->rectTransform();
+        if (rt && rt->ContainsScreenPoint(p)) return g;
+    }
+    return nullptr;
+}
+
+Button* UISystem::ButtonAt(Vector2 p) {
+    for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
+        Graphic* g = it->graphic.get();
+        if (!g || !g->isActiveAndEnabled()) continue;
+        RectTransform* rt = g->rectTransform();
+        if (rt && rt->ContainsScreenPoint(p)) return it->button.get();
+    }
+    return nullptr;
+}
+
+bool UISystem::TapAt(Vector2 p) {
+    Layout();
+    Button* b = ButtonAt(p);
+    if (!b || !b->IsInteractable()) return false;
+    b->Click();
+    return true;
+}
+
+void UISystem::HandlePointer() {
+    Vector2 p = xy(Input::mousePosition());
+    pointerOverUI_ = Raycast(p) != nullptr;
+    if (g_uiInputBlocker && g_uiInputBlocker()) {
+        if (Button* b = pressed_.get()) b->pressed_ = false;
+        pressed_ = nullptr;
+        return;
+    }
+    if (Input::GetMouseButtonDown(0)) {
+        Button* b = ButtonAt(p);
+        if (b && b->IsInteractable()) {
+            pressed_ = b;
+            b->pressed_ = true;
+        }
+    }
+    if (Input::GetMouseButtonUp(0)) {
+        Button* b = pressed_.get();
+        pressed_ = nullptr;
+        if (b) {
+            b->pressed_ = false;
+            // A press counts when it is released over the button it started on.
+            if (b->IsInteractable() && ButtonAt(p) == b) b->Click();
+        }
+    }
+}
+
+void UISystem::PostLateUpdate() {
+    Layout();
+    HandlePointer();
+    Layout();  // handlers open and close panels: draw what they left
+    Build();
+}
+
+namespace UI {
+UISystem& System() { return SceneManager::GetActiveScene().system<UISystem>(); }
+
+void AddOverlayPass(std::function<void(UIBuilder&)> pass) { overlayPasses().push_back(std::move(pass)); }
+
+const UIDrawList& FrameDrawList() {
+    static UIDrawList frame;
+    frame.Clear();
+    if (UISystem* s = SceneManager::GetActiveScene().findSystem<UISystem>()) frame = s->drawList();
+    UIBuilder b(frame);
+    for (auto& pass : overlayPasses()) pass(b);
+    return frame;
+}
+}  // namespace UI

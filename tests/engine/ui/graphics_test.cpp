@@ -1,0 +1,198 @@
+#include <cmath>
+
+#include "engine/assets/assets.h"
+#include "engine/ui/font.h"
+#include "engine/ui/sprites.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+namespace {
+// Area covered by the triangles of a draw list (pixels²).
+float area(const UIDrawList& l) {
+    float a = 0;
+    for (size_t i = 0; i + 2 < l.indices.size(); i += 3) {
+        const UIVertex &p = l.vertices[l.indices[i]], &q = l.vertices[l.indices[i + 1]], &r = l.vertices[l.indices[i + 2]];
+        a += std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) * 0.5f;
+    }
+    return a;
+}
+struct Bounds2 {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+};
+Bounds2 bounds(const UIDrawList& l) {
+    Bounds2 b;
+    for (auto& v : l.vertices) {
+        b.x0 = std::min(b.x0, v.x), b.y0 = std::min(b.y0, v.y);
+        b.x1 = std::max(b.x1, v.x), b.y1 = std::max(b.y1, v.y);
+    }
+    return b;
+}
+}  // namespace
+
+TEST_F(UITest, FilledImagesCoverTheirShare) {
+    struct Case {
+        Image::FillMethod method;
+        int origin;
+        bool clockwise;
+        float amount;
+    };
+    const std::vector<Case> cases = {
+        {Image::FillMethod::Horizontal, 0, true, 0.3f}, {Image::FillMethod::Horizontal, 1, true, 0.75f},
+        {Image::FillMethod::Vertical, 0, true, 0.5f},   {Image::FillMethod::Vertical, 1, true, 0.1f},
+        {Image::FillMethod::Radial360, 0, true, 0.25f}, {Image::FillMethod::Radial360, 2, false, 0.6f},
+        {Image::FillMethod::Radial360, 1, true, 0.125f}, {Image::FillMethod::Radial360, 3, true, 0.99f},
+        {Image::FillMethod::Radial360, 0, true, 0.0f},  {Image::FillMethod::Radial360, 0, true, 1.0f},
+    };
+    Image* img = image(centered("Bar", {0, 0}, {200, 100}));
+    img->type = Image::Type::Filled;
+    for (const Case& c : cases) {
+        img->fillMethod = c.method;
+        img->fillOrigin = c.origin;
+        img->fillClockwise = c.clockwise;
+        img->fillAmount = c.amount;
+        step();
+        const UIDrawList& l = ui().drawList();
+        // Radial sweeps are in the square's angle space, so only 1/8 steps are exact shares.
+        bool exact = c.method != Image::FillMethod::Radial360 || std::fmod(c.amount * 8, 1.0f) == 0;
+        if (exact) EXPECT_NEAR(area(l), 20000 * c.amount, 1.0f) << (int)c.method << " " << c.amount;
+        else EXPECT_GT(area(l), 0) << (int)c.method << " " << c.amount;
+    }
+    // Which end a horizontal fill starts from.
+    img->fillMethod = Image::FillMethod::Horizontal;
+    img->fillOrigin = 1;
+    img->fillAmount = 0.25f;
+    step();
+    Bounds2 b = bounds(ui().drawList());
+    EXPECT_NEAR(b.x0, 410, 0.01f);
+    EXPECT_NEAR(b.x1, 460, 0.01f);
+}
+
+TEST_F(UITest, SlicedImageKeepsCornersAndShrinksThemWhenSmall) {
+    Image* img = image(centered("Panel", {0, 0}, {300, 200}));
+    img->sprite = UISprites::Get("panel");
+    img->type = Image::Type::Sliced;
+    step();
+    const UIDrawList& l = ui().drawList();
+    EXPECT_EQ(l.vertices.size(), 9u * 4);
+    EXPECT_NEAR(area(l), 300 * 200, 1);
+    // The lower-left quad is exactly the 24-pixel border.
+    EXPECT_NEAR(l.vertices[2].x - l.vertices[0].x, 24, 1e-3f);
+    // Narrower than both borders: they share the width; the middle column disappears.
+    img->rectTransform()->sizeDelta = {30, 200};
+    step();
+    EXPECT_EQ(ui().drawList().vertices.size(), 6u * 4);
+    EXPECT_NEAR(area(ui().drawList()), 30 * 200, 1);
+}
+
+TEST_F(UITest, DrawOrderFollowsTheHierarchyAndBatchesByTexture) {
+    Image* back = image(centered("Back", {0, 0}, {400, 400}));
+    back->color = Color(1, 0, 0, 1);
+    Image* front = image(centered("Front", {0, 0}, {100, 100}));
+    front->sprite = UISprites::Get("coin");
+    RectTransform* label = centered("Label", {0, 0}, {300, 60});
+    label->gameObject()->AddComponent<Text>()->text = "HELLO";
+    step();
+    const UIDrawList& l = ui().drawList();
+    ASSERT_EQ(l.commands.size(), 2u);  // panel + coin share the sprite atlas, then the font
+    EXPECT_EQ(l.commands[0].texture, UISprites::Atlas().get());
+    EXPECT_EQ(l.commands[0].indexCount, 12u);
+    EXPECT_EQ(l.commands[1].texture, Font::Default()->atlas().get());
+    EXPECT_EQ(l.vertices[0].r, 255);
+    EXPECT_EQ(l.vertices[0].g, 0);
+    // Moving the back panel last puts it on top: now three batches.
+    back->transform()->SetAsLastSibling();
+    step();
+    EXPECT_EQ(ui().drawList().commands.size(), 3u);
+    // Inactive or disabled graphics draw nothing; a group fades its subtree.
+    back->gameObject()->SetActive(false);
+    front->SetEnabled(false);
+    auto* group = label->gameObject()->AddComponent<CanvasGroup>();
+    group->alpha = 0.5f;
+    step();
+    ASSERT_EQ(ui().drawList().commands.size(), 1u);
+    EXPECT_NEAR(ui().drawList().vertices[0].a, 128, 1);
+}
+
+TEST_F(UITest, OutlineDrawsFourShiftedCopiesBehind) {
+    RectTransform* rt = centered("Title", {0, 0}, {400, 80});
+    Text* t = rt->gameObject()->AddComponent<Text>();
+    t->text = "I";
+    t->fontSize = 40;
+    t->color = Color(1, 1, 1, 0.5f);
+    auto* o = rt->gameObject()->AddComponent<Outline>();
+    o->effectColor = Color(0, 0, 0, 1);
+    o->effectDistance = {3, -3};
+    step();
+    const UIDrawList& l = ui().drawList();
+    ASSERT_EQ(l.vertices.size(), 5u * 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(l.vertices[k * 4].r, 0);
+        EXPECT_NEAR(l.vertices[k * 4].a, 128, 1);  // follows the text's alpha
+        EXPECT_NEAR(std::fabs(l.vertices[k * 4].x - l.vertices[16].x), 3, 1e-3f);
+    }
+    EXPECT_EQ(l.vertices[16].r, 255);
+}
+
+TEST_F(UITest, TextWrapsAlignsAndFits) {
+    ASSERT_TRUE(Font::Default());
+    RectTransform* rt = centered("Body", {0, 0}, {200, 300});
+    Text* t = rt->gameObject()->AddComponent<Text>();
+    t->fontSize = 30;
+    t->text = "ONE";
+    step();
+    Vector2 one = t->textSize();
+    EXPECT_GT(one.x, 30);
+    EXPECT_LT(one.x, 200);
+    t->text = "ONE TWO THREE FOUR";
+    step();
+    Vector2 many = t->textSize();
+    EXPECT_LE(many.x, 200);
+    EXPECT_NEAR(many.y / one.y, std::round(many.y / one.y), 1e-3f);
+    EXPECT_GE(many.y / one.y, 2.0f);
+    // Without wrapping it is one line wider than the rect.
+    t->horizontalOverflow = Text::Wrap::Overflow;
+    step();
+    EXPECT_GT(t->textSize().x, 200);
+    EXPECT_FLOAT_EQ(t->textSize().y, one.y);
+    // Explicit line breaks and size tags change the height.
+    t->text = "A\nB";
+    EXPECT_NEAR(t->textSize().y, 2 * one.y, 1e-3f);
+    t->text = "<size=60>A</size>";
+    EXPECT_NEAR(t->textSize().y, 2 * one.y, 1e-3f);
+    // Centred text sits around the rect's centre.
+    t->text = "MID";
+    t->alignment = TextAnchor::MiddleCenter;
+    step();
+    Bounds2 b = bounds(ui().drawList());
+    EXPECT_NEAR((b.x0 + b.x1) * 0.5f, 360, 3);
+    EXPECT_NEAR((b.y0 + b.y1) * 0.5f, 640, 6);
+    // Best fit shrinks a long label into its box.
+    t->text = "A VERY LONG LABEL THAT CANNOT FIT";
+    t->horizontalOverflow = Text::Wrap::Overflow;
+    t->resizeTextForBestFit = true;
+    t->resizeTextMinSize = 8;
+    t->resizeTextMaxSize = 60;
+    step();
+    EXPECT_LE(t->textSize().x, 200.5f);
+    EXPECT_GT(t->textSize().x, 150);  // not shrunk further than needed
+}
+
+TEST(UISprites, EveryPictureHasInkAndStaysInsideTheAtlas) {
+    auto atlas = UISprites::Atlas();
+    ASSERT_TRUE(atlas);
+    for (const std::string& name : UISprites::Names()) {
+        auto s = UISprites::Get(name);
+        ASSERT_TRUE(s) << name;
+        EXPECT_EQ(s->texture, atlas);
+        ASSERT_TRUE(s->u0 >= 0 && s->u1 <= 1 && s->v0 >= 0 && s->v1 <= 1 && s->u0 < s->u1 && s->v0 < s->v1) << name;
+        int x0 = (int)(s->u0 * atlas->width), x1 = (int)(s->u1 * atlas->width);
+        int y0 = (int)(s->v0 * atlas->height), y1 = (int)(s->v1 * atlas->height);
+        int opaque = 0, total = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++total) opaque += atlas->at(x, y)[3] > 128;
+        EXPECT_GT(opaque, total / 20) << name;
+        if (name != "white" && name != "panel" && name != "bar" && name != "button") {
+            EXPECT_LT(opaque, total) << name << " should have a transparent margin";
+        }
+    }
+    EXPECT_EQ(Assets::Find<Sprite>("heart"), UISprites::Get("heart"));
+}
