@@ -167,8 +167,8 @@ bool BuildRenderDemo(Scene& scene, const std::string&) {
     const Color sky(0.56f, 0.8f, 0.98f);
     GameObject* camGo = scene.CreateGameObject("Main Camera");
     camGo->tag = "MainCamera";
-    camGo->transform()->SetPosition({0.6f, 4.2f, -6.5f});
-    camGo->transform()->LookAt(Vector3{0, 1.4f, 7});
+    camGo->transform()->SetPosition({0.6f, 4.4f, -6.0f});
+    camGo->transform()->LookAt(Vector3{0, 0.9f, 7});
     auto* cam = camGo->AddComponent<Camera>();
     cam->fieldOfView = 70;
     cam->backgroundColor = sky;
@@ -184,7 +184,7 @@ bool BuildRenderDemo(Scene& scene, const std::string&) {
 
     // Ground, road and houses never move: the static batch.
     Spawn(scene, "Ground", Primitives::Plane(80, 160, 8, Color(0.47f, 0.78f, 0.36f)), {0, 0, 40}, Color::white(), true);
-    Spawn(scene, "Road", Primitives::Box({4.5f, 0.04f, 160}, Color(0.93f, 0.85f, 0.66f)), {0, 0.02f, 40},
+    Spawn(scene, "Road", Primitives::Box({4.5f, 0.02f, 160}, Color(0.93f, 0.85f, 0.66f)), {0, 0.01f, 40},
           Color::white(), true);
     const Color walls[] = {Color(1.0f, 0.62f, 0.36f), Color(0.98f, 0.86f, 0.42f), Color(0.96f, 0.55f, 0.62f),
                            Color(0.55f, 0.82f, 0.86f), Color(0.8f, 0.66f, 0.95f)};
@@ -215,7 +215,7 @@ bool BuildRenderDemo(Scene& scene, const std::string&) {
 
     // The runner and a giant further down the road.
     HumanoidRig hero = BuildHumanoid(scene, "Hero");
-    hero.root->transform()->SetPosition({0, 0, 0});
+    hero.root->transform()->SetPosition({0, 0, 1.2f});
     PoseRun(hero, 0.9f);
     auto* cycle = hero.root->AddComponent<DemoRunCycle>();
     for (Transform* t : hero.bones) cycle->bones.push_back(t);
@@ -282,27 +282,27 @@ bool BuildRenderDemo(Scene& scene, const std::string&) {
     sp->startSpeedMax = 7;
     sp->startLifetime = 0.6f;
     sp->startLifetimeMax = 1.2f;
-    sp->startSize = 0.35f;
-    sp->startSizeMax = 0.6f;
+    sp->startSize = 0.5f;
+    sp->startSizeMax = 0.9f;
     sp->gravityModifier = 0.4f;
     sp->startColor = Color(1, 0.9f, 0.3f, 1);
     sp->endColor = Color(1, 0.45f, 0.1f, 0);
 
     GameObject* speed = scene.CreateGameObject("SpeedLines");
-    speed->transform()->SetPosition({0, 1.5f, 9});
+    speed->transform()->SetPosition({0, 2.0f, 8});
     speed->transform()->SetEulerAngles({0, 180, 0});
     auto* sl = speed->AddComponent<ParticleSystem>();
     sl->seed = 11;
     sl->shape = ParticleSystem::Shape::Box;
-    sl->boxSize = {7, 4, 1};
+    sl->boxSize = {6, 4, 2};
     sl->rateOverTime = 45;
     sl->startSpeed = 22;
     sl->startSpeedMax = 28;
     sl->startLifetime = 0.5f;
-    sl->startSize = 0.05f;
+    sl->startSize = 0.07f;
     sl->lengthScale = 14;
     sl->renderMode = ParticleSystem::RenderMode::Stretched;
-    sl->startColor = Color(1, 1, 1, 0.7f);
+    sl->startColor = Color(1, 1, 1, 0.9f);
     sl->endColor = Color(1, 1, 1, 0);
     return true;
 }

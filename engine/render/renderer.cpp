@@ -852,7 +852,7 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
         float r = s->radius * (0.6f + 0.4f * k);
         uint32_t first = (uint32_t)d.qindices.size();
         // Lifted a little so the disc wins the depth test against the ground it lies on.
-        quad({p.x, s->groundHeight + 0.02f, p.z}, {r, 0, 0}, {0, 0, r}, Color(1, 1, 1, s->opacity * k), 0, 0, 1, 1);
+        quad({p.x, s->groundHeight + 0.04f, p.z}, {r, 0, 0}, {0, 0, r}, Color(1, 1, 1, s->opacity * k), 0, 0, 1, 1);
         shadowItems.push_back({depthOf(p), &d.blob, first, 6});
     }
     for (SpriteRenderer* s : lists->sprites) {
