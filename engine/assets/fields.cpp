@@ -318,20 +318,28 @@ FieldRegistry& FieldRegistry::Get() {
     return r;
 }
 
-const FieldDesc* FieldRegistry::Find(const Component& c, const std::string& name) const {
+const std::vector<const FieldSet*>& FieldRegistry::setsFor(const Component& c) const {
+    std::type_index t = typeid(c);
+    auto it = byClass_.find(t);
+    if (it != byClass_.end()) return it->second;
+    std::vector<const FieldSet*> own, inherited;
     for (const FieldSet* s : order_)
-        if (s->isInstance(c))
-            if (const FieldDesc* f = s->Find(name)) return f;
+        if (s->isInstance(c)) (s->type == t ? own : inherited).push_back(s);
+    own.insert(own.end(), inherited.begin(), inherited.end());
+    return byClass_[t] = own;
+}
+
+const FieldDesc* FieldRegistry::Find(const Component& c, const std::string& name) const {
+    for (const FieldSet* s : setsFor(c))
+        if (const FieldDesc* f = s->Find(name)) return f;
     return nullptr;
 }
 
 std::vector<const FieldDesc*> FieldRegistry::Fields(const Component& c) const {
-    std::vector<const FieldDesc*> own, inherited;
-    for (const FieldSet* s : order_)
-        if (s->isInstance(c))
-            for (auto& f : s->fields) (s->type == std::type_index(typeid(c)) ? own : inherited).push_back(&f);
-    own.insert(own.end(), inherited.begin(), inherited.end());
-    return own;
+    std::vector<const FieldDesc*> out;
+    for (const FieldSet* s : setsFor(c))
+        for (auto& f : s->fields) out.push_back(&f);
+    return out;
 }
 
 std::vector<std::string> FieldRegistry::FieldNames(const Component& c) const {

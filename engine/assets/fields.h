@@ -341,6 +341,7 @@ public:
             s.type = typeid(T);
             s.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
             order_.push_back(&s);
+            byClass_.clear();
         }
         return s;
     }
@@ -352,8 +353,11 @@ public:
     std::vector<const FieldDesc*> Fields(const Component& c) const;
 
 private:
+    // The sets that apply to a component class, its own first (worked out once per class).
+    const std::vector<const FieldSet*>& setsFor(const Component& c) const;
     std::unordered_map<std::type_index, FieldSet> sets_;
     std::vector<FieldSet*> order_;
+    mutable std::unordered_map<std::type_index, std::vector<const FieldSet*>> byClass_;
 };
 
 template <class T, class C, class V> void gfAddField(FieldSet& s, const char* name, V C::*member) {
