@@ -13,9 +13,11 @@
 // Value forms in the files: bool, numbers (integers must be whole), strings, vectors and
 // colours as arrays ([r,g,b] or [r,g,b,a], or "#RRGGBB"), rotations as an Euler triple
 // or four quaternion numbers, LayerMask as a list of layer names or a number, lists as
-// arrays, records as objects. Ref<T> is a path inside the file ("Rotor2/Main Camera",
-// from the file's root object; "" is the root itself), or an asset path of a template
-// ("prefabs/hook.json"), or null. std::shared_ptr<T> and other non-record types are
+// arrays, records as objects. Ref<T> is a path inside the file: from the top-level object
+// that holds the field ("Rotor2/Main Camera"; "" is that object itself), else from any
+// top-level object of the file ("Player/Rotor2"); or the asset path of a template
+// ("prefabs/hook.json"); or null. A Ref to a component takes the first one of its type on
+// the named object. std::shared_ptr<T> and other non-record types are
 // named assets (see assets.h), given by name.
 // A new value type: specialise FieldCodec<V> with
 //     static bool Read(const Json& j, V& out, FieldContext& ctx);
