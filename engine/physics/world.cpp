@@ -101,6 +101,9 @@ PhysicsWorld::PhysicsWorld(Scene& s) : scene(s) {
                                                        config_.get());
     filter_ = std::make_unique<Filter>();
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
+    // Only awake objects get new bounds each step; static colliders are updated when
+    // they move, so they stay in the broadphase's fixed tree.
+    world_->setForceUpdateAllAabbs(false);
     gravity_ = Physics::gravity;
     world_->setGravity(ToBt(gravity_));
     btContactSolverInfo& info = world_->getSolverInfo();
@@ -368,6 +371,7 @@ void PhysicsWorld::rebuildCollider(PhysCollider* pc) {
     } else {
         flags |= btCollisionObject::CF_STATIC_OBJECT;
         pc->object->setWorldTransform(ColliderPose(c));
+        pc->object->forceActivationState(ISLAND_SLEEPING);  // never needs new bounds by itself
     }
     pc->object->setCollisionFlags(flags);
     addObject(pc);
