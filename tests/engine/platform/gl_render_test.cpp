@@ -320,7 +320,9 @@ TEST_F(GL, DemoSceneMatchesGoldenImage) {
     BuildDemoPanel(panel, kW, kH);
     Image2D actual = Render(&panel);
     const std::string golden = std::string(GF_SOURCE_DIR) + "/tests/engine/render/golden/demo_180x320.png";
-    if (std::getenv("GF_UPDATE_GOLDEN")) ASSERT_TRUE(WritePNG(golden, actual));
+    if (std::getenv("GF_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(WritePNG(golden, actual));
+    }
     Image2D expected;
     ASSERT_TRUE(ReadPNG(golden, expected)) << "missing " << golden;
     double diff = DifferingFraction(actual, expected, 24);

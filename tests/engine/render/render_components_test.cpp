@@ -80,8 +80,9 @@ TEST(Primitives, FacesWindOutwardAndSolidsAreClosed) {
                 ++edges[std::tuple_cat(p, q)];
             }
         }
-        if (c.closed)
+        if (c.closed) {
             for (const auto& [edge, count] : edges) EXPECT_EQ(count, 2) << c.name << " has an open or repeated edge";
+        }
         ExpectNear(m.bounds.size(), c.size, c.sizeEps, c.name);
     }
 }
