@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <typeindex>
 #include <sstream>
 #include <unordered_map>
 
@@ -219,8 +220,6 @@ private:
                                                    "transform", "components", "children", "template"};
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (!keys.count(it.key())) return objectFail("unknown key \"" + it.key() + "\"");
-            if (isCopy && it.key() == "components")
-                return objectFail("components: a template copy takes the template's components");
         }
 
         GameObject* go = nullptr;
@@ -248,7 +247,7 @@ private:
         if (auto it = j.find("components"); it != j.end()) {
             if (!it->is_array()) return objectFail("components: expected an array, got " + FieldJson::Describe(*it));
             for (const Json& cj : *it)
-                if (!readComponent(cj, go)) return false;
+                if (!readComponent(cj, go, isCopy)) return false;
         }
         if (auto it = j.find("children"); it != j.end()) {
             if (!it->is_array()) return objectFail("children: expected an array, got " + FieldJson::Describe(*it));
@@ -259,7 +258,8 @@ private:
         return true;
     }
 
-    bool readComponent(const Json& cj, GameObject* go) {
+    // On a template copy, a component of a type the copy has already changes that one.
+    bool readComponent(const Json& cj, GameObject* go, bool onCopy) {
         if (!cj.is_object()) return objectFail("components: expected objects, got " + FieldJson::Describe(cj));
         auto ti = cj.find("type");
         if (ti == cj.end() || !ti->is_string()) return objectFail("components: a component without a \"type\" name");
@@ -268,7 +268,14 @@ private:
             return objectFail("Transform: the transform is set with the object's \"transform\" key");
         const ComponentType* ct = TypeRegistry::Get().Find(type);
         if (!ct) return objectFail(type + ": unknown component type");
-        Component* c = ct->create(*go);
+        Component* c = nullptr;
+        if (onCopy)
+            for (auto& existing : go->components())
+                if (!existing->destroyed() && std::type_index(typeid(*existing)) == ct->type) {
+                    c = existing.get();
+                    break;
+                }
+        if (!c) c = ct->create(*go);
         for (auto it = cj.begin(); it != cj.end(); ++it) {
             if (it.key() == "type") continue;
             field_ = type + "." + it.key();

@@ -5,7 +5,8 @@
 // number), active, transform {position, rotation (Euler, or 4 quaternion numbers), scale},
 // components [{"type": "Name", field: value, ...}], children [...]. An object may instead
 // be {"template": "prefabs/x.json", ...} to place a copy of a template, with its own name,
-// tag, layer, active and transform overriding the template's.
+// tag, layer, active and transform overriding the template's; its "components" change the
+// copy's component of the same type (or add one), its "children" are added to the copy.
 // A bad file fails whole with one line "FILE: OBJECT/PATH: Component.field: what is wrong"
 // and leaves nothing of itself behind.
 #include <string>

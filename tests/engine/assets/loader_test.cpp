@@ -139,7 +139,10 @@ TEST_F(AssetFiles, SceneFileBuildsHierarchyWithFieldsBeforeWaking) {
                           "spots": ["Gun", "Tower", "Tower/Turret/Barrel"], "mesh": "Cube" },
                         { "type": "Marker", "enabled": false } ],
         "children": [ { "name": "Gun", "layer": 8, "transform": { "rotation": [0, 0, 0.7071068, 0.7071068] } } ] },
-      { "name": "Tower", "children": [ { "template": "prefabs/turret.json", "transform": { "position": [0, 10, 0] } } ] }
+      { "name": "Tower", "children": [ { "template": "prefabs/turret.json", "transform": { "position": [0, 10, 0] } } ] },
+      { "template": "prefabs/turret.json", "name": "Tweaked",
+        "components": [ { "type": "Spinner", "speed": 9, "target": "Flag" }, { "type": "Marker" } ],
+        "children": [ { "name": "Flag" } ] }
     ] })");
     ASSERT_TRUE(SceneManager::LoadSceneNow("Field"));
     Scene& s = SceneManager::GetActiveScene();
@@ -178,6 +181,19 @@ TEST_F(AssetFiles, SceneFileBuildsHierarchyWithFieldsBeforeWaking) {
     EXPECT_EQ(placedSp->awakeSawSpeed, 4.5f);
     EXPECT_EQ(placedSp->target.get(), placed->transform()->Find("Barrel/Tip"));
     EXPECT_FALSE(placed->transform()->Find("Barrel/Tip")->gameObject()->activeSelf());
+
+    // A copy's components entries change what the template gave it, or add to it.
+    GameObject* tweaked = s.Find("Tweaked");
+    ASSERT_NE(tweaked, nullptr);
+    ASSERT_EQ(tweaked->GetComponents<Spinner>().size(), 1u);
+    auto* tw = tweaked->GetComponent<Spinner>();
+    EXPECT_EQ(tw->speed, 9);
+    EXPECT_EQ(tw->awakeSawSpeed, 9);
+    EXPECT_EQ(tw->label, "turret");
+    EXPECT_EQ(tw->target.get(), tweaked->transform()->Find("Flag"));
+    EXPECT_EQ(tw->buddy.get(), tweaked->transform()->Find("Barrel")->gameObject()->GetComponent<Spinner>());
+    EXPECT_NE(tweaked->GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(tpl->GetComponent<Spinner>()->speed, 4.5f) << "the template itself is untouched";
 
     ASSERT_EQ(sp->spots.size(), 3u);
     EXPECT_EQ(sp->spots[0].get(), s.Find("Base/Gun"));
