@@ -1,0 +1,169 @@
+#include "engine/audio/audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/assets/fields.h"
+#include "engine/audio/synth.h"
+#include "engine/core/engine.h"
+
+GF_COMPONENT(AudioSource);
+GF_FIELDS(AudioSource, clip, volume, pitch, loop, playOnAwake, mute);
+GF_OPERATION(AudioSource, Play);
+GF_OPERATION(AudioSource, Stop);
+GF_COMPONENT(AudioListener);
+
+namespace {
+// Scene files name clips by recipe: "clip": "coin" is content/sounds/coin.json.
+[[maybe_unused]] const bool g_loader = [] {
+    Assets::SetLoader<AudioClip>([](const std::string& name) { return LoadSoundRecipe(name); });
+    return true;
+}();
+
+void installPump() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Engine::AddFrameBeginHook([] { Audio::Pump(Time::unscaledDeltaTime); });
+}
+}  // namespace
+
+// ---- AudioSource ---------------------------------------------------------------------------
+
+AudioSource::AudioSource(const AudioSource& o)
+    : Behaviour(o), clip(o.clip), volume(o.volume), pitch(o.pitch), loop(o.loop), playOnAwake(o.playOnAwake),
+      mute(o.mute) {}
+
+void AudioSource::Play() {
+    installPump();
+    Mixer& m = Mixer::Get();
+    if (voice_) m.StopVoice(voice_);
+    voice_ = 0;
+    if (!clip || clip->samples.empty() || !isActiveAndEnabled()) return;
+    voice_ = m.Start(this, clip, 1, loop, false);
+}
+
+void AudioSource::Stop() {
+    Mixer::Get().StopAll(this);
+    voice_ = 0;
+}
+
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
+    installPump();
+    if (!c || c->samples.empty() || !isActiveAndEnabled()) return;
+    Mixer::Get().Start(this, c, volumeScale, false, true);
+}
+
+bool AudioSource::isPlaying() const { return Mixer::Get().anyPlaying(this); }
+
+float AudioSource::time() const { return voice_ ? (float)Mixer::Get().position(voice_) : 0.0f; }
+
+void AudioSource::OnEnable() {
+    // Sources that play on awake start when they first come alive, and again each time
+    // they are switched back on.
+    if (playOnAwake) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDestroy() { Stop(); }
+
+// ---- Mixer -------------------------------------------------------------------------------
+
+Mixer& Mixer::Get() {
+    static Mixer m;
+    return m;
+}
+
+uint64_t Mixer::Start(AudioSource* owner, const std::shared_ptr<AudioClip>& clip, float gain, bool loop, bool oneShot) {
+    Voice v;
+    v.id = next_++;
+    v.clip = clip;
+    v.owner = owner;
+    v.gain = gain;
+    v.loop = loop;
+    v.oneShot = oneShot;
+    voices_.push_back(std::move(v));
+    return voices_.back().id;
+}
+
+void Mixer::StopVoice(uint64_t id) {
+    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [id](const Voice& v) { return v.id == id; }),
+                  voices_.end());
+}
+
+void Mixer::StopAll(const AudioSource* owner) {
+    voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
+                                 [owner](const Voice& v) { return v.owner.get() == owner || !v.owner; }),
+                  voices_.end());
+}
+
+bool Mixer::playing(uint64_t id) const {
+    for (const Voice& v : voices_)
+        if (v.id == id) return true;
+    return false;
+}
+
+bool Mixer::anyPlaying(const AudioSource* owner) const {
+    for (const Voice& v : voices_)
+        if (v.owner.get() == owner) return true;
+    return false;
+}
+
+double Mixer::position(uint64_t id) const {
+    for (const Voice& v : voices_)
+        if (v.id == id) return v.pos / std::max(1, v.clip->sampleRate);
+    return 0;
+}
+
+void Mixer::Reset() { voices_.clear(); }
+
+void Mixer::Mix(float* out, int frames) {
+    std::fill(out, out + (size_t)frames * channels, 0.0f);
+    run(out, frames);
+}
+
+void Mixer::Advance(int frames) { run(nullptr, frames); }
+
+void Mixer::run(float* out, int frames) {
+    float master = AudioListener::pause ? 0.0f : std::max(0.0f, AudioListener::volume);
+    for (Voice& v : voices_) {
+        AudioSource* src = v.owner.get();
+        if (!src) {
+            v.clip = nullptr;  // its source is gone: the voice ends
+            continue;
+        }
+        const std::vector<float>& s = v.clip->samples;
+        const double n = (double)s.size();
+        // Pitch and sample-rate conversion in one step, linear interpolation between samples.
+        double step = std::max(0.0f, src->pitch) * (double)v.clip->sampleRate / sampleRate;
+        float gain = src->mute ? 0.0f : v.gain * std::max(0.0f, src->volume) * master;
+        if (!out) {
+            v.pos += step * frames;
+            if (v.loop && n > 0) v.pos = std::fmod(v.pos, n);
+            else if (v.pos >= n) v.clip = nullptr;
+            continue;
+        }
+        for (int f = 0; f < frames; ++f) {
+            if (v.pos >= n) {
+                if (!v.loop || n == 0) {
+                    v.clip = nullptr;
+                    break;
+                }
+                v.pos = std::fmod(v.pos, n);
+            }
+            size_t i = (size_t)v.pos;
+            float frac = (float)(v.pos - (double)i);
+            float a = s[i];
+            float b = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0.0f);
+            float x = (a + (b - a) * frac) * gain;
+            float* o = out + (size_t)f * channels;
+            for (int c = 0; c < channels; ++c) o[c] += x;
+            v.pos += step;
+        }
+        if (v.clip && !v.loop && v.pos >= n) v.clip = nullptr;
+    }
+    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.clip; }),
+                  voices_.end());
+    if (out)
+        for (size_t k = 0, e = (size_t)frames * channels; k < e; ++k) out[k] = std::clamp(out[k], -1.0f, 1.0f);
+}

@@ -1,0 +1,193 @@
+#include "engine/audio/synth.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586;
+
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+    void Set(const std::string& type, double fc, double q, double fs) {
+        fc = std::clamp(fc, 10.0, fs * 0.45);
+        double w = kTwoPi * fc / fs, cw = std::cos(w), alpha = std::sin(w) / (2 * std::max(0.05, q));
+        double a0;
+        if (type == "highpass") {
+            b0 = (1 + cw) / 2, b1 = -(1 + cw), b2 = (1 + cw) / 2;
+        } else if (type == "bandpass") {
+            b0 = alpha, b1 = 0, b2 = -alpha;
+        } else {
+            b0 = (1 - cw) / 2, b1 = 1 - cw, b2 = (1 - cw) / 2;
+        }
+        a0 = 1 + alpha, a1 = -2 * cw, a2 = 1 - alpha;
+        b0 /= a0, b1 /= a0, b2 /= a0, a1 /= a0, a2 /= a0;
+    }
+    double Run(double x) {
+        // Transposed direct form II.
+        double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+struct Rng {
+    uint32_t s;
+    float Next() {  // white noise in [-1, 1]
+        s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+        return (float)((s >> 8) * (1.0 / 8388608.0)) - 1.0f;
+    }
+};
+
+double num(const nlohmann::json& j, const char* k, double def) {
+    auto it = j.find(k);
+    return it != j.end() && it->is_number() ? it->get<double>() : def;
+}
+std::string str(const nlohmann::json& j, const char* k, const std::string& def) {
+    auto it = j.find(k);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : def;
+}
+
+// Envelope value at t seconds of a layer lasting `len`.
+double envelope(double t, double len, double a, double d, double s, double r) {
+    if (t < 0 || t > len) return 0;
+    double e;
+    if (t < a) e = t / a;
+    else if (t < a + d) e = 1 - (1 - s) * ((t - a) / d);
+    else e = s;
+    double tr = len - t;
+    if (r > 0 && tr < r) e *= tr / r;
+    return e;
+}
+}  // namespace
+
+std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::string& text, std::string* error,
+                                          int fs) {
+    auto fail = [&](const std::string& what) -> std::shared_ptr<AudioClip> {
+        if (error) *error = "sounds/" + name + ".json: " + what;
+        return nullptr;
+    };
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+    double duration = num(j, "duration", 0);
+    if (!(duration > 0) || duration > 30) return fail("\"duration\" must be between 0 and 30 seconds");
+    auto layers = j.find("layers");
+    if (layers == j.end() || !layers->is_array() || layers->empty()) return fail("\"layers\" must be a non-empty array");
+    bool loop = j.value("loop", false);
+    double xfade = loop ? std::min(0.25 * duration, num(j, "crossfade", 0.08)) : 0;
+    size_t n = (size_t)std::lround((duration + xfade) * fs);
+    std::vector<double> mix(n, 0.0);
+    Rng rng{(uint32_t)num(j, "seed", 1) * 2654435761u + 12345u};
+
+    for (size_t li = 0; li < layers->size(); ++li) {
+        const nlohmann::json& L = (*layers)[li];
+        if (!L.is_object()) return fail("layer " + std::to_string(li) + " is not an object");
+        std::string wave = str(L, "wave", "sine");
+        if (wave != "sine" && wave != "square" && wave != "saw" && wave != "triangle" && wave != "noise")
+            return fail("layer " + std::to_string(li) + ": unknown wave \"" + wave + "\"");
+        double start = num(L, "start", 0), len = num(L, "duration", duration + xfade - start);
+        double f0 = num(L, "freq", 440), f1 = num(L, "freqEnd", f0);
+        bool expSweep = str(L, "sweep", "exp") == "exp" && f0 > 0 && f1 > 0;
+        double gain = num(L, "gain", 1);
+        double a = std::max(1e-4, num(L, "attack", 0.005)), d = std::max(1e-4, num(L, "decay", 0.05));
+        double s = num(L, "sustain", 1), r = num(L, "release", loop ? 0 : 0.05);
+        std::string ftype = str(L, "filter", "");
+        double c0 = num(L, "cutoff", 1000), c1 = num(L, "cutoffEnd", c0), q = num(L, "q", 0.707);
+        double vr = num(L, "vibratoRate", 0), vd = num(L, "vibratoDepth", 0);
+        double tr = num(L, "tremoloRate", 0), td = num(L, "tremoloDepth", 0);
+        double duty = std::clamp(num(L, "duty", 0.5), 0.05, 0.95);
+        Biquad bq;
+        double phase = 0;
+        float held = 0;  // noise colour: with "freq" below the sample rate, noise is sample-and-hold
+        double holdPhase = 1;
+        size_t i0 = (size_t)std::max(0.0, start * fs), i1 = std::min(n, (size_t)((start + len) * fs));
+        for (size_t i = i0; i < i1; ++i) {
+            double t = (double)(i - i0) / fs, u = len > 0 ? t / len : 0;
+            double f = expSweep ? f0 * std::pow(f1 / f0, u) : f0 + (f1 - f0) * u;
+            if (vd > 0) f *= 1 + vd * std::sin(kTwoPi * vr * t);
+            double x;
+            if (wave == "noise") {
+                holdPhase += f / fs;
+                if (f <= 0 || f >= fs * 0.5 || holdPhase >= 1) {
+                    held = rng.Next();
+                    holdPhase -= std::floor(holdPhase);
+                }
+                x = held;
+            } else {
+                phase += f / fs;
+                phase -= std::floor(phase);
+                if (wave == "sine") x = std::sin(kTwoPi * phase);
+                else if (wave == "square") x = phase < duty ? 1 : -1;
+                else if (wave == "saw") x = 2 * phase - 1;
+                else x = 1 - 4 * std::fabs(phase - 0.5);
+            }
+            if (!ftype.empty()) {
+                if ((i - i0) % 32 == 0) bq.Set(ftype, c0 * std::pow(c1 / std::max(1.0, c0), u), q, fs);
+                x = bq.Run(x);
+            }
+            if (td > 0) x *= 1 - td * 0.5 * (1 + std::sin(kTwoPi * tr * t));
+            mix[i] += x * gain * envelope(t, len, a, d, s, r);
+        }
+    }
+
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = name;
+    clip->sampleRate = fs;
+    size_t out = (size_t)std::lround(duration * fs);
+    clip->samples.resize(out);
+    size_t xf = n - out;
+    for (size_t i = 0; i < out; ++i) {
+        double v = mix[i];
+        // The tail beyond the loop point fades into the head: the seam is continuous.
+        if (i < xf) {
+            double w = (double)i / xf;
+            v = v * w + mix[out + i] * (1 - w);
+        }
+        clip->samples[i] = (float)v;
+    }
+    double peak = 0;
+    for (float v : clip->samples) peak = std::max(peak, (double)std::fabs(v));
+    double target = std::clamp(num(j, "gain", 0.8), 0.0, 1.0);
+    if (peak > 0)
+        for (float& v : clip->samples) v = (float)(v / peak * target);
+    return clip;
+}
+
+std::shared_ptr<AudioClip> LoadSoundRecipe(const std::string& name) {
+    std::string path = Application::contentPath + "/sounds/" + name + ".json";
+    std::ifstream f(path);
+    if (!f) {
+        Log::Once(path + ": no such sound recipe");
+        return nullptr;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string err;
+    auto clip = SynthesiseSound(name, ss.str(), &err, Mixer::Get().sampleRate);
+    if (!clip) Log::Once(err);
+    return clip;
+}
+
+bool WriteWav(const std::string& path, const AudioClip& clip) {
+    std::ofstream f(path, std::ios::binary);
+    if (!f) return false;
+    auto u32 = [&](uint32_t v) { f.write((const char*)&v, 4); };
+    auto u16 = [&](uint16_t v) { f.write((const char*)&v, 2); };
+    uint32_t bytes = (uint32_t)clip.samples.size() * 2;
+    f.write("RIFF", 4), u32(36 + bytes), f.write("WAVE", 4);
+    f.write("fmt ", 4), u32(16), u16(1), u16(1), u32((uint32_t)clip.sampleRate), u32((uint32_t)clip.sampleRate * 2),
+        u16(2), u16(16);
+    f.write("data", 4), u32(bytes);
+    for (float v : clip.samples) {
+        int16_t s = (int16_t)std::lround(std::clamp(v, -1.0f, 1.0f) * 32767);
+        f.write((const char*)&s, 2);
+    }
+    return (bool)f;
+}

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/assets/assets.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
+#include "engine/core/engine.h"
+
+namespace {
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Reset();
+        Mixer::Get().Reset();
+        Mixer::Get().sampleRate = 44100;
+        Mixer::Get().channels = 2;
+        AudioListener::volume = 1;
+        AudioListener::pause = false;
+    }
+    void TearDown() override {
+        Mixer::Get().Reset();
+        AudioListener::volume = 1;
+        Engine::Reset();
+    }
+    AudioSource* source(std::vector<float> samples, int rate = 44100) {
+        auto clip = std::make_shared<AudioClip>();
+        clip->name = "test";
+        clip->sampleRate = rate;
+        clip->samples = std::move(samples);
+        GameObject* go = SceneManager::GetActiveScene().CreateGameObject("Speaker");
+        auto* s = go->AddComponent<AudioSource>();
+        s->clip = clip;
+        return s;
+    }
+    std::vector<float> mix(int frames) {
+        std::vector<float> out((size_t)frames * 2, 99.0f);
+        Mixer::Get().Mix(out.data(), frames);
+        return out;
+    }
+};
+
+void expectFrames(const std::vector<float>& out, const std::vector<float>& left, const char* what) {
+    ASSERT_EQ(out.size(), left.size() * 2) << what;
+    for (size_t i = 0; i < left.size(); ++i) {
+        EXPECT_NEAR(out[i * 2], left[i], 1e-6f) << what << " frame " << i;
+        EXPECT_NEAR(out[i * 2 + 1], left[i], 1e-6f) << what << " frame " << i;
+    }
+}
+}  // namespace
+
+TEST_F(AudioTest, MixerPlaysAKnownClipExactly) {
+    AudioSource* s = source({0.5f, -0.25f, 1.0f, 0.125f});
+    s->Play();
+    EXPECT_TRUE(s->isPlaying());
+    expectFrames(mix(6), {0.5f, -0.25f, 1.0f, 0.125f, 0, 0}, "unity gain, then silence");
+    EXPECT_FALSE(s->isPlaying());
+
+    s->volume = 0.5f;
+    s->Play();
+    AudioListener::volume = 0.5f;
+    expectFrames(mix(4), {0.125f, -0.0625f, 0.25f, 0.03125f}, "source and master volume");
+    AudioListener::volume = 1;
+
+    // Twice the pitch reads every other sample; a half-rate clip is interpolated.
+    s->volume = 1;
+    s->pitch = 2;
+    s->Play();
+    expectFrames(mix(3), {0.5f, 1.0f, 0}, "pitch 2");
+    s->pitch = 1;
+    AudioSource* slow = source({0.0f, 1.0f}, 22050);
+    slow->Play();
+    expectFrames(mix(4), {0.0f, 0.5f, 1.0f, 0.5f}, "22.05 kHz clip at 44.1 kHz");
+}
+
+TEST_F(AudioTest, VoicesSumClampLoopAndEndWithTheirSource) {
+    AudioSource* a = source({0.75f, 0.75f, 0.75f});
+    AudioSource* b = source({0.5f, -0.5f, 0.5f});
+    a->Play();
+    b->Play();
+    expectFrames(mix(3), {1.0f, 0.25f, 1.0f}, "summed and clamped");
+
+    a->loop = true;
+    a->clip->samples = {0.1f, 0.2f};
+    a->Play();
+    expectFrames(mix(5), {0.1f, 0.2f, 0.1f, 0.2f, 0.1f}, "loop");
+    EXPECT_TRUE(a->isPlaying());
+    a->Stop();
+    EXPECT_FALSE(a->isPlaying());
+
+    // One-shots layer over the main clip and stop with the source.
+    a->Play();
+    a->PlayOneShot(b->clip, 0.5f);
+    expectFrames(mix(2), {0.35f, -0.05f}, "one-shot over the loop");
+    a->gameObject()->SetActive(false);
+    EXPECT_FALSE(a->isPlaying());
+    expectFrames(mix(1), {0}, "disabled source is silent");
+    a->gameObject()->SetActive(true);
+    a->Play();
+    Destroy(a->gameObject());
+    expectFrames(mix(1), {0}, "destroyed source is silent");
+    EXPECT_EQ(Mixer::Get().voiceCount(), 0u);
+}
+
+TEST_F(AudioTest, WithoutADeviceSoundsStillEndOnTime) {
+    ASSERT_FALSE(Audio::deviceOpen());
+    AudioSource* s = source(std::vector<float>(4410, 0.1f));  // 0.1 s
+    s->Play();
+    Audio::Pump(0.05f);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(s->time(), 0.05f, 1e-3f);
+    Audio::Pump(0.06f);
+    EXPECT_FALSE(s->isPlaying());
+    // The frame hook does the same in a running game, in real time even when paused.
+    s->Play();
+    Time::timeScale = 0;
+    for (int i = 0; i < 12; ++i) Engine::Frame(1.0f / 60);
+    EXPECT_FALSE(s->isPlaying());
+    Time::timeScale = 1;
+}
+
+TEST_F(AudioTest, PlayOnAwakeStartsWhenTheObjectComesAlive) {
+    Assets::Register<AudioClip>("beep", std::make_shared<AudioClip>(AudioClip{"beep", 44100, {0.2f, 0.2f}}));
+    GameObject* go = SceneManager::GetActiveScene().CreateGameObject("Ambience");
+    go->SetActive(false);
+    auto* s = go->AddComponent<AudioSource>();
+    s->clip = Assets::Find<AudioClip>("beep");
+    s->playOnAwake = true;
+    s->loop = true;
+    EXPECT_FALSE(s->isPlaying());
+    go->SetActive(true);
+    EXPECT_TRUE(s->isPlaying());
+}
+
+TEST(SoundRecipes, EveryShippedRecipeMakesADecentClip) {
+    const std::string dir = std::string(GF_SOURCE_DIR) + "/content/sounds";
+    const std::vector<std::string> needed = {"hook_launch", "hook_hit", "miss", "reel_loop", "wind_loop",
+                                             "slash", "titan_roar", "titan_death_1", "titan_death_2",
+                                             "titan_death_3", "coin", "build", "button"};
+    for (const std::string& name : needed) {
+        SCOPED_TRACE(name);
+        std::ifstream f(dir + "/" + name + ".json");
+        ASSERT_TRUE(f) << "missing recipe";
+        std::stringstream ss;
+        ss << f.rdbuf();
+        std::string err;
+        auto clip = SynthesiseSound(name, ss.str(), &err);
+        ASSERT_TRUE(clip) << err;
+        ASSERT_GT(clip->samples.size(), 1000u);
+        float peak = 0;
+        double energy = 0, maxStep = 0;
+        for (size_t i = 0; i < clip->samples.size(); ++i) {
+            float v = clip->samples[i];
+            ASSERT_TRUE(std::isfinite(v));
+            peak = std::max(peak, std::fabs(v));
+            energy += (double)v * v;
+            if (i) maxStep = std::max(maxStep, (double)std::fabs(v - clip->samples[i - 1]));
+        }
+        EXPECT_LE(peak, 1.0f);
+        EXPECT_GT(peak, 0.3f);
+        EXPECT_GT(std::sqrt(energy / clip->samples.size()), 0.02) << "too quiet on average";
+        bool loop = ss.str().find("\"loop\": true") != std::string::npos;
+        if (loop) {
+            // The seam from the last sample back to the first is no louder than any step inside.
+            EXPECT_LE(std::fabs(clip->samples.back() - clip->samples.front()), maxStep + 1e-6);
+        } else {
+            // One-shots fade out rather than stopping with a click.
+            EXPECT_LT(std::fabs(clip->samples.back()), 0.02f);
+        }
+        // Same recipe, same samples.
+        auto again = SynthesiseSound(name, ss.str(), &err);
+        EXPECT_EQ(again->samples, clip->samples);
+    }
+}
+
+TEST(SoundRecipes, BadRecipesSayWhatIsWrong) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{", "not a JSON object"},
+        {R"({"layers": [{"wave": "sine"}]})", "\"duration\""},
+        {R"({"duration": 0.2})", "\"layers\""},
+        {R"({"duration": 0.2, "layers": [{"wave": "kazoo"}]})", "unknown wave \"kazoo\""},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::string err;
+        EXPECT_FALSE(SynthesiseSound("broken", text, &err));
+        EXPECT_NE(err.find("sounds/broken.json"), std::string::npos) << err;
+        EXPECT_NE(err.find(expected), std::string::npos) << err;
+    }
+}
+
+TEST(AudioDevice, DummyDriverOpensAndTakesQueuedSound) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Mixer::Get().Reset();
+    if (!Audio::Start()) GTEST_SKIP() << "no SDL audio here";
+    EXPECT_EQ(Audio::driverName(), "dummy");
+    GameObject* go = SceneManager::GetActiveScene().CreateGameObject("Speaker");
+    auto* s = go->AddComponent<AudioSource>();
+    s->clip = std::make_shared<AudioClip>(AudioClip{"tone", 44100, std::vector<float>(44100, 0.25f)});
+    s->Play();
+    Audio::Pump(1.0f / 60);
+    EXPECT_GT(s->time(), 0.0f);  // rendered ahead into the device queue
+    Audio::Shutdown();
+    Mixer::Get().Reset();
+    SceneManager::Shutdown();
+}
