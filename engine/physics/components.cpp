@@ -272,11 +272,12 @@ void Rigidbody::SetDrag(float d) {
 
 Vector3 Rigidbody::velocity() const {
     btRigidBody* b = Live(this, state_);
-    return b ? FromBt(b->getLinearVelocity()) : Vector3{};
+    return b ? FromBt(b->getLinearVelocity()) : pendingVelocity_;
 }
 
 void Rigidbody::SetVelocity(const Vector3& v) {
     btRigidBody* b = Live(this, state_);
+    if (!b) pendingVelocity_ = v;
     if (!b || isKinematic) return;
     b->setLinearVelocity(ToBt(v) * b->getLinearFactor());
     if (v.sqrMagnitude() > 0) b->activate(true);
@@ -284,11 +285,12 @@ void Rigidbody::SetVelocity(const Vector3& v) {
 
 Vector3 Rigidbody::angularVelocity() const {
     btRigidBody* b = Live(this, state_);
-    return b ? FromBt(b->getAngularVelocity()) : Vector3{};
+    return b ? FromBt(b->getAngularVelocity()) : pendingAngularVelocity_;
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3& w) {
     btRigidBody* b = Live(this, state_);
+    if (!b) pendingAngularVelocity_ = w;
     if (!b || isKinematic) return;
     b->setAngularVelocity(ToBt(w) * b->getAngularFactor());
     if (w.sqrMagnitude() > 0) b->activate(true);

@@ -147,7 +147,8 @@ public:
     Rigidbody() = default;
     Rigidbody(const Rigidbody& o)
         : Component(o), mass(o.mass), drag(o.drag), angularDrag(o.angularDrag), useGravity(o.useGravity),
-          isKinematic(o.isKinematic), constraints(o.constraints), canSleep(o.canSleep) {}
+          isKinematic(o.isKinematic), constraints(o.constraints), canSleep(o.canSleep),
+          pendingVelocity_(o.pendingVelocity_), pendingAngularVelocity_(o.pendingAngularVelocity_) {}
     ~Rigidbody() override;
 
     float mass = 1.0f;
@@ -196,6 +197,8 @@ protected:
 public:
     // The world's record of this component (physics internals only); null while not in a world.
     PhysBody* state_ = nullptr;
+    // Velocities set before the body entered a world (scene files, templates).
+    Vector3 pendingVelocity_, pendingAngularVelocity_;
 };
 
 // ---- joints ---------------------------------------------------------------------

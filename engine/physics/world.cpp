@@ -406,7 +406,8 @@ void PhysicsWorld::rebuildBody(PhysBody* pb) {
         pb->shape = pb->compound.get();
     }
     pb->layer = pb->solids.empty() ? rb->gameObject()->layer : pb->solids[0]->builtLayer;
-    if (!pb->body) {
+    bool fresh = !pb->body;
+    if (fresh) {
         btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, pb->shape, btVector3(0, 0, 0));
         ci.m_friction = 0.6f;
         ci.m_rollingFriction = 0.0f;
@@ -429,6 +430,10 @@ void PhysicsWorld::rebuildBody(PhysBody* pb) {
     pb->builtMass = -1;  // inertia follows the new shape
     (void)wasIn;
     if (rb->gameObject()->activeInHierarchy() || wasIn) addBodyObject(pb);
+    if (fresh && !rb->isKinematic) {
+        pb->body->setLinearVelocity(ToBt(rb->pendingVelocity_) * pb->body->getLinearFactor());
+        pb->body->setAngularVelocity(ToBt(rb->pendingAngularVelocity_) * pb->body->getAngularFactor());
+    }
     if (!pb->builtKinematic) pb->body->activate(true);  // its surroundings may have changed
     for (PhysCollider* pc : pb->triggers) {
         pc->local = inv * ColliderPose(pc->col);

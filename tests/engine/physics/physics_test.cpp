@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
+#include "engine/assets/loader.h"
 #include "engine/physics/physics.h"
 
 namespace {
@@ -671,6 +672,54 @@ TEST_F(PhysicsTest, BodyAddedUnderExistingCollidersAdoptsThemAndReleasesOnRemova
     EXPECT_EQ(col->attachedRigidbody(), nullptr);
     ASSERT_TRUE(Physics::Raycast(Vector3(-5, 0, 0.1f), Vector3::right(), hit));
     EXPECT_EQ(hit.rigidbody(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, SceneFileFieldsAndCopiesMakeIndependentBodies) {
+    const char* text = R"({ "objects": [
+      { "name": "Anchor", "transform": { "position": [0, 10, 0] },
+        "components": [ { "type": "Rigidbody", "isKinematic": true } ] },
+      { "name": "Weight", "transform": { "position": [0, 7, 0] },
+        "components": [
+          { "type": "SphereCollider", "radius": 0.25, "isTrigger": false },
+          { "type": "Rigidbody", "mass": 2, "useGravity": false, "velocity": [1, 0, 0] },
+          { "type": "SpringJoint", "connectedBody": "Anchor", "maxDistance": 4, "spring": 30,
+            "autoConfigureConnectedAnchor": false },
+          { "type": "CharacterJoint", "lowTwistLimit": { "limit": -30 }, "swing1Limit": { "limit": 15 } } ] }
+    ] })";
+    std::string error;
+    ASSERT_TRUE(LoadSceneText(scene(), text, "physics fixture", &error)) << error;
+    GameObject* weight = scene().Find("Weight");
+    ASSERT_NE(weight, nullptr);
+    auto* rb = weight->GetComponent<Rigidbody>();
+    EXPECT_EQ(rb->mass, 2.0f);
+    EXPECT_FALSE(rb->useGravity);
+    EXPECT_EQ(rb->velocity(), Vector3(1, 0, 0));
+    auto* spring = weight->GetComponent<SpringJoint>();
+    EXPECT_EQ(spring->connectedBody.get(), scene().Find("Anchor")->GetComponent<Rigidbody>());
+    EXPECT_EQ(spring->maxDistance, 4.0f);
+    auto* cj = weight->GetComponent<CharacterJoint>();
+    EXPECT_EQ(cj->lowTwistLimit.limit, -30.0f);
+    EXPECT_EQ(cj->swing1Limit.limit, 15.0f);
+    EXPECT_EQ(cj->highTwistLimit.limit, 70.0f);
+    Destroy(cj);  // keep the test about the spring and the copy
+    Step();
+    EXPECT_NEAR(weight->transform()->position().x, 0.02f, 1e-5f);
+
+    // A copy gets its own body: moving one leaves the other alone.
+    GameObject* copy = Instantiate(weight, Vector3(5, 7, 0), Quaternion::identity());
+    auto* rb2 = copy->GetComponent<Rigidbody>();
+    ASSERT_NE(rb2, rb);
+    rb2->SetVelocity(Vector3(0, 0, 2));
+    Step();
+    EXPECT_NEAR(weight->transform()->position().x, 0.04f, 1e-5f);
+    EXPECT_NEAR(weight->transform()->position().z, 0.0f, 1e-6f);
+    EXPECT_NEAR(copy->transform()->position().z, 0.04f, 1e-5f);
+    // The anchor lies outside the copied hierarchy: the copy hangs on the same one.
+    EXPECT_EQ(copy->GetComponent<SpringJoint>()->connectedBody.get(), spring->connectedBody.get());
 }
 
 }  // namespace
