@@ -325,6 +325,8 @@ TEST_F(AnimatorTest, UnknownParametersAreReportedOnceAndIgnored) {
 
 TEST(AnimData, BadFilesGiveOneLineNamingFileAndFault) {
     Assets::Clear();
+    std::vector<std::string> logged;  // the clip loader also reports the missing file
+    Log::SetSink([&](const std::string& l) { logged.push_back(l); });
     RegisterClips();
     struct Case {
         const char* json;
@@ -366,6 +368,9 @@ TEST(AnimData, BadFilesGiveOneLineNamingFileAndFault) {
         EXPECT_FALSE(ParseClip(c.json, "k.json", &err)) << c.json;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("content/anim/Nope.clip.json: cannot read the file"), std::string::npos);
+    Log::SetSink(nullptr);
     Assets::Clear();
 }
 
