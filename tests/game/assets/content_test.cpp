@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/fields.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
@@ -109,6 +110,30 @@ TEST_F(Content, GameScenesHaveTheirFiles) {
         ASSERT_TRUE(SceneManager::LoadSceneNow(name)) << name;
         EXPECT_EQ(describe(SceneManager::GetActiveScene()), describe(fromFile)) << file;
     }
+}
+
+// Every field of every registered component type writes a value that reads back: a field
+// type whose two directions disagree shows up here, not in a designer's file.
+TEST(RegisteredFields, EachFieldReadsWhatItWrites) {
+    Scene scratch("scratch");
+    scratch.BeginBuild();  // components are made, never woken
+    int fields = 0;
+    for (const std::string& name : TypeRegistry::Get().names()) {
+        const ComponentType* type = TypeRegistry::Get().Find(name);
+        if (name == "Transform") continue;
+        GameObject* go = scratch.CreateGameObject(name);
+        Component* c = type->create(*go);
+        for (const std::string& field : FieldRegistry::Get().FieldNames(*c)) {
+            std::string text, error;
+            ASSERT_TRUE(GetFieldText(*c, field, text, &error)) << error;
+            EXPECT_TRUE(SetFieldText(*c, field, text, &error)) << error << " (written as " << text << ")";
+            std::string again;
+            ASSERT_TRUE(GetFieldText(*c, field, again, &error)) << error;
+            EXPECT_EQ(again, text) << name << "." << field;
+            ++fields;
+        }
+    }
+    EXPECT_GT(fields, 0);
 }
 
 }  // namespace
