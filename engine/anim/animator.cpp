@@ -348,7 +348,7 @@ void Animator::FireEvents(const AnimationClip& clip, double from, double to) {
 void Animator::Advance(const AnimatorLayer& layer, StateRun& run, float dt, float weight, bool fireEvents,
                        std::vector<Contribution>& out) {
     const AnimatorState& s = layer.states[(size_t)run.state];
-    std::vector<std::pair<const AnimationClip*, float>> w;
+    std::vector<std::pair<const AnimationClip*, float>>& w = advanceWeights_;
     MotionWeights(s, w);
     float len = 1;
     if (!w.empty()) {
@@ -484,7 +484,8 @@ void Animator::Step(float dt) {
     if (!EnsureInit()) return;
     std::shared_ptr<AnimatorController> keep = bound_;  // event handlers may swap the controller
     dt *= speed;
-    std::vector<Contribution> root;
+    std::vector<Contribution>& root = root_;
+    root.clear();
     for (size_t li = 0; li < bound_->layers.size() && li < layers_.size(); ++li) {
         const AnimatorLayer& layer = bound_->layers[li];
         LayerRun& lr = layers_[li];
@@ -520,7 +521,8 @@ void Animator::Step(float dt) {
             if (!tryList(layer.anyState)) tryList(s.transitions);
         }
         // The pose of where the layer stands now (a switch without fade shows at once).
-        std::vector<Contribution> pose;
+        std::vector<Contribution>& pose = pose_;
+        pose.clear();
         auto gather = [&](const StateRun& run, float w) {
             const AnimatorState& st = layer.states[(size_t)run.state];
             MotionWeights(st, weights_);

@@ -142,7 +142,8 @@ private:
     std::vector<Binding> bindings_;
     std::unordered_map<std::string, int> bindingByPath_;
     std::unordered_map<const AnimationClip*, std::vector<int>> clipBindings_;
-    std::vector<Contribution> scratch_;
+    std::vector<Contribution> scratch_, pose_, root_;
+    std::vector<std::pair<const AnimationClip*, float>> advanceWeights_;
     std::vector<std::pair<const AnimationClip*, float>> weights_;
     bool registered_ = false;
 };
