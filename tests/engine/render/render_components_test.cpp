@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 
+#include "engine/anim/mesh_data.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
@@ -15,6 +16,7 @@
 #include "engine/render/demo.h"
 #include "engine/render/image.h"
 #include "engine/render/mesh.h"
+#include "engine/render/model.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_lists.h"
 #include "engine/render/renderers.h"
@@ -377,4 +379,52 @@ TEST_F(Fresh, SceneFilesSetRenderFields) {
         {"type": "MeshRenderer", "mesh": "NoSuchMesh"}]}]})",
                                "bad.json", &err));
     EXPECT_NE(err.find("NoSuchMesh"), std::string::npos) << err;
+}
+
+// Models from data: a skinned mesh spawned over its skeleton rests exactly where the model
+// puts it, and each part follows its bone.
+TEST_F(Fresh, ModelDataSpawnsSkinnedOverItsSkeleton) {
+    ModelData model;
+    model.name = "stick";
+    model.skeleton.bones = {{"root", -1, {0, 1, 0}, Quaternion::identity(), Vector3::one()},
+                            {"arm", 0, {0.5f, 0.5f, 0}, Quaternion::Euler(0, 0, 30), Vector3::one()}};
+    MeshData body;
+    body.name = "body";
+    MeshBuild::Box(body, {0.4f, 1, 0.4f}, Matrix4x4::Translate({0, 1, 0}), Color(1, 0, 0), 0);
+    MeshBuild::Box(body, {0.8f, 0.2f, 0.2f}, Matrix4x4::Translate({1, 1.6f, 0}), Color(0, 0, 1), 1);
+    model.meshes.push_back(body);
+
+    GameObject* go = SpawnModel(scene(), model);
+    go->transform()->SetPosition({5, 0, -2});
+    auto* smr = go->GetComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(smr, nullptr);
+    const Mesh& m = *smr->sharedMesh;
+    ASSERT_EQ(m.vertices.size(), body.positions.size());
+    ASSERT_EQ(smr->bones.size(), 2u);
+    EXPECT_EQ(smr->bones[1]->gameObject()->name, "arm");
+    EXPECT_EQ(m.colors.front().r, 255);
+    for (size_t i = 0; i < 2; ++i) {
+        Matrix4x4 skin = smr->bones[i]->localToWorldMatrix() * m.bindposes[i];
+        for (int k = 0; k < 16; ++k) EXPECT_NEAR(skin.m[k], go->transform()->localToWorldMatrix().m[k], 1e-4f);
+    }
+    // Turning the arm moves the arm's vertices, not the body's.
+    size_t armV = 0, bodyV = 0;
+    for (size_t v = 0; v < m.vertices.size(); ++v)  // the arm's tip, away from its pivot
+        if (m.boneIndices[v][0] == 1 && m.vertices[v].x > m.vertices[armV].x) armV = v;
+    while (m.boneIndices[bodyV][0] != 0) ++bodyV;
+    auto skinned = [&](size_t v) {
+        int b = m.boneIndices[v][0];
+        return (smr->bones[(size_t)b]->localToWorldMatrix() * m.bindposes[(size_t)b]).MultiplyPoint3x4(m.vertices[v]);
+    };
+    Vector3 arm0 = skinned(armV), body0 = skinned(bodyV);
+    smr->bones[1]->SetLocalEulerAngles({0, 0, 90});
+    EXPECT_GT(Vector3::Distance(skinned(armV), arm0), 0.1f);
+    ExpectNear(skinned(bodyV), body0, 1e-5f, "body vertex stays");
+
+    // As a named asset: "model/mesh", or the model's name for its first mesh.
+    auto humanoid = Assets::Find<Mesh>("humanoid");
+    if (humanoid) {
+        EXPECT_GT(humanoid->triangleCount(), 50);
+        EXPECT_FALSE(humanoid->bindposes.empty());
+    }
 }
