@@ -41,9 +41,14 @@ std::string oneLine(std::string s) {
     return s;
 }
 
-// Templates loaded so far, by asset path; a path being loaded maps to an empty Ref.
+// Templates loaded so far, keyed by the file they came from (the content folder can change
+// between runs of a test program), each with the asset path files refer to it by.
 struct TemplateCache {
-    std::unordered_map<std::string, Ref<GameObject>> loaded;
+    struct Entry {
+        std::string assetPath;
+        Ref<GameObject> root;
+    };
+    std::unordered_map<std::string, Entry> loaded;
     std::set<std::string> loading;
 };
 TemplateCache& cache() {
@@ -401,8 +406,9 @@ Scene& TemplateStore() {
 
 const GameObject* LoadTemplate(const std::string& path, std::string* error) {
     TemplateCache& c = cache();
-    if (auto it = c.loaded.find(path); it != c.loaded.end() && it->second) return it->second.get();
-    if (c.loading.count(path)) {
+    const std::string file = contentFile(path);
+    if (auto it = c.loaded.find(file); it != c.loaded.end() && it->second.root) return it->second.root.get();
+    if (c.loading.count(file)) {
         report(path + ": the template contains itself", error);
         return nullptr;
     }
@@ -418,26 +424,26 @@ const GameObject* LoadTemplate(const std::string& path, std::string* error) {
         return nullptr;
     }
     Scene& store = TemplateStore();
-    c.loading.insert(path);
+    c.loading.insert(file);
     store.BeginBuild();
     FileLoader loader(store, path);
     bool ok = loader.Build(doc, true);
     store.EndBuild();
-    c.loading.erase(path);
+    c.loading.erase(file);
     if (!ok) {
         report(loader.error(), error);
         return nullptr;
     }
     GameObject* root = loader.roots().front();
-    c.loaded[path] = root;
+    c.loaded[file] = {path, root};
     return root;
 }
 
 void ClearTemplates() {
     TemplateCache& c = cache();
     Scene& store = TemplateStore();
-    for (auto& [p, r] : c.loaded)
-        if (r) store.DestroyImmediate(r.get());
+    for (auto& [file, e] : c.loaded)
+        if (e.root) store.DestroyImmediate(e.root.get());
     c.loaded.clear();
 }
 
@@ -481,8 +487,8 @@ public:
         if (!go) return Null();
         auto it = paths_.find(go);
         if (it != paths_.end()) return String(it->second);
-        for (auto& [path, ref] : cache().loaded)
-            if (ref.get() == go) return String(path);
+        for (auto& [file, e] : cache().loaded)
+            if (e.root.get() == go) return String(e.assetPath);
         Null();
     }
 

@@ -232,6 +232,22 @@ TEST_F(AssetFiles, InstantiatedTemplateCopiesReferToThemselves) {
     EXPECT_TRUE(tpl->GetComponent<Spinner>()->target);
 }
 
+TEST_F(AssetFiles, TemplatesAreKeptPerContentFolder) {
+    Write("prefabs/turret.json", kTurret);
+    const GameObject* first = LoadTemplate("prefabs/turret.json");
+    ASSERT_NE(first, nullptr);
+
+    std::filesystem::path other = dir_ / "other";
+    std::filesystem::create_directories(other / "prefabs");
+    std::ofstream(other / "prefabs/turret.json") << R"({ "name": "Decoy" })";
+    Application::contentPath = other.string();
+    const GameObject* second = LoadTemplate("prefabs/turret.json");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->name, "Decoy");
+    Application::contentPath = dir_.string();
+    EXPECT_EQ(LoadTemplate("prefabs/turret.json"), first);
+}
+
 TEST_F(AssetFiles, ValueFormsOfEveryFieldKind) {
     Write("scenes/Values.json", R"({ "objects": [ { "name": "V", "components": [ { "type": "Spinner",
         "speed": -2, "count": 7, "flag": true, "label": "héllo", "axis": [0, 1, 0.5],
