@@ -5,13 +5,12 @@
 //   anim/humanoid.controller.json                                  Idle <-> Run by triggers
 // Usage: gen_models [content folder]   (default: the source tree's content/)
 // The output is checked in; run again after changing this file.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,8 @@ double R(float v) {
 bool Flat(const json& j) {
     if (!j.is_array()) return !j.is_object();
     for (auto& e : j)
-        if (e.is_object() || (e.is_array() && !std::all_of(e.begin(), e.end(), [](const json& x) { return x.is_primitive(); })))
+        if (e.is_object() ||
+            (e.is_array() && !std::all_of(e.begin(), e.end(), [](const json& x) { return x.is_primitive(); })))
             return false;
     return true;
 }
@@ -210,7 +210,9 @@ struct ClipWriter {
     void Rot(const char* bone, float t, float ex, float ey, float ez) {
         T(bone).rotation.push_back({R(t), R(ex), R(ey), R(ez)});
     }
-    void Pos(const char* bone, float t, const Vector3& p) { T(bone).position.push_back({R(t), R(p.x), R(p.y), R(p.z)}); }
+    void Pos(const char* bone, float t, const Vector3& p) {
+        T(bone).position.push_back({R(t), R(p.x), R(p.y), R(p.z)});
+    }
     json Tracks() const {
         json out = json::array();
         for (auto& t : tracks) {

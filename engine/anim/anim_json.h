@@ -2,7 +2,6 @@
 // Shared helpers of the animation data readers (clips, controllers, models): what is wrong
 // with a file travels as a DataError up to the one line the caller reports.
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
 #include <string>
 

@@ -196,12 +196,24 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
         float num = isInt ? (float)v.i : v.f;
         bool ok = false;
         switch (c.mode) {
-            case AnimatorCondition::If: ok = v.b; break;
-            case AnimatorCondition::IfNot: ok = !v.b; break;
-            case AnimatorCondition::Greater: ok = num > c.threshold; break;
-            case AnimatorCondition::Less: ok = num < c.threshold; break;
-            case AnimatorCondition::Equals: ok = v.i == (int)std::lround(c.threshold); break;
-            case AnimatorCondition::NotEqual: ok = v.i != (int)std::lround(c.threshold); break;
+            case AnimatorCondition::If:
+                ok = v.b;
+                break;
+            case AnimatorCondition::IfNot:
+                ok = !v.b;
+                break;
+            case AnimatorCondition::Greater:
+                ok = num > c.threshold;
+                break;
+            case AnimatorCondition::Less:
+                ok = num < c.threshold;
+                break;
+            case AnimatorCondition::Equals:
+                ok = v.i == (int)std::lround(c.threshold);
+                break;
+            case AnimatorCondition::NotEqual:
+                ok = v.i != (int)std::lround(c.threshold);
+                break;
         }
         if (!ok) return false;
     }
@@ -232,7 +244,9 @@ void Animator::StartTransition(LayerRun& lr, const AnimatorLayer&, const Animato
     lr.fadeDuration = t.duration;
 }
 
-void Animator::Play(const std::string& state, int layer, float normalizedTime) { CrossFade(state, 0, layer, normalizedTime); }
+void Animator::Play(const std::string& state, int layer, float normalizedTime) {
+    CrossFade(state, 0, layer, normalizedTime);
+}
 
 void Animator::CrossFade(const std::string& state, float seconds, int layer, float normalizedTime) {
     if (!EnsureInit()) return;
@@ -278,7 +292,8 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
 }
 
 AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int layer) const {
-    if (!EnsureInit() || layer < 0 || (size_t)layer >= layers_.size() || !layers_[(size_t)layer].inTransition) return {};
+    if (!EnsureInit() || layer < 0 || (size_t)layer >= layers_.size() || !layers_[(size_t)layer].inTransition)
+        return {};
     return Info(layer, layers_[(size_t)layer].next);
 }
 

@@ -22,8 +22,8 @@
 #include "engine/core/scene.h"
 
 struct AnimatorStateInfo {
-    std::string name;      // "" when the layer has no state
-    std::string fullPath;  // "Layer.State"
+    std::string name;          // "" when the layer has no state
+    std::string fullPath;      // "Layer.State"
     float normalizedTime = 0;  // whole loops plus the fraction of the current one
     float length = 0;          // seconds of one pass at speed 1
     float speed = 1;

@@ -13,7 +13,8 @@ Vector3 Mix(const Vector3& a, const Vector3& b, float t) { return Vector3::LerpU
 Quaternion Mix(const Quaternion& a, const Quaternion& b, float t) { return Quaternion::LerpUnclamped(a, b, t); }
 }  // namespace
 
-template <class V> V Keyframes<V>::Sample(float t) const {
+template <class V>
+V Keyframes<V>::Sample(float t) const {
     if (times.empty()) return V{};
     if (t <= times.front()) return values.front();
     if (t >= times.back()) return values.back();
@@ -67,7 +68,8 @@ void AnimationClip::RootDelta(double from, double to, Vector3& dPos, Quaternion&
 
 namespace {
 
-template <class V, class Read> void ReadKeys(const json& arr, Keyframes<V>& out, const std::string& what, Read read) {
+template <class V, class Read>
+void ReadKeys(const json& arr, Keyframes<V>& out, const std::string& what, Read read) {
     if (!arr.is_array()) Fail(what + ": expected an array of keys");
     float last = -INFINITY;
     for (size_t i = 0; i < arr.size(); ++i) {
@@ -136,7 +138,8 @@ std::shared_ptr<AnimationClip> ParseClip(const std::string& text, const std::str
                 std::string w = "event " + std::to_string(i);
                 OnlyKeys(ev[i], {"time", "function", "int", "float", "bool"}, w);
                 AnimationEvent e;
-                if (!ev[i].contains("time") || !ev[i].contains("function")) Fail(w + ": needs \"time\" and \"function\"");
+                if (!ev[i].contains("time") || !ev[i].contains("function"))
+                    Fail(w + ": needs \"time\" and \"function\"");
                 e.time = Number(ev[i]["time"], w + " time");
                 if (e.time < 0 || e.time > clip->length) Fail(w + ": time outside the clip");
                 e.functionName = String(ev[i]["function"], w + " function");

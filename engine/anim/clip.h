@@ -22,7 +22,8 @@
 #include "engine/core/registry.h"
 #include "engine/math/math.h"
 
-template <class V> struct Keyframes {
+template <class V>
+struct Keyframes {
     std::vector<float> times;  // ascending
     std::vector<V> values;
     bool empty() const { return times.empty(); }

@@ -202,10 +202,17 @@ std::shared_ptr<AnimatorController> ParseController(const std::string& text, con
                 if (ps[i].contains("default")) {
                     const json& d = ps[i]["default"];
                     switch (p.type) {
-                        case AnimatorParameterType::Float: p.defaultFloat = Number(d, w + " default"); break;
-                        case AnimatorParameterType::Int: p.defaultInt = Integer(d, w + " default"); break;
-                        case AnimatorParameterType::Bool: p.defaultBool = Bool(d, w + " default"); break;
-                        case AnimatorParameterType::Trigger: Fail(w + ": a trigger has no default");
+                        case AnimatorParameterType::Float:
+                            p.defaultFloat = Number(d, w + " default");
+                            break;
+                        case AnimatorParameterType::Int:
+                            p.defaultInt = Integer(d, w + " default");
+                            break;
+                        case AnimatorParameterType::Bool:
+                            p.defaultBool = Bool(d, w + " default");
+                            break;
+                        case AnimatorParameterType::Trigger:
+                            Fail(w + ": a trigger has no default");
                     }
                 }
                 c->parameters.push_back(p);
@@ -217,7 +224,7 @@ std::shared_ptr<AnimatorController> ParseController(const std::string& text, con
             const json& lj = j["layers"][i];
             AnimatorLayer layer;
             layer.name = lj.is_object() && lj.contains("name") ? String(lj["name"], "layer name")
-                                                              : (i == 0 ? "Base Layer" : "Layer " + std::to_string(i));
+                                                               : (i == 0 ? "Base Layer" : "Layer " + std::to_string(i));
             if (i == 0) layer.weight = 1;
             ReadLayer(*c, layer, lj, "layer \"" + layer.name + "\"");
             c->layers.push_back(std::move(layer));

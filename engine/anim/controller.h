@@ -62,12 +62,12 @@ struct BlendMotion {
 
 struct AnimatorState {
     std::string name;
-    std::string fullPath;  // "Layer.State"
+    std::string fullPath;                 // "Layer.State"
     std::shared_ptr<AnimationClip> clip;  // a single clip, or
     int blendParameter = -1;              // a 1-D blend of motions by a float parameter
     std::vector<BlendMotion> motions;     // ascending thresholds
     float speed = 1;
-    int speedParameter = -1;  // multiplies speed when set
+    int speedParameter = -1;       // multiplies speed when set
     std::vector<int> transitions;  // indices into the layer's list, in file order
     bool isBlend() const { return blendParameter >= 0; }
     bool hasMotion() const { return clip || !motions.empty(); }
@@ -79,7 +79,7 @@ struct AnimatorLayer {
     int defaultState = 0;
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> transitions;
-    std::vector<int> anyState;  // indices of transitions from any state
+    std::vector<int> anyState;                     // indices of transitions from any state
     int FindState(const std::string& name) const;  // by name or full path, -1 if none
 };
 

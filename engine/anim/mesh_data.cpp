@@ -37,7 +37,8 @@ int SkeletonData::Find(const std::string& name) const {
 
 std::string SkeletonData::Path(int i) const {
     std::string p;
-    for (int b = i; b >= 0; b = bones[(size_t)b].parent) p = p.empty() ? bones[(size_t)b].name : bones[(size_t)b].name + "/" + p;
+    for (int b = i; b >= 0; b = bones[(size_t)b].parent)
+        p = p.empty() ? bones[(size_t)b].name : bones[(size_t)b].name + "/" + p;
     return p;
 }
 
@@ -110,7 +111,8 @@ std::shared_ptr<ModelData> ParseModel(const std::string& text, const std::string
             for (size_t mi = 0; mi < j["meshes"].size(); ++mi) {
                 const json& mj = j["meshes"][mi];
                 std::string w = "mesh " + std::to_string(mi);
-                OnlyKeys(mj, {"name", "positions", "normals", "colors", "indices", "boneIndices", "boneWeights", "parts"},
+                OnlyKeys(mj,
+                         {"name", "positions", "normals", "colors", "indices", "boneIndices", "boneWeights", "parts"},
                          w);
                 MeshData md;
                 if (mj.contains("name")) md.name = String(mj["name"], w + " name");
@@ -139,7 +141,8 @@ std::shared_ptr<ModelData> ParseModel(const std::string& text, const std::string
                 }
                 auto idx = Floats(mj["indices"], 3, w + " indices");
                 for (float v : idx) {
-                    if (v < 0 || v >= (float)n || v != std::floor(v)) Fail(w + " indices: " + std::to_string((long)v) + " is not a position");
+                    if (v < 0 || v >= (float)n || v != std::floor(v))
+                        Fail(w + " indices: " + std::to_string((long)v) + " is not a position");
                     md.indices.push_back((uint32_t)v);
                 }
                 if (mj.contains("boneIndices") != mj.contains("boneWeights"))
@@ -147,7 +150,8 @@ std::shared_ptr<ModelData> ParseModel(const std::string& text, const std::string
                 if (mj.contains("boneIndices")) {
                     auto bi = Floats(mj["boneIndices"], 4, w + " boneIndices");
                     auto bw = Floats(mj["boneWeights"], 4, w + " boneWeights");
-                    if (bi.size() / 4 != n || bw.size() / 4 != n) Fail(w + ": four bone indices and weights per position");
+                    if (bi.size() / 4 != n || bw.size() / 4 != n)
+                        Fail(w + ": four bone indices and weights per position");
                     for (size_t i = 0; i < n; ++i) {
                         std::array<uint8_t, 4> b{};
                         std::array<float, 4> wt{};
@@ -160,7 +164,8 @@ std::shared_ptr<ModelData> ParseModel(const std::string& text, const std::string
                             wt[k] = bw[i * 4 + k];
                             sum += wt[k];
                         }
-                        if (std::fabs(sum - 1) > 1e-3f) Fail(w + " boneWeights: position " + std::to_string(i) + " does not sum to 1");
+                        if (std::fabs(sum - 1) > 1e-3f)
+                            Fail(w + " boneWeights: position " + std::to_string(i) + " does not sum to 1");
                         md.boneIndices.push_back(b);
                         md.boneWeights.push_back(wt);
                     }
@@ -353,9 +358,7 @@ void Capsule(MeshData& out, float radius, float height, int segments, int rings,
     Lathe(out, p, segments, m, c, bone);
 }
 
-void BeginPart(MeshData& out, const std::string& name) {
-    out.parts.push_back({name, (uint32_t)out.indices.size(), 0});
-}
+void BeginPart(MeshData& out, const std::string& name) { out.parts.push_back({name, (uint32_t)out.indices.size(), 0}); }
 
 void EndPart(MeshData& out) {
     if (out.parts.empty()) return;

@@ -32,9 +32,7 @@ float InPow(float t, int p) {
     return r;
 }
 float OutPow(float t, int p) { return 1 - InPow(1 - t, p); }
-float InOutPow(float t, int p) {
-    return t < 0.5f ? InPow(2, p - 1) * InPow(t, p) : 1 - InPow(-2 * t + 2, p) / 2;
-}
+float InOutPow(float t, int p) { return t < 0.5f ? InPow(2, p - 1) * InPow(t, p) : 1 - InPow(-2 * t + 2, p) / 2; }
 }  // namespace
 
 float EaseValue(Ease e, float t) {
@@ -43,44 +41,70 @@ float EaseValue(Ease e, float t) {
     const float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1;
     const float c4 = 2 * kPi / 3, c5 = 2 * kPi / 4.5f;
     switch (e) {
-        case Ease::Linear: return t;
-        case Ease::InSine: return 1 - std::cos(t * kPi / 2);
-        case Ease::OutSine: return std::sin(t * kPi / 2);
-        case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
-        case Ease::InQuad: return InPow(t, 2);
-        case Ease::OutQuad: return OutPow(t, 2);
-        case Ease::InOutQuad: return InOutPow(t, 2);
-        case Ease::InCubic: return InPow(t, 3);
-        case Ease::OutCubic: return OutPow(t, 3);
-        case Ease::InOutCubic: return InOutPow(t, 3);
-        case Ease::InQuart: return InPow(t, 4);
-        case Ease::OutQuart: return OutPow(t, 4);
-        case Ease::InOutQuart: return InOutPow(t, 4);
-        case Ease::InQuint: return InPow(t, 5);
-        case Ease::OutQuint: return OutPow(t, 5);
-        case Ease::InOutQuint: return InOutPow(t, 5);
-        case Ease::InExpo: return std::pow(2.0f, 10 * t - 10);
-        case Ease::OutExpo: return 1 - std::pow(2.0f, -10 * t);
+        case Ease::Linear:
+            return t;
+        case Ease::InSine:
+            return 1 - std::cos(t * kPi / 2);
+        case Ease::OutSine:
+            return std::sin(t * kPi / 2);
+        case Ease::InOutSine:
+            return -(std::cos(kPi * t) - 1) / 2;
+        case Ease::InQuad:
+            return InPow(t, 2);
+        case Ease::OutQuad:
+            return OutPow(t, 2);
+        case Ease::InOutQuad:
+            return InOutPow(t, 2);
+        case Ease::InCubic:
+            return InPow(t, 3);
+        case Ease::OutCubic:
+            return OutPow(t, 3);
+        case Ease::InOutCubic:
+            return InOutPow(t, 3);
+        case Ease::InQuart:
+            return InPow(t, 4);
+        case Ease::OutQuart:
+            return OutPow(t, 4);
+        case Ease::InOutQuart:
+            return InOutPow(t, 4);
+        case Ease::InQuint:
+            return InPow(t, 5);
+        case Ease::OutQuint:
+            return OutPow(t, 5);
+        case Ease::InOutQuint:
+            return InOutPow(t, 5);
+        case Ease::InExpo:
+            return std::pow(2.0f, 10 * t - 10);
+        case Ease::OutExpo:
+            return 1 - std::pow(2.0f, -10 * t);
         case Ease::InOutExpo:
             return t < 0.5f ? std::pow(2.0f, 20 * t - 10) / 2 : (2 - std::pow(2.0f, -20 * t + 10)) / 2;
-        case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
-        case Ease::OutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
+        case Ease::InCirc:
+            return 1 - std::sqrt(1 - t * t);
+        case Ease::OutCirc:
+            return std::sqrt(1 - (t - 1) * (t - 1));
         case Ease::InOutCirc:
-            return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2
-                            : (std::sqrt(1 - (-2 * t + 2) * (-2 * t + 2)) + 1) / 2;
-        case Ease::InElastic: return -std::pow(2.0f, 10 * t - 10) * std::sin((t * 10 - 10.75f) * c4);
-        case Ease::OutElastic: return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * c4) + 1;
+            return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - (-2 * t + 2) * (-2 * t + 2)) + 1) / 2;
+        case Ease::InElastic:
+            return -std::pow(2.0f, 10 * t - 10) * std::sin((t * 10 - 10.75f) * c4);
+        case Ease::OutElastic:
+            return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * c4) + 1;
         case Ease::InOutElastic:
             return t < 0.5f ? -(std::pow(2.0f, 20 * t - 10) * std::sin((20 * t - 11.125f) * c5)) / 2
                             : (std::pow(2.0f, -20 * t + 10) * std::sin((20 * t - 11.125f) * c5)) / 2 + 1;
-        case Ease::InBack: return c3 * t * t * t - c1 * t * t;
-        case Ease::OutBack: return 1 + c3 * InPow(t - 1, 3) + c1 * InPow(t - 1, 2);
+        case Ease::InBack:
+            return c3 * t * t * t - c1 * t * t;
+        case Ease::OutBack:
+            return 1 + c3 * InPow(t - 1, 3) + c1 * InPow(t - 1, 2);
         case Ease::InOutBack:
             return t < 0.5f ? (InPow(2 * t, 2) * ((c2 + 1) * 2 * t - c2)) / 2
                             : (InPow(2 * t - 2, 2) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
-        case Ease::InBounce: return 1 - OutBounce(1 - t);
-        case Ease::OutBounce: return OutBounce(t);
-        case Ease::InOutBounce: return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
+        case Ease::InBounce:
+            return 1 - OutBounce(1 - t);
+        case Ease::OutBounce:
+            return OutBounce(t);
+        case Ease::InOutBounce:
+            return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
     }
     return t;
 }
@@ -355,7 +379,8 @@ void Bind(Tween& t, const Object* target) {
 }
 
 namespace {
-template <class T> TweenPtr Start(Transform* tr, std::shared_ptr<T> tw) {
+template <class T>
+TweenPtr Start(Transform* tr, std::shared_ptr<T> tw) {
     Bind(*tw, tr);
     return SystemFor(tr).Add(tw);
 }
@@ -365,8 +390,8 @@ using Q4 = ValueTween<Quaternion>;
 }  // namespace
 
 TweenPtr Move(Transform* t, const Vector3& to, float d) {
-    return Start(t, std::make_shared<V3>([t] { return t->position(); }, [t](const Vector3& v) { t->SetPosition(v); },
-                                         to, d));
+    return Start(
+        t, std::make_shared<V3>([t] { return t->position(); }, [t](const Vector3& v) { t->SetPosition(v); }, to, d));
 }
 TweenPtr LocalMove(Transform* t, const Vector3& to, float d) {
     return Start(t, std::make_shared<V3>([t] { return t->localPosition(); },
@@ -405,8 +430,8 @@ TweenPtr LocalRotate(Transform* t, const Vector3& euler, float d) {
                                                  [t](const Quaternion& q) { t->SetLocalRotation(q); }, euler, d));
 }
 TweenPtr RotateQuaternion(Transform* t, const Quaternion& to, float d) {
-    return Start(t, std::make_shared<Q4>([t] { return t->rotation(); },
-                                         [t](const Quaternion& q) { t->SetRotation(q); }, to, d));
+    return Start(
+        t, std::make_shared<Q4>([t] { return t->rotation(); }, [t](const Quaternion& q) { t->SetRotation(q); }, to, d));
 }
 TweenPtr LocalRotateQuaternion(Transform* t, const Quaternion& to, float d) {
     return Start(t, std::make_shared<Q4>([t] { return t->localRotation(); },
@@ -419,14 +444,14 @@ TweenPtr Scale(Transform* t, const Vector3& to, float d) {
 TweenPtr Scale(Transform* t, float to, float d) { return Scale(t, Vector3{to, to, to}, d); }
 
 TweenPtr PunchScale(Transform* t, const Vector3& punch, float d, int vibrato, float elasticity) {
-    return Start(t, std::make_shared<PunchTween>([t] { return t->localScale(); },
-                                                 [t](const Vector3& v) { t->SetLocalScale(v); }, punch, d, vibrato,
-                                                 elasticity));
+    return Start(
+        t, std::make_shared<PunchTween>([t] { return t->localScale(); }, [t](const Vector3& v) { t->SetLocalScale(v); },
+                                        punch, d, vibrato, elasticity));
 }
 TweenPtr PunchPosition(Transform* t, const Vector3& punch, float d, int vibrato, float elasticity) {
     return Start(t, std::make_shared<PunchTween>([t] { return t->localPosition(); },
-                                                 [t](const Vector3& v) { t->SetLocalPosition(v); }, punch, d,
-                                                 vibrato, elasticity));
+                                                 [t](const Vector3& v) { t->SetLocalPosition(v); }, punch, d, vibrato,
+                                                 elasticity));
 }
 
 TweenPtr Value(float from, float to, float d, std::function<void(float)> onValue, const Object* target) {

@@ -21,16 +21,36 @@
 
 enum class Ease {
     Linear,
-    InSine, OutSine, InOutSine,
-    InQuad, OutQuad, InOutQuad,
-    InCubic, OutCubic, InOutCubic,
-    InQuart, OutQuart, InOutQuart,
-    InQuint, OutQuint, InOutQuint,
-    InExpo, OutExpo, InOutExpo,
-    InCirc, OutCirc, InOutCirc,
-    InElastic, OutElastic, InOutElastic,
-    InBack, OutBack, InOutBack,
-    InBounce, OutBounce, InOutBounce,
+    InSine,
+    OutSine,
+    InOutSine,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InQuart,
+    OutQuart,
+    InOutQuart,
+    InQuint,
+    OutQuint,
+    InOutQuint,
+    InExpo,
+    OutExpo,
+    InOutExpo,
+    InCirc,
+    OutCirc,
+    InOutCirc,
+    InElastic,
+    OutElastic,
+    InOutElastic,
+    InBack,
+    OutBack,
+    InOutBack,
+    InBounce,
+    OutBounce,
+    InOutBounce,
 };
 
 // Eased progress for t in [0, 1]; 0 maps to 0 and 1 to 1 (back and elastic overshoot between).
@@ -103,14 +123,15 @@ protected:
     bool active_ = true;
     bool complete_ = false;
     bool paused_ = false;
-    ObjectId target_;      // empty: no target, never auto-killed
-    ObjectId owner_;       // the target's game object (Kill by object)
+    ObjectId target_;  // empty: no target, never auto-killed
+    ObjectId owner_;   // the target's game object (Kill by object)
     std::function<void()> onComplete_, onUpdate_;
     std::shared_ptr<RoutineSignal> signal_;
 };
 
 // A value of type T between a getter and a setter. T: float, Vector2, Vector3, Color, Quaternion.
-template <class T> class ValueTween : public Tween {
+template <class T>
+class ValueTween : public Tween {
 public:
     ValueTween(std::function<T()> get, std::function<void(const T&)> set, const T& end, float duration)
         : get_(std::move(get)), set_(std::move(set)), end_(end) {

@@ -1,9 +1,10 @@
+#include "engine/anim/animator.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/anim/animator.h"
 #include "engine/assets/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -194,7 +195,8 @@ TEST_F(AnimatorTest, AnyStateTransitionsPickTheAttackByIntegerAndReturnOnExitTim
         const char* state;
         const char* clip;
     };
-    const Case cases[] = {{"Idle", 1, "Attack1", "Punch1"}, {"Running", 2, "Attack2", "Punch2"},
+    const Case cases[] = {{"Idle", 1, "Attack1", "Punch1"},
+                          {"Running", 2, "Attack2", "Punch2"},
                           {"Blend Falling", 2, "Attack2", "Punch2"}};
     for (const Case& c : cases) {
         anim->Play(c.from, 0);

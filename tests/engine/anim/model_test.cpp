@@ -57,7 +57,11 @@ TEST(MeshBuild, BlocksAreFlatShadedOutwardAndClosed) {
         size_t triangles;
     };
     const Case cases[] = {
-        {"box", [](MeshData& m, const Matrix4x4& x) { MeshBuild::Box(m, {1, 2, 3}, x, Color::white(), 2); }, 12},
+        {"box",
+         [](MeshData& m, const Matrix4x4& x) {
+             MeshBuild::Box(m, {1, 2, 3}, x, Color::white(), 2);
+         },
+         12},
         {"cylinder", [](MeshData& m, const Matrix4x4& x) { MeshBuild::Cylinder(m, 0.5f, 2, 8, x, Color::red()); }, 32},
         {"capsule",
          [](MeshData& m, const Matrix4x4& x) { MeshBuild::Capsule(m, 0.3f, 1.5f, 6, 2, x, Color::blue(), 0); }, 48},

@@ -1,3 +1,5 @@
+#include "engine/tween/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
-#include "engine/tween/tween.h"
 
 namespace {
 
@@ -46,10 +47,11 @@ TEST(Ease, ValuesAtKnownPoints) {
         float t, v;
     };
     const Case cases[] = {
-        {Ease::OutQuad, 0.25f, 0.4375f}, {Ease::OutQuad, 0.5f, 0.75f},   {Ease::OutQuad, 0.75f, 0.9375f},
-        {Ease::Linear, 0.3f, 0.3f},      {Ease::InQuad, 0.5f, 0.25f},    {Ease::InOutQuad, 0.25f, 0.125f},
-        {Ease::InOutQuad, 0.75f, 0.875f}, {Ease::OutCubic, 0.5f, 0.875f}, {Ease::InOutSine, 0.5f, 0.5f},
-        {Ease::OutBounce, 1.0f / 2.75f, 1.0f},
+        {Ease::OutQuad, 0.25f, 0.4375f},  {Ease::OutQuad, 0.5f, 0.75f},
+        {Ease::OutQuad, 0.75f, 0.9375f},  {Ease::Linear, 0.3f, 0.3f},
+        {Ease::InQuad, 0.5f, 0.25f},      {Ease::InOutQuad, 0.25f, 0.125f},
+        {Ease::InOutQuad, 0.75f, 0.875f}, {Ease::OutCubic, 0.5f, 0.875f},
+        {Ease::InOutSine, 0.5f, 0.5f},    {Ease::OutBounce, 1.0f / 2.75f, 1.0f},
     };
     for (const Case& c : cases) EXPECT_NEAR(EaseValue(c.e, c.t), c.v, 1e-5f) << (int)c.e << " at " << c.t;
     // Every ease starts at 0 and ends at 1; only back and elastic leave [0, 1] between.
@@ -192,9 +194,8 @@ TEST_F(TweenTest, RoutineAwaitingATweenResumesInTheFrameItCompletes) {
     Transform* t = Make();
     auto* w = t->gameObject()->AddComponent<TweenWaiter>();
     uint64_t completedFrame = 0;
-    w->tween = Tweens::PunchScale(t, {0.1f, 0.1f, 0.1f}, 0.2f, 1, 1)->OnComplete([&] {
-        completedFrame = Time::frameCount;
-    });
+    w->tween =
+        Tweens::PunchScale(t, {0.1f, 0.1f, 0.1f}, 0.2f, 1, 1)->OnComplete([&] { completedFrame = Time::frameCount; });
     w->StartCoroutine(w->Wait());
     Frames(30);
     ASSERT_NE(completedFrame, 0u);
