@@ -30,43 +30,6 @@ struct RayFilter {
     }
 };
 
-struct RayCallback : btCollisionWorld::RayResultCallback {
-    RayFilter filter;
-    btVector3 from, to, dir;
-    bool all = false;
-    std::vector<RaycastHit>* hits = nullptr;
-    RaycastHit best;
-    RayCallback(const RayFilter& f, const btVector3& a, const btVector3& b) : filter(f), from(a), to(b) {
-        dir = (b - a).normalized();
-        // The sub-simplex cast is off by millimetres on hulls; GJK is exact enough.
-        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.needs(proxy); }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        PhysCollider* pc = filter.world->ColliderOf(r.m_collisionObject, child);
-        if (!pc || !filter.world->QueryAccepts(pc, filter.mask, filter.q)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        // A ray that starts inside a collider does not hit it (on the way in or out).
-        if (r.m_hitFraction <= 0 || n.dot(dir) >= 0) return m_closestHitFraction;
-        RaycastHit h;
-        h.point = FromBt(from.lerp(to, r.m_hitFraction));
-        h.normal = FromBt(n.normalized());
-        h.distance = r.m_hitFraction * (to - from).length();
-        h.collider = pc->col;
-        if (all) {
-            hits->push_back(h);
-            m_collisionObject = r.m_collisionObject;
-            return m_closestHitFraction;
-        }
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        best = h;
-        return r.m_hitFraction;
-    }
-};
-
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     RayFilter filter;
     btVector3 from, to;
@@ -91,13 +54,191 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// Where a ray (in the shape's own frame, unit direction) enters a shape, at most maxT
+// along it; false when it misses or starts inside.
+bool RaySphere(const btVector3& o, const btVector3& d, float r, float maxT, float& t, btVector3& n) {
+    float b = o.dot(d), c = o.length2() - r * r;
+    if (c <= 0) return false;  // starts inside
+    float disc = b * b - c;
+    if (disc < 0 || b > 0) return false;
+    t = -b - std::sqrt(disc);
+    if (t > maxT) return false;
+    n = (o + d * t) / r;
+    return true;
+}
+
+bool RayBox(const btVector3& o, const btVector3& d, const btVector3& half, float maxT, float& t, btVector3& n) {
+    float tmin = 0, tmax = maxT;
+    int axis = -1;
+    float sign = 0;
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        if (o[i] < -half[i] || o[i] > half[i]) inside = false;
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (o[i] < -half[i] || o[i] > half[i]) return false;
+            continue;
+        }
+        float inv = 1.0f / d[i];
+        float t1 = (-half[i] - o[i]) * inv, t2 = (half[i] - o[i]) * inv;
+        float s = -1;
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            s = 1;
+        }
+        if (t1 > tmin) {
+            tmin = t1;
+            axis = i;
+            sign = s;
+        }
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+    }
+    if (inside || axis < 0) return false;
+    t = tmin;
+    n.setValue(0, 0, 0);
+    n[axis] = sign;
+    return true;
+}
+
+bool RayCapsule(const btVector3& o, const btVector3& d, float r, float halfH, int up, float maxT, float& t,
+                btVector3& n) {
+    // Inside when the origin is within r of the core segment.
+    btVector3 core(0, 0, 0);
+    core[up] = std::clamp(o[up], -halfH, halfH);
+    if ((o - core).length2() <= r * r) return false;
+    float best = maxT;
+    bool found = false;
+    // The side: a cylinder around the axis, solved across it.
+    btVector3 op = o, dp = d;
+    op[up] = 0;
+    dp[up] = 0;
+    float a = dp.length2();
+    if (a > 1e-12f) {
+        float b = op.dot(dp), c = op.length2() - r * r;
+        float disc = b * b - a * c;
+        if (disc >= 0) {
+            float tc = (-b - std::sqrt(disc)) / a;
+            float h = o[up] + d[up] * tc;
+            if (tc >= 0 && tc <= best && h >= -halfH && h <= halfH) {
+                best = tc;
+                n = op + dp * tc;
+                n /= r;
+                found = true;
+            }
+        }
+    }
+    // The caps.
+    for (float end : {-halfH, halfH}) {
+        btVector3 centre(0, 0, 0);
+        centre[up] = end;
+        float tc;
+        btVector3 nc;
+        if (RaySphere(o - centre, d, r, best, tc, nc) && tc <= best) {
+            best = tc;
+            n = nc;
+            found = true;
+        }
+    }
+    if (found) t = best;
+    return found;
+}
+
+// A ray against one collider at its pose; world-space results.
+bool RayCollider(const PhysCollider* pc, const btTransform& pose, const btVector3& from, const btVector3& dir,
+                 float maxT, float& t, btVector3& normal) {
+    const btCollisionShape* shape = pc->shape.get();
+    if (!shape) return false;
+    btTransform inv = pose.inverse();
+    btVector3 o = inv * from, d = inv.getBasis() * dir;
+    btVector3 n;
+    bool hit = false;
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            hit = RaySphere(o, d, static_cast<const btSphereShape*>(shape)->getRadius(), maxT, t, n);
+            break;
+        case BOX_SHAPE_PROXYTYPE:
+            hit = RayBox(o, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), maxT, t, n);
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            auto* c = static_cast<const btCapsuleShape*>(shape);
+            hit = RayCapsule(o, d, c->getRadius(), c->getHalfHeight(), c->getUpAxis(), maxT, t, n);
+            break;
+        }
+        default: {
+            // Hulls: Bullet's GJK ray test.
+            btVector3 to = from + dir * maxT;
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+            btCollisionObject* obj = pc->object ? pc->object.get() : pc->body->body.get();
+            btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                            btTransform(btQuaternion::getIdentity(), to), obj, shape, pose, cb);
+            if (!cb.hasHit() || cb.m_closestHitFraction <= 0 || cb.m_hitNormalWorld.dot(dir) >= 0) return false;
+            t = cb.m_closestHitFraction * maxT;
+            normal = cb.m_hitNormalWorld.normalized();
+            return true;
+        }
+    }
+    if (!hit) return false;
+    normal = (pose.getBasis() * n).normalized();
+    return true;
+}
+
+// Walks the broadphase along the ray and tests each candidate collider exactly.
+struct RayWalk : btBroadphaseRayCallback {
+    const PhysicsWorld* world;
+    LayerMask mask;
+    QueryTriggerInteraction q;
+    btVector3 from, dir;
+    std::vector<RaycastHit>* all = nullptr;
+    RaycastHit best;
+    bool found = false;
+    RayWalk(const PhysicsWorld* w, LayerMask m, QueryTriggerInteraction qi, const btVector3& f, const btVector3& d,
+            float len)
+        : world(w), mask(m), q(qi), from(f), dir(d) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = d[i] == 0 ? BT_LARGE_FLOAT : 1.0f / d[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = len;
+    }
+    void test(const PhysCollider* pc, const btTransform& pose) {
+        if (!world->QueryAccepts(pc, mask, q)) return;
+        float t;
+        btVector3 n;
+        if (!RayCollider(pc, pose, from, dir, m_lambda_max, t, n)) return;
+        RaycastHit h;
+        h.point = FromBt(from + dir * t);
+        h.normal = FromBt(n);
+        h.distance = t;
+        h.collider = pc->col;
+        if (all) {
+            all->push_back(h);
+            return;
+        }
+        best = h;
+        found = true;
+        m_lambda_max = t;  // nothing further can be nearer
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        auto* p = static_cast<const PhysProxy*>(o->getUserPointer());
+        if (!p) return true;
+        if (p->collider) {
+            test(p->collider, o->getWorldTransform());
+        } else if (p->body) {
+            for (const PhysCollider* pc : p->body->solids) test(pc, o->getWorldTransform() * pc->local);
+        }
+        return true;
+    }
+};
+
 bool CastOnce(PhysicsWorld* w, const Vector3& origin, const Vector3& dir, float len, LayerMask mask,
               QueryTriggerInteraction q, RaycastHit& hit) {
-    btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
-    RayCallback cb(RayFilter{w, mask, q}, from, to);
-    w->dynamics()->rayTest(from, to, cb);
-    if (!cb.hasHit()) return false;
-    hit = cb.best;
+    btVector3 from = ToBt(origin), d = ToBt(dir);
+    RayWalk walk(w, mask, q, from, d, len);
+    w->dynamics()->getBroadphase()->rayTest(from, from + d * len, walk);
+    if (!walk.found) return false;
+    hit = walk.best;
     return true;
 }
 
@@ -134,11 +275,10 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3
     PhysicsWorld* w = PhysicsWorld::Active();
     w->Flush();
     float len = std::min(maxDistance, kFarRay);
-    btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
-    RayCallback cb(RayFilter{w, mask, q}, from, to);
-    cb.all = true;
-    cb.hits = &hits;
-    w->dynamics()->rayTest(from, to, cb);
+    btVector3 from = ToBt(origin), d = ToBt(dir);
+    RayWalk walk(w, mask, q, from, d, len);
+    walk.all = &hits;
+    w->dynamics()->getBroadphase()->rayTest(from, from + d * len, walk);
     std::stable_sort(hits.begin(), hits.end(),
                      [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return hits;
@@ -164,19 +304,21 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
     PhysCollider* pc = state_;
     if (!pc || !pc->shape) return false;
     pc->world->Flush();
-    btCollisionObject* obj = pc->object ? pc->object.get() : (pc->body ? pc->body->body.get() : nullptr);
-    if (!obj) return false;
-    btTransform pose = pc->object ? pc->object->getWorldTransform() : pc->body->body->getWorldTransform() * pc->local;
+    btTransform pose;
+    if (pc->object)
+        pose = pc->object->getWorldTransform();
+    else if (pc->body && pc->body->body)
+        pose = pc->body->body->getWorldTransform() * pc->local;
+    else
+        return false;
     float len = std::min(maxDistance, kFarRay);
-    btVector3 from = ToBt(ray.origin), to = ToBt(ray.origin + ray.direction.normalized() * len);
-    btCollisionWorld::ClosestRayResultCallback cb(from, to);
-    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                    btTransform(btQuaternion::getIdentity(), to), obj, pc->shape.get(), pose, cb);
-    if (!cb.hasHit() || cb.m_closestHitFraction <= 0 || cb.m_hitNormalWorld.dot(to - from) >= 0) return false;
-    hit.point = FromBt(cb.m_hitPointWorld);
-    hit.normal = FromBt(cb.m_hitNormalWorld.normalized());
-    hit.distance = cb.m_closestHitFraction * len;
+    btVector3 from = ToBt(ray.origin), d = ToBt(ray.direction.normalized());
+    float t;
+    btVector3 n;
+    if (!RayCollider(pc, pose, from, d, len, t, n)) return false;
+    hit.point = FromBt(from + d * t);
+    hit.normal = FromBt(n);
+    hit.distance = t;
     hit.collider = const_cast<Collider*>(this);
     return true;
 }

@@ -349,6 +349,40 @@ TEST_F(PhysicsTest, RaycastNearestHitHonoursMaskTriggersAndStartInside) {
     EXPECT_EQ(hit.collider, mid);
 }
 
+TEST_F(PhysicsTest, RayMeetsEachPrimitiveOnItsSurface) {
+    // A capsule standing 3 tall (radius 0.5) turned on its side along x, and a tilted box.
+    GameObject* cap = Object("cap", Vector3(0, 0, 0));
+    auto* c = cap->AddComponent<CapsuleCollider>();
+    c->height = 3;
+    c->direction = 0;
+    GameObject* box = Object("box", Vector3(0, 0, 10));
+    box->AddComponent<BoxCollider>()->size = Vector3(2, 2, 2);
+    box->transform()->SetRotation(Quaternion::Euler(0, 45, 0));
+    Step();
+    struct Case {
+        Vector3 origin, dir;
+        const char* name;
+        Vector3 point, normal;
+    } cases[] = {
+        {{0.8f, 5, 0}, {0, -1, 0}, "cap", {0.8f, 0.5f, 0}, {0, 1, 0}},          // side
+        {{-5, 0, 0}, {1, 0, 0}, "cap", {-1.5f, 0, 0}, {-1, 0, 0}},              // end cap
+        {{1.25f, 5, 0}, {0, -1, 0}, "cap", {1.25f, 0.4330127f, 0}, {0.5f, 0.8660254f, 0}},  // on the cap's dome
+        {{0.3f, 0, 3}, {0, 0, 1}, "box", {0.3f, 0, 10 - 1.4142135f + 0.3f}, {0.7071068f, 0, -0.7071068f}},
+    };
+    for (const Case& k : cases) {
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(k.origin, k.dir, hit, 50)) << k.name;
+        EXPECT_EQ(hit.collider->name(), k.name);
+        EXPECT_LT(Vector3::Distance(hit.point, k.point), 1e-4f) << k.name;
+        EXPECT_GT(Vector3::Dot(hit.normal, k.normal), 0.9999f) << k.name;
+        EXPECT_NEAR(hit.distance, Vector3::Distance(k.origin, k.point), 1e-4f);
+    }
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast(Vector3(1.6f, 5, 0), Vector3::down(), hit, 50));  // just past the cap
+    ASSERT_TRUE(c->Raycast(Ray(Vector3(0, 0, -4), Vector3::forward()), hit, 10));
+    EXPECT_NEAR(hit.distance, 3.5f, 1e-4f);
+}
+
 TEST_F(PhysicsTest, RaycastAtInfiniteRangeKeepsPrecision) {
     StaticBox("wall", Vector3(0, 0, 700), Vector3(10, 10, 1));
     RaycastHit hit;
