@@ -46,3 +46,9 @@ set(GF_STB_INCLUDE /usr/include/stb)
 # The browser's C++ library has coroutines only as <experimental/coroutine> (see
 # engine/core/coro.h); its deprecation notice would drown every other warning.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
+
+# Bad data is reported by throwing and catching inside the engine (animation files, term
+# tables, a routine that fails): without the browser's own exception handling a throw would
+# stop the page instead. Zero-cost when nothing is thrown; phones' browsers have it since 2021.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)

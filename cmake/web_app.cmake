@@ -9,6 +9,14 @@ get_target_property(gf_app_srcs giantfall SOURCES)
 list(FILTER gf_app_srcs EXCLUDE REGEX "/app/windowed\\.cpp$")
 set_property(TARGET giantfall PROPERTY SOURCES ${gf_app_srcs} "${GF_WEB_DIR}/app_web.cpp")
 
+# The audio device is the page's WebAudio output (engine/platform/web/web_audio.cpp), not
+# SDL's.
+if(TARGET gf_audio)
+  get_target_property(gf_audio_srcs gf_audio SOURCES)
+  list(FILTER gf_audio_srcs EXCLUDE REGEX "/audio/device\\.cpp$")
+  set_property(TARGET gf_audio PROPERTY SOURCES ${gf_audio_srcs})
+endif()
+
 # The browser backend reads and writes the store directly (its persistence and the page's
 # view of it).
 if(TARGET gf_platform)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/platform/web/web_platform.h"
 #include "engine/render/camera.h"
@@ -33,6 +34,7 @@ int RunWindowed(const AppOptions& o) {
             }
             Renderer::SetCurrent(&renderer);
             Application::headless = false;
+            Audio::Start();
             std::cerr << "giantfall: " << renderer.description() << "\n";
             // The renderer's showcase, for checking a browser's WebGL2 apart from the game
             // (?scene=RenderDemo).

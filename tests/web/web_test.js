@@ -109,6 +109,9 @@ async function main() {
     await page.waitForFunction((b) => window.giantfall.presses() > b, before, { timeout: 10000 }).catch(() => {});
     check(await page.evaluate((b) => window.giantfall.presses() === b + 1, before), 'a touch tap reaches the game as one press');
     check(await page.evaluate(() => !!(Module.gfAudio && Module.gfAudio.ctx)), 'the first touch starts the audio output');
+    await page.waitForFunction(() => Module.gfAudio.blocks > 0, null, { timeout: 5000 }).catch(() => {});
+    check(await page.evaluate(() => Module.gfAudio.ctx.state === 'running' && Module.gfAudio.blocks > 0),
+          'the game\'s mixer feeds the running audio output');
     await page.waitForTimeout(500);
 
     // ---- hiding the page pauses the game and its sound --------------------------------------

@@ -4,14 +4,18 @@
 // a script processor asks it for each block.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
 #include "engine/platform/web/web_platform.h"
 
 namespace {
 
-WebPlatform::AudioSource g_source;
 std::vector<float> g_block;
+bool g_started = false;
 
 EM_JS(void, gf_audio_install, (), {
     var a = Module.gfAudio = { ctx: null, node: null, paused: false, blocks: 0 };
@@ -45,6 +49,15 @@ EM_JS(void, gf_audio_install, (), {
     };
 });
 
+EM_JS(int, gf_audio_running, (), {
+    var a = Module.gfAudio;
+    return a && a.ctx && a.ctx.state === 'running' && !a.paused ? 1 : 0;
+});
+
+EM_JS(int, gf_audio_available, (), {
+    return (window.AudioContext || window.webkitAudioContext) ? 1 : 0;
+});
+
 [[maybe_unused]] const bool installed = [] {
     gf_audio_install();
     return true;
@@ -52,12 +65,36 @@ EM_JS(void, gf_audio_install, (), {
 
 }  // namespace
 
-void WebPlatform::SetAudioSource(AudioSource source) { g_source = std::move(source); }
+// The page's audio device: the mixer fills each block the browser asks for, so sound keeps
+// playing between frames; until the first touch (or while the page is hidden) the voices
+// only advance with real time, as on a machine without a sound card.
+namespace Audio {
+bool Start() {
+    g_started = gf_audio_available() != 0;
+    if (!g_started) Log::Info("Audio: this browser has no WebAudio, running silent");
+    return g_started;
+}
+void Shutdown() { g_started = false; }
+bool deviceOpen() { return g_started && gf_audio_running(); }
+std::string driverName() { return "webaudio"; }
+void Pump(float realSeconds) {
+    if (deviceOpen()) return;
+    Mixer& m = Mixer::Get();
+    static double carry = 0;
+    carry += std::max(0.0f, realSeconds) * m.sampleRate;
+    int frames = (int)carry;
+    carry -= frames;
+    if (frames > 0) m.Advance(frames);
+}
+}  // namespace Audio
 
 // One block of interleaved stereo for the page's audio node; 0 when there is nothing to play.
 extern "C" EMSCRIPTEN_KEEPALIVE float* gf_web_audio_fill(int frames, int rate) {
-    if (!g_source || frames <= 0) return nullptr;
+    if (!g_started || frames <= 0) return nullptr;
+    Mixer& m = Mixer::Get();
+    if (rate > 0) m.sampleRate = rate;
+    m.channels = 2;
     g_block.assign((size_t)frames * 2, 0.0f);
-    g_source(g_block.data(), frames, rate);
+    m.Mix(g_block.data(), frames);
     return g_block.data();
 }

@@ -30,10 +30,6 @@ bool Run(const Config& config, PresentFn present, StartFn start, std::string& er
 int primaryPresses();  // frames in which the primary pointer went down
 long framesRun();
 
-// The audio the page plays: fills `frames` interleaved stereo samples at `rate` Hz.
-using AudioSource = std::function<void(float* interleaved, int frames, int rate)>;
-void SetAudioSource(AudioSource source);
-
 // Asks the page to copy the in-memory files of the store folder to persistent storage.
 // Coalesces: a request while one copy runs makes one more copy after it.
 void RequestStoreSync();
