@@ -275,11 +275,13 @@ private:
         if (!ct) return objectFail(type + ": unknown component type");
         Component* c = nullptr;
         if (onCopy)
-            for (auto& existing : go->components())
-                if (!existing->destroyed() && std::type_index(typeid(*existing)) == ct->type) {
-                    c = existing.get();
+            for (auto& existing : go->components()) {
+                Component* e = existing.get();
+                if (!e->destroyed() && std::type_index(typeid(*e)) == ct->type) {
+                    c = e;
                     break;
                 }
+            }
         if (!c) c = ct->create(*go);
         for (auto it = cj.begin(); it != cj.end(); ++it) {
             if (it.key() == "type") continue;
@@ -575,9 +577,10 @@ Json objectJson(const GameObject* go, const std::map<const GameObject*, std::str
     Json comps = Json::array();
     for (auto& c : go->components()) {
         if (c.get() == t || c->destroyed()) continue;
-        const ComponentType* type = TypeRegistry::Get().Find(typeid(*c));
+        const Component& comp = *c;
+        const ComponentType* type = TypeRegistry::Get().Find(typeid(comp));
         if (!type) {
-            Log::Once(std::string("saving: component type ") + typeid(*c).name() + " is not registered and is left out");
+            Log::Once(std::string("saving: component type ") + typeid(comp).name() + " is not registered and is left out");
             continue;
         }
         Json cj = Json::object();

@@ -49,7 +49,8 @@ void describe(const GameObject* go, int depth, std::string& out) {
            num(e.x) + "," + num(e.y) + "," + num(e.z) + " scale " + num(s.x) + "," + num(s.y) + "," + num(s.z) + " [";
     for (auto& c : go->components()) {
         if (c.get() == t || c->destroyed()) continue;
-        const ComponentType* type = TypeRegistry::Get().Find(typeid(*c));
+        const Component& comp = *c;
+        const ComponentType* type = TypeRegistry::Get().Find(typeid(comp));
         out += std::string(" ") + (type ? type->name : "?");
     }
     out += " ]\n";
