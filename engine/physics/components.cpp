@@ -36,24 +36,24 @@ Vector3 ColliderCenter(const Collider* c) {
     }
 }
 
-void ColliderParams(const Collider* c, std::vector<float>& out) {
+void ColliderParams(const Collider* c, ParamSet& out) {
     out.clear();
     int kind = KindOf(c);
     out.push_back((float)kind);
     switch (kind) {
         case kBox: {
             auto* b = static_cast<const BoxCollider*>(c);
-            out.insert(out.end(), {b->center.x, b->center.y, b->center.z, b->size.x, b->size.y, b->size.z});
+            out.insert({b->center.x, b->center.y, b->center.z, b->size.x, b->size.y, b->size.z});
             break;
         }
         case kSphere: {
             auto* s = static_cast<const SphereCollider*>(c);
-            out.insert(out.end(), {s->center.x, s->center.y, s->center.z, s->radius});
+            out.insert({s->center.x, s->center.y, s->center.z, s->radius});
             break;
         }
         case kCapsule: {
             auto* s = static_cast<const CapsuleCollider*>(c);
-            out.insert(out.end(), {s->center.x, s->center.y, s->center.z, s->radius, s->height, (float)s->direction});
+            out.insert({s->center.x, s->center.y, s->center.z, s->radius, s->height, (float)s->direction});
             break;
         }
         case kMesh: {
@@ -61,7 +61,7 @@ void ColliderParams(const Collider* c, std::vector<float>& out) {
             // Size and a cheap digest: enough to notice a new mesh.
             float sum = 0;
             for (const Vector3& v : m->vertices) sum += v.x * 1.0f + v.y * 3.0f + v.z * 7.0f;
-            out.insert(out.end(), {(float)m->vertices.size(), sum});
+            out.insert({(float)m->vertices.size(), sum});
             break;
         }
         default: break;

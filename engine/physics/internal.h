@@ -15,8 +15,25 @@ inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.x(), q.y()
 enum ColliderKind { kBox, kSphere, kCapsule, kMesh, kUnknown };
 int ColliderKindOf(const Collider* c);
 Vector3 ColliderCenter(const Collider* c);
-// The settings a collider's shape is built from, flattened for change detection.
-void ColliderParams(const Collider* c, std::vector<float>& out);
+// A handful of settings flattened for change detection.
+struct ParamSet {
+    float v[20];
+    int n = 0;
+    void clear() { n = 0; }
+    void push_back(float x) { v[n++] = x; }
+    void insert(std::initializer_list<float> xs) {
+        for (float x : xs) v[n++] = x;
+    }
+    bool operator==(const ParamSet& o) const {
+        if (n != o.n) return false;
+        for (int i = 0; i < n; ++i)
+            if (v[i] != o.v[i]) return false;
+        return true;
+    }
+    bool operator!=(const ParamSet& o) const { return !(*this == o); }
+};
+// The settings a collider's shape is built from.
+void ColliderParams(const Collider* c, ParamSet& out);
 // The shape at world scale `scale`; `inner` receives any shape the result wraps. Null when
 // the collider has nothing to collide with (a mesh without vertices).
 std::unique_ptr<btCollisionShape> BuildShape(const Collider* c, const Vector3& scale,

@@ -8,15 +8,15 @@
 
 namespace {
 
-void JointParams(const PhysJoint* pj, std::vector<float>& out) {
+void JointParams(const PhysJoint* pj, ParamSet& out) {
     const Joint* j = pj->joint;
     out.clear();
     Rigidbody* cb = j->connectedBody.get();
     uint64_t key = cb ? cb->id().key() : 0;
-    out.insert(out.end(), {(float)(key & 0xFFFFFFu), (float)(key >> 32), j->anchor.x, j->anchor.y, j->anchor.z,
+    out.insert({(float)(key & 0xFFFFFFu), (float)(key >> 32), j->anchor.x, j->anchor.y, j->anchor.z,
                            j->connectedAnchor.x, j->connectedAnchor.y, j->connectedAnchor.z});
     if (const CharacterJoint* c = pj->character) {
-        out.insert(out.end(), {c->axis.x, c->axis.y, c->axis.z, c->swingAxis.x, c->swingAxis.y, c->swingAxis.z,
+        out.insert({c->axis.x, c->axis.y, c->axis.z, c->swingAxis.x, c->swingAxis.y, c->swingAxis.z,
                                c->lowTwistLimit.limit, c->highTwistLimit.limit, c->swing1Limit.limit,
                                c->swing2Limit.limit, c->enableCollision ? 1.0f : 0.0f});
     }
@@ -102,7 +102,7 @@ void PhysicsWorld::buildJoint(PhysJoint* pj) {
 }
 
 void PhysicsWorld::checkJoints() {
-    std::vector<float> params;
+    ParamSet params;
     for (PhysJoint* pj : jointList_) {
         if (!pj->character) continue;
         JointParams(pj, params);

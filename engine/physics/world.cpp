@@ -95,7 +95,11 @@ void Physics::SyncTransforms() {
 PhysicsWorld::PhysicsWorld(Scene& s) : scene(s) {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    auto broadphase = std::make_unique<btDbvtBroadphase>();
+    // Pairs for moved objects are found in one tree-against-tree pass per step instead of
+    // one query per moved object.
+    broadphase->m_deferedcollide = true;
+    broadphase_ = std::move(broadphase);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        config_.get());
@@ -582,7 +586,7 @@ void PhysicsWorld::syncInputs() {
         for (PhysBody* pb : bodyList_) pb->dirty = true;
         anyDirty_ = true;
     }
-    std::vector<float> params;
+    ParamSet params;
     for (PhysCollider* pc : colliderList_) {
         Collider* c = pc->col;
         Transform* t = c->transform();

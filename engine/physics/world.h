@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/physics/internal.h"
 #include "engine/physics/physics.h"
 
 // What a Bullet collision object stands for (its user pointer).
@@ -34,7 +35,7 @@ struct PhysCollider {
     // Settings the Bullet side was built from.
     int builtLayer = 0;
     bool builtTrigger = false;
-    std::vector<float> builtParams;
+    ParamSet builtParams;
     Vector3 builtScale;
     Transform* builtParent = nullptr;
     Matrix4x4 lastWorld;
@@ -81,7 +82,7 @@ struct PhysJoint {
     bool configured = false;  // auto connected anchor already placed
     bool restKnown = false;
     btMatrix3x3 restRelative;  // own rotation relative to the connected body at first build
-    std::vector<float> builtParams;
+    ParamSet builtParams;
 };
 
 class PhysicsWorld : public SceneSystem {
