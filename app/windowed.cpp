@@ -10,13 +10,18 @@
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/camera.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
+#include "engine/render/renderers.h"
 #include "engine/ui/drawlist.h"
 
 namespace {
+
+// Focus loss arrives from several events (minimise, focus, backgrounding): one notice each way.
+bool g_paused = false;
 
 void Feed(const PlatformEvent& e, bool& quit) {
     switch (e.type) {
@@ -78,6 +83,15 @@ int RunWindowed(const AppOptions& o) {
         return 1;
     }
     Renderer::SetCurrent(&renderer);
+    // Blob shadows lie on whatever solid ground is below them.
+    BlobShadow::SetGroundProbe([](const Vector3& from, float maxDistance, float& groundY) {
+        RaycastHit hit;
+        if (!Physics::Raycast(from, Vector3::down(), hit, maxDistance, LayerMask(Physics::kDefaultRaycastLayers),
+                              QueryTriggerInteraction::Ignore))
+            return false;
+        groundY = hit.point.y;
+        return true;
+    });
     Application::headless = false;
     Screen::width = window.drawableWidth();
     Screen::height = window.drawableHeight();
@@ -123,6 +137,7 @@ int RunWindowed(const AppOptions& o) {
             if (spent < budget) SDL_Delay((Uint32)((budget - spent) * 1000.0));
         }
     }
+    BlobShadow::SetGroundProbe(nullptr);
     Renderer::SetCurrent(nullptr);
     return rc;
 }

@@ -35,7 +35,7 @@ GF_FIELDS(SkinnedMeshRenderer, sharedMesh, bones, rootBone);
 GF_FIELDS(SpriteRenderer, sprite, color, billboard, size);
 GF_FIELDS(LineRenderer, useWorldSpace, startWidth, endWidth, startColor, endColor);
 GF_PROPERTY(LineRenderer, positions, positions, SetPositions);
-GF_FIELDS(BlobShadow, radius, opacity, groundHeight, fadeHeight, offset);
+GF_FIELDS(BlobShadow, radius, opacity, groundHeight, fadeHeight, offset, followGround);
 GF_RECORD(ParticleBurst, time, count);
 GF_ENUM(ParticleShape, Sphere, Cone, Box);
 GF_ENUM(ParticleRenderMode, Billboard, Stretched);
@@ -91,6 +91,15 @@ Vector2 SpriteRenderer::worldSize() const {
     if (!sprite || !sprite->texture) return {1, 1};
     float ppu = sprite->pixelsPerUnit > 0 ? sprite->pixelsPerUnit : 100;
     return {sprite->widthPixels() / ppu, sprite->heightPixels() / ppu};
+}
+
+float BlobShadow::GroundBelow(const Vector3& p) const {
+    float y = groundHeight;
+    if (followGround && probe_()) {
+        float found = 0;
+        if (probe_()(p + Vector3{0, 0.2f, 0}, fadeHeight + 0.2f, found)) y = found;
+    }
+    return y;
 }
 
 Vector3 LineRenderer::WorldPoint(int i) const {

@@ -845,14 +845,15 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
 
     for (BlobShadow* s : lists->shadows) {
         Vector3 p = s->transform()->position() + s->offset;
-        float h = p.y - s->groundHeight;
+        const float ground = s->GroundBelow(p);
+        float h = p.y - ground;
         if (h < -0.5f) continue;
         float k = 1.0f - Mathf::Clamp01(h / std::max(0.01f, s->fadeHeight));
         if (k <= 0) continue;
         float r = s->radius * (0.6f + 0.4f * k);
         uint32_t first = (uint32_t)d.qindices.size();
         // Lifted a little so the disc wins the depth test against the ground it lies on.
-        quad({p.x, s->groundHeight + 0.04f, p.z}, {r, 0, 0}, {0, 0, r}, Color(1, 1, 1, s->opacity * k), 0, 0, 1, 1);
+        quad({p.x, ground + 0.04f, p.z}, {r, 0, 0}, {0, 0, r}, Color(1, 1, 1, s->opacity * k), 0, 0, 1, 1);
         shadowItems.push_back({depthOf(p), &d.blob, first, 6});
     }
     for (SpriteRenderer* s : lists->sprites) {

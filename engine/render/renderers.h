@@ -1,6 +1,7 @@
 #pragma once
 // What a scene draws: meshes (static or skinned), sprites, two-point lines and blob shadows.
 // Each registers itself with its scene's render lists while enabled in an active object.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,7 +89,8 @@ private:
 };
 
 // A soft dark disc on the ground below the object: the cheap shadow under characters.
-// It shrinks and fades as the object rises above groundHeight.
+// It shrinks and fades as the object rises above the ground: groundHeight, or what the
+// ground probe finds below the object when one is installed and followGround is on.
 class BlobShadow : public Behaviour {
 public:
     float radius = 0.6f;
@@ -96,8 +98,21 @@ public:
     float groundHeight = 0;
     float fadeHeight = 6;  // fully gone this far above the ground
     Vector3 offset;
+    bool followGround = true;
+
+    // Finds the ground below a point (a physics ray cast, say); false when there is none.
+    using GroundProbe = std::function<bool(const Vector3& from, float maxDistance, float& groundY)>;
+    static void SetGroundProbe(GroundProbe probe) { probe_() = std::move(probe); }
+    // The height the shadow lies at this frame.
+    float GroundBelow(const Vector3& p) const;
 
 protected:
     void OnEnable() override;
     void OnDisable() override;
+
+private:
+    static GroundProbe& probe_() {
+        static GroundProbe p;
+        return p;
+    }
 };

@@ -428,3 +428,22 @@ TEST_F(Fresh, ModelDataSpawnsSkinnedOverItsSkeleton) {
         EXPECT_FALSE(humanoid->bindposes.empty());
     }
 }
+
+TEST_F(Fresh, BlobShadowLiesOnTheGroundTheProbeFinds) {
+    auto* shadow = scene().CreateGameObject("Runner")->AddComponent<BlobShadow>();
+    shadow->groundHeight = -1;
+    EXPECT_FLOAT_EQ(shadow->GroundBelow({0, 5, 0}), -1);  // no probe: the set height
+    float asked = 0;
+    BlobShadow::SetGroundProbe([&](const Vector3& from, float maxDistance, float& y) {
+        asked = maxDistance;
+        if (from.x > 10) return false;  // nothing below out there
+        y = 2.5f;
+        return true;
+    });
+    EXPECT_FLOAT_EQ(shadow->GroundBelow({0, 5, 0}), 2.5f);
+    EXPECT_GE(asked, shadow->fadeHeight);  // looks as far down as the shadow can show
+    EXPECT_FLOAT_EQ(shadow->GroundBelow({20, 5, 0}), -1);
+    shadow->followGround = false;
+    EXPECT_FLOAT_EQ(shadow->GroundBelow({0, 5, 0}), -1);
+    BlobShadow::SetGroundProbe(nullptr);
+}
