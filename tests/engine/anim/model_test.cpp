@@ -8,7 +8,9 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/mesh_data.h"
 #include "engine/assets/assets.h"
+#include "engine/assets/loader.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 
 namespace {
 
@@ -191,6 +193,41 @@ TEST(Models, HumanoidRunsOnItsControllerAndRootMotion) {
     anim->SetTrigger("Idle");
     for (int i = 0; i < 30; ++i) Engine::Frame(1.0f / 60);
     EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+    Engine::Reset();
+    Assets::Clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Models, AnimatorFieldsComeFromSceneFiles) {
+    Engine::Reset();
+    Assets::Clear();
+    Scene& s = SceneManager::GetActiveScene();
+    std::string err;
+    ASSERT_TRUE(LoadSceneText(s, R"({"objects": [{"name": "Npc", "components": [
+        {"type": "Animator", "controller": "humanoid", "applyRootMotion": true, "speed": 1.5}]}]})",
+                              "npc.json", &err))
+        << err;
+    auto* a = s.Find("Npc")->GetComponent<Animator>();
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(a->controller);
+    EXPECT_EQ(a->controller->name, "humanoid");
+    EXPECT_TRUE(a->applyRootMotion);
+    EXPECT_EQ(a->speed, 1.5f);
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+
+    std::vector<std::string> logged;
+    Log::SetSink([&](const std::string& l) { logged.push_back(l); });
+    EXPECT_FALSE(LoadSceneText(s, R"({"objects": [{"name": "Bad", "components": [
+        {"type": "Animator", "controller": "nosuch"}]}]})",
+                               "bad.json", &err));
+    Log::SetSink(nullptr);
+    EXPECT_NE(err.find("bad.json"), std::string::npos) << err;
+    EXPECT_NE(err.find("Animator.controller"), std::string::npos) << err;
+    ASSERT_EQ(logged.size(), 1u);  // the loader's own line names the missing file
+    EXPECT_NE(logged[0].find("content/anim/nosuch.controller.json"), std::string::npos);
     Engine::Reset();
     Assets::Clear();
 }

@@ -207,6 +207,27 @@ TEST_F(TweenTest, RoutineAwaitingATweenResumesInTheFrameItCompletes) {
     EXPECT_EQ(w->resumedFrame, Time::frameCount);
 }
 
+TEST_F(TweenTest, KilledOrOrphanedTweensReleaseTheirWaiters) {
+    Transform* t = Make();
+    Transform* other = Make("other");
+    auto* w = other->gameObject()->AddComponent<TweenWaiter>();
+    w->tween = Tweens::Move(t, {1, 0, 0}, 5);
+    w->StartCoroutine(w->Wait());
+    Frames(3);
+    EXPECT_EQ(w->resumedFrame, 0u);
+    w->tween->Kill();
+    EXPECT_EQ(w->resumedFrame, Time::frameCount);  // at once, not at the tween's end
+
+    int completes = 0;
+    w->tween = Tweens::Move(t, {2, 0, 0}, 5)->OnComplete([&] { ++completes; });
+    w->resumedFrame = 0;
+    w->StartCoroutine(w->Wait());
+    Destroy(t->gameObject());
+    Frames(1);
+    EXPECT_EQ(w->resumedFrame, Time::frameCount);
+    EXPECT_EQ(completes, 0);
+}
+
 TEST_F(TweenTest, ZeroDurationAppliesAtOnceAndCompletesInTheNextStage) {
     Transform* t = Make();
     bool done = false;
