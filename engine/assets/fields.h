@@ -9,6 +9,8 @@
 // An enum read by its value names (a number is accepted too):
 //     GF_ENUM(TitanKind, Small, Big, Boss);
 // Private members: put GF_FIELDS_FRIEND(T); inside the class body.
+// Up to 64 names per line; GF_MORE_FIELDS(T, ...) adds further public ones. T is a plain
+// class name: use the macros inside T's namespace.
 //
 // Value forms in the files: bool, numbers (integers must be whole), strings, vectors and
 // colours as arrays ([r,g,b] or [r,g,b,a], or "#RRGGBB"), rotations as an Euler triple
@@ -475,6 +477,12 @@ template <class E> bool gfEnum(const char* name, std::vector<std::pair<std::stri
         }                                                                          \
     };                                                                             \
     [[maybe_unused]] static const bool gfFieldsReg_##T = gfFieldsOf_##T::Register()
+#define GF_MORE_FIELDS(T, ...)                                                     \
+    [[maybe_unused]] static const bool GF_CONCAT(gfMoreFields_, __LINE__) = [] {   \
+        FieldSet& s = FieldRegistry::Get().For<T>(#T);                             \
+        GF_FOR_EACH(GF_FIELD_ENTRY_, T, __VA_ARGS__)                               \
+        return true;                                                               \
+    }()
 #define GF_PROPERTY(T, name, getter, setter)                                      \
     [[maybe_unused]] static const bool GF_CONCAT(gfProp_, __LINE__) =             \
         gfAddProperty<T>(#T, #name, &T::getter, &T::setter)

@@ -79,7 +79,8 @@ GF_RECORD(Look, name, color);
 GF_ENUM(Mode, Idle, Spin, Wobble);
 GF_RECORD(Entry, id, value, price);
 GF_FIELDS(Spinner, speed, count, flag, label, axis, tilt, tint, mask, mode, entries, weights, target, buddy, prefab,
-          spots, mesh, look, looks, secret_);
+          secret_);
+GF_MORE_FIELDS(Spinner, spots, mesh, look, looks);
 GF_PROPERTY(Spinner, power, power, SetPower);
 
 // A component without fields of its own: only the inherited `enabled`.
