@@ -414,7 +414,8 @@ void PhysicsWorld::rebuildBody(PhysBody* pb) {
     if (fresh) {
         btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, pb->shape, btVector3(0, 0, 0));
         ci.m_friction = 0.6f;
-        ci.m_rollingFriction = 0.0f;
+        // A little rolling resistance: capsule ragdolls otherwise roll on for ever.
+        ci.m_rollingFriction = 0.02f;
         ci.m_restitution = 0.0f;
         ci.m_linearSleepingThreshold = 0.25f;
         ci.m_angularSleepingThreshold = 0.3f;

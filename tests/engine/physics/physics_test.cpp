@@ -597,7 +597,11 @@ TEST_F(PhysicsTest, KindChangeRefiltersAtOnce) {
 TEST_F(PhysicsTest, RestingRagdollSleepsAndPlayerNever) {
     StaticBox("ground", Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
     GameObject* hips = Object("hips", Vector3(0, 1, 0));
-    hips->AddComponent<BoxCollider>()->size = Vector3(0.6f, 0.3f, 0.4f);
+    // Two capsules along one axis: without rolling resistance this pair keeps rolling.
+    auto* hc = hips->AddComponent<CapsuleCollider>();
+    hc->radius = 0.15f;
+    hc->height = 0.6f;
+    hc->direction = 0;
     auto* hipsRb = hips->AddComponent<Rigidbody>();
     GameObject* leg = Object("leg", Vector3(0.6f, 1, 0), hips->transform());
     auto* lc = leg->AddComponent<CapsuleCollider>();
