@@ -35,7 +35,7 @@ set_target_properties(giantfall PROPERTIES
 target_link_options(giantfall PRIVATE
   "-sUSE_WEBGL2=1" "-sFULL_ES3=1" "-sMIN_WEBGL_VERSION=2" "-sMAX_WEBGL_VERSION=2"
   "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=64MB" "-sTOTAL_STACK=1MB"
-  "-sFORCE_FILESYSTEM=1" "-lidbfs.js"
+  "-sENVIRONMENT=web" "-sFORCE_FILESYSTEM=1" "-lidbfs.js"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','addRunDependency','removeRunDependency']"
   "-sMINIFY_HTML=0" "-sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0"
   "--shell-file" "${GF_WEB_DIR}/shell.html"

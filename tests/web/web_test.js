@@ -157,6 +157,12 @@ async function main() {
       return { has: true, ready: true, wasm };
     });
     check(sw.ready && sw.wasm, 'the offline cache holds the game');
+    if (sw.ready) {
+      await context.setOffline(true);
+      const offline = await page.reload({ waitUntil: 'load' }).then(() => firstFrame(page)).then(() => true, () => false);
+      check(offline, 'the installed game starts without a network');
+      await context.setOffline(false);
+    }
 
     // ---- the store across a browser restart ------------------------------------------------
     await context.close();
