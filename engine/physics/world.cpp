@@ -213,7 +213,9 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
         pc->body = raw;
         pc->dirty = true;
     }
-    for (PhysJoint* pj : jointList_) pj->dirty = true;
+    // Joints still waiting for a body may be complete now.
+    for (PhysJoint* pj : jointList_)
+        if (!pj->a || (pj->joint->connectedBody && !pj->b)) pj->dirty = true;
     anyDirty_ = true;
 }
 
