@@ -11,6 +11,7 @@
 #include "engine/assets/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/ui/sprites.h"
 
 uint32_t NextCodepoint(const std::string& s, size_t& i) {
     auto b = [&](size_t k) { return (uint32_t)(uint8_t)s[k]; };
@@ -120,12 +121,21 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::s
     return font;
 }
 
+void Font::Rehome(const std::shared_ptr<Image2D>& atlas, int x, int y) {
+    float ow = (float)atlas_->width, oh = (float)atlas_->height, W = (float)atlas->width, H = (float)atlas->height;
+    for (auto& [cp, g] : glyphs_) {
+        g.u0 = (g.u0 * ow + x) / W, g.u1 = (g.u1 * ow + x) / W;
+        g.v0 = (g.v0 * oh + y) / H, g.v1 = (g.v1 * oh + y) / H;
+    }
+    atlas_ = atlas;
+}
+
 const Font::Glyph* Font::glyph(uint32_t cp) const {
     auto it = glyphs_.find(cp);
     return it == glyphs_.end() ? fallback_ : &it->second;
 }
 
-std::shared_ptr<Font> Font::Default() {
+const std::shared_ptr<Font>& Font::Default() {
     static std::shared_ptr<Font> font;
     static bool tried = false;
     if (!tried) {
@@ -133,8 +143,12 @@ std::shared_ptr<Font> Font::Default() {
         std::string err;
         std::string path = Application::contentPath + "/fonts/DejaVuSans-Bold.ttf";
         font = Load(path, 44, &err);
-        if (!font) Log::Error(err);
-        else Assets::Register<Font>(font->name(), font);
+        if (!font) {
+            Log::Error(err);
+        } else {
+            Assets::Register<Font>(font->name(), font);
+            UISprites::AdoptFont(font);
+        }
     }
     return font;
 }

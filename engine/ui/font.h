@@ -21,7 +21,7 @@ public:
     // Reads and bakes a .ttf file; nullptr (with one line in `error`) when it cannot.
     static std::shared_ptr<Font> Load(const std::string& path, float bakeSize, std::string* error = nullptr);
     // content/fonts/DejaVuSans-Bold.ttf, loaded on first use; nullptr without the file.
-    static std::shared_ptr<Font> Default();
+    static const std::shared_ptr<Font>& Default();
 
     const std::string& name() const { return name_; }
     float bakeSize() const { return bakeSize_; }
@@ -31,6 +31,9 @@ public:
     float lineHeight() const { return ascent_ - descent_ + lineGap_; }
     const Glyph* glyph(uint32_t codepoint) const;
     const std::shared_ptr<Image2D>& atlas() const { return atlas_; }
+    // Moves the glyphs into a larger texture that holds a copy of the current atlas at
+    // pixel (x, y), so text and sprites can share one texture and one draw call.
+    void Rehome(const std::shared_ptr<Image2D>& atlas, int x, int y);
 
 private:
     std::string name_;

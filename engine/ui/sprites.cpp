@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/assets/assets.h"
+#include "engine/ui/font.h"
 
 namespace {
 using Sdf = std::function<float(Vector2)>;  // distance in pixels, negative inside
@@ -247,8 +248,16 @@ std::vector<Recipe> recipes() {
     return out;
 }
 
+struct Placed {
+    int x, y, w, h;
+    float inset;
+};
 struct Store {
     std::shared_ptr<Image2D> atlas;
+    std::shared_ptr<Image2D> sprites_only;
+    std::vector<Placed> placed;
+    std::shared_ptr<Font> font;
+    std::shared_ptr<Image2D> fontImage;
     std::map<std::string, std::shared_ptr<Sprite>> sprites;
     std::vector<std::string> order;
 };
@@ -261,6 +270,7 @@ std::unordered_map<const Sprite*, Vector4>& borders() {
     return b;
 }
 
+void compose();
 void build() {
     Store& s = store();
     std::vector<Recipe> rs = recipes();
@@ -297,22 +307,51 @@ void build() {
                 for (int k = 0; k < 4; ++k) dst[k] = src[k];
             }
     }
-    s.atlas = atlas;
+    s.sprites_only = atlas;
     for (size_t i = 0; i < rs.size(); ++i) {
         auto sp = std::make_shared<Sprite>();
         sp->name = rs[i].name;
-        sp->texture = atlas;
+        sp->pixelsPerUnit = 100;
         // "white" is sampled at its centre only, so plain-colour quads never touch an edge.
         float inset = rs[i].name == "white" ? 2.0f : 0.0f;
-        sp->u0 = (pos[i].first + inset) / (float)W;
-        sp->v0 = (pos[i].second + inset) / (float)H;
-        sp->u1 = (pos[i].first + rs[i].w - inset) / (float)W;
-        sp->v1 = (pos[i].second + rs[i].h - inset) / (float)H;
-        sp->pixelsPerUnit = 100;
+        s.placed.push_back({pos[i].first, pos[i].second, rs[i].w, rs[i].h, inset});
         s.sprites[rs[i].name] = sp;
         s.order.push_back(rs[i].name);
         if (rs[i].border.x > 0 || rs[i].border.y > 0 || rs[i].border.z > 0 || rs[i].border.w > 0)
             borders()[sp.get()] = rs[i].border;
+    }
+    compose();
+}
+
+// The shared texture: the pictures at the bottom, the adopted font's glyphs above them.
+void compose() {
+    Store& s = store();
+    const Image2D& pics = *s.sprites_only;
+    int W = pics.width, H = pics.height;
+    if (s.fontImage) {
+        W = std::max(W, s.fontImage->width);
+        int need = pics.height + s.fontImage->height;
+        H = 1;
+        while (H < need) H *= 2;
+    }
+    auto atlas = std::make_shared<Image2D>(W, H);
+    for (int y = 0; y < pics.height; ++y)
+        std::copy(pics.at(0, y), pics.at(0, y) + (size_t)pics.width * 4, atlas->at(0, y));
+    if (s.fontImage) {
+        const Image2D& f = *s.fontImage;
+        for (int y = 0; y < f.height; ++y)
+            std::copy(f.at(0, y), f.at(0, y) + (size_t)f.width * 4, atlas->at(0, pics.height + y));
+        s.font->Rehome(atlas, 0, pics.height);
+    }
+    s.atlas = atlas;
+    for (size_t i = 0; i < s.order.size(); ++i) {
+        Sprite& sp = *s.sprites[s.order[i]];
+        const Placed& p = s.placed[i];
+        sp.texture = atlas;
+        sp.u0 = (p.x + p.inset) / (float)W;
+        sp.v0 = (p.y + p.inset) / (float)H;
+        sp.u1 = (p.x + p.w - p.inset) / (float)W;
+        sp.v1 = (p.y + p.h - p.inset) / (float)H;
     }
 }
 }  // namespace
@@ -332,6 +371,14 @@ std::shared_ptr<Sprite> Get(const std::string& name) {
 std::vector<std::string> Names() {
     if (!store().atlas) build();
     return store().order;
+}
+void AdoptFont(const std::shared_ptr<Font>& font) {
+    if (!font || store().font == font) return;
+    if (!store().atlas) build();
+    Store& s = store();
+    s.font = font;
+    s.fontImage = font->atlas();
+    compose();
 }
 const std::shared_ptr<Image2D>& Atlas() {
     if (!store().atlas) build();

@@ -14,12 +14,17 @@
 #include "engine/math/math.h"
 #include "engine/render/image.h"
 
+class Font;
+
 namespace UISprites {
 // Draws the atlas once and (re-)registers every sprite as an asset; cheap when done.
 void EnsureRegistered();
 std::shared_ptr<Sprite> Get(const std::string& name);
 std::vector<std::string> Names();
 const std::shared_ptr<Image2D>& Atlas();
+// Copies the font's glyphs into the sprite atlas (the default font does this when it
+// loads), so a panel of pictures and texts draws as one batch.
+void AdoptFont(const std::shared_ptr<Font>& font);
 }  // namespace UISprites
 
 // Nine-slice border of a sprite in its own pixels: x left, y bottom, z right, w top.

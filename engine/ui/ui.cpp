@@ -59,6 +59,19 @@ const Sprite& whiteSprite() {
 }
 }  // namespace
 
+// What the UI needs of one object, found once per change of its component list.
+struct UINode {
+    size_t count = ~size_t(0);
+    RectTransform* rect = nullptr;
+    Button* button = nullptr;
+    std::vector<Graphic*> graphics;
+    std::vector<Outline*> outlines;
+    std::vector<CanvasGroup*> groups;
+};
+struct UISystem::NodeCache {
+    std::unordered_map<uint64_t, UINode> nodes;
+};
+
 // ---- RectTransform ------------------------------------------------------------------------
 
 void RectTransform::GetWorldCorners(Vector3 out[4]) const {
@@ -86,19 +99,20 @@ bool RectTransform::ContainsScreenPoint(Vector2 p) const {
 }
 
 struct UILayout {
-    static void Children(Transform* t, const UIRect& r) {
+    static void Children(UISystem& s, Transform* t, const UIRect& r) {
         for (Transform* ch : t->children()) {
             GameObject* go = ch->gameObject();
             if (go->destroyed()) continue;
-            if (auto* rt = go->GetComponent<RectTransform>()) {
-                Node(rt, r);
+            RectTransform* rt = s.node(go).rect;
+            if (rt && !rt->destroyed()) {
+                Node(s, rt, r);
             } else {
                 Vector3 lp = ch->localPosition();
-                Children(ch, {r.x - lp.x, r.y - lp.y, r.width, r.height});
+                Children(s, ch, {r.x - lp.x, r.y - lp.y, r.width, r.height});
             }
         }
     }
-    static void Node(RectTransform* rt, const UIRect& parent) {
+    static void Node(UISystem& s, RectTransform* rt, const UIRect& parent) {
         Transform* tr = rt->transform();
         Vector3 lp = tr->localPosition();
         Vector2 amin{parent.x + rt->anchorMin.x * parent.width, parent.y + rt->anchorMin.y * parent.height};
@@ -119,9 +133,9 @@ struct UILayout {
         rt->lastLocal_ = local;
         rt->lastAnchored_ = rt->anchoredPosition;
         rt->laidOut_ = true;
-        Children(tr, rt->rect_);
+        Children(s, tr, rt->rect_);
     }
-    static void Canvas(::Canvas* c) {
+    static void Canvas(UISystem& sys, ::Canvas* c) {
         Transform* tr = c->transform();
         float s = c->scaleFactor();
         float w = (float)Screen::width, h = (float)Screen::height;
@@ -139,13 +153,14 @@ struct UILayout {
             rt->lastAnchored_ = rt->anchoredPosition;
             rt->laidOut_ = true;
         }
-        Children(tr, r);
+        Children(sys, tr, r);
     }
 };
 
 void RectTransform::ForceLayout() {
     // Lay out from the canvas down so that parents' rects are current.
-    if (auto* c = GetComponentInParent<::Canvas>()) UILayout::Canvas(c);
+    if (auto* c = GetComponentInParent<::Canvas>())
+        if (Scene* sc = gameObject()->scene()) UILayout::Canvas(sc->system<UISystem>(), c);
 }
 
 // ---- Canvas -----------------------------------------------------------------------------
@@ -167,11 +182,19 @@ void Canvas::OnDisable() {
 
 // ---- builder ----------------------------------------------------------------------------
 
+namespace {
+struct RGBA8 {
+    uint8_t r, g, b, a;
+};
+inline uint8_t byte(float v) { return (uint8_t)(Mathf::Clamp01(v) * 255.0f + 0.5f); }
+}  // namespace
+
 UIVertex UIBuilder::vert(Vector2 p, Vector2 uv, const Color& c0) const {
     Color c = hasOverride_ ? Color(override_.r, override_.g, override_.b, override_.a * c0.a) : c0;
-    Vector3 w = m_.MultiplyPoint3x4({p.x + offset_.x, p.y + offset_.y, 0});
-    auto b = [](float v) { return (uint8_t)std::lround(Mathf::Clamp01(v) * 255.0f); };
-    return {w.x, w.y, uv.x, uv.y, b(c.r), b(c.g), b(c.b), b(c.a)};
+    float x = p.x + offset_.x, y = p.y + offset_.y;
+    // UI transforms are affine: only the x/y rows matter.
+    const float* m = m_.m;
+    return {m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13], uv.x, uv.y, byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
 
 void UIBuilder::Use(const Image2D* texture, uint32_t indexCount) {
@@ -185,10 +208,20 @@ void UIBuilder::Use(const Image2D* texture, uint32_t indexCount) {
 
 void UIBuilder::Quad(const Image2D* texture, const Vector2 pos[4], const Vector2 uv[4], const Color& color) {
     if (color.a <= 0 && !hasOverride_) return;
+    Color c = hasOverride_ ? Color(override_.r, override_.g, override_.b, override_.a * color.a) : color;
+    const RGBA8 k{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+    const float* m = m_.m;
     uint32_t base = (uint32_t)list_.vertices.size();
-    for (int i = 0; i < 4; ++i) list_.vertices.push_back(vert(pos[i], uv[i], color));
-    const uint32_t idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
-    list_.indices.insert(list_.indices.end(), idx, idx + 6);
+    list_.vertices.resize(base + 4);
+    UIVertex* v = &list_.vertices[base];
+    for (int i = 0; i < 4; ++i) {
+        float x = pos[i].x + offset_.x, y = pos[i].y + offset_.y;
+        v[i] = {m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13], uv[i].x, uv[i].y, k.r, k.g, k.b, k.a};
+    }
+    size_t ib = list_.indices.size();
+    list_.indices.resize(ib + 6);
+    uint32_t* idx = &list_.indices[ib];
+    idx[0] = base, idx[1] = base + 1, idx[2] = base + 2, idx[3] = base, idx[4] = base + 2, idx[5] = base + 3;
     Use(texture, 6);
 }
 
@@ -215,7 +248,7 @@ void UIBuilder::Polygon(const Image2D* texture, const std::vector<Vector2>& pos,
 // ---- Image ------------------------------------------------------------------------------
 
 void Image::Populate(UIBuilder& b, const Color& tint) {
-    RectTransform* rt = rectTransform();
+    const RectTransform* rt = b.target() ? b.target() : rectTransform();
     if (!rt) return;
     UIRect r = rt->rect();
     const Sprite& sp = sprite && sprite->texture ? *sprite : whiteSprite();
@@ -467,8 +500,8 @@ Vector2 Text::textSize() {
 }
 
 void Text::Populate(UIBuilder& b, const Color& tint) {
-    std::shared_ptr<Font> f = font ? font : Font::Default();
-    RectTransform* rt = rectTransform();
+    const std::shared_ptr<Font>& f = font ? font : Font::Default();
+    const RectTransform* rt = b.target() ? b.target() : rectTransform();
     if (!f || !rt || text.empty()) return;
     const TextLayoutOut& l = layout(*f, rt->rect());
     const Image2D* tex = f->atlas().get();
@@ -583,7 +616,8 @@ std::function<bool()> g_uiInputBlocker;
 }
 void UI::SetInputBlocker(std::function<bool()> blocked) { g_uiInputBlocker = std::move(blocked); }
 
-UISystem::UISystem(Scene& scene) : scene_(scene) { order = 100; }
+UISystem::UISystem(Scene& scene) : scene_(scene), cache_(std::make_unique<NodeCache>()) { order = 100; }
+UISystem::~UISystem() = default;
 
 void UISystem::AddCanvas(Canvas* c) {
     for (auto& r : canvases_)
@@ -594,7 +628,9 @@ void UISystem::RemoveCanvas(Canvas* c) {
     canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(), [c](const Ref<Canvas>& r) { return !r || r.get() == c; }),
                     canvases_.end());
 }
-void UISystem::OnObjectDestroyed(Object*) {}
+void UISystem::OnObjectDestroyed(Object* o) {
+    if (auto* go = dynamic_cast<GameObject*>(o)) cache_->nodes.erase(go->id().key());
+}
 
 std::vector<Canvas*> UISystem::sortedCanvases() {
     std::vector<Canvas*> out;
@@ -612,40 +648,63 @@ std::vector<Canvas*> UISystem::sortedCanvases() {
 }
 
 void UISystem::Layout() {
-    for (Canvas* c : sortedCanvases()) UILayout::Canvas(c);
+    for (Canvas* c : sortedCanvases()) UILayout::Canvas(*this, c);
     Collect();
 }
 
+
+const UINode& UISystem::node(GameObject* go) {
+    UINode& n = cache_->nodes[go->id().key()];
+    const auto& comps = go->components();
+    if (n.count == comps.size()) return n;
+    n = UINode();
+    n.count = comps.size();
+    for (auto& c : comps) {
+        Component* p = c.get();
+        if (auto* r = dynamic_cast<RectTransform*>(p)) n.rect = r;
+        else if (auto* g = dynamic_cast<Graphic*>(p)) n.graphics.push_back(g);
+        else if (auto* b = dynamic_cast<Button*>(p)) n.button = n.button ? n.button : b;
+        else if (auto* o = dynamic_cast<Outline*>(p)) n.outlines.push_back(o);
+        else if (auto* cg = dynamic_cast<CanvasGroup*>(p)) n.groups.push_back(cg);
+    }
+    return n;
+}
+
 namespace {
+template <class T> bool live(const T* c) { return c && !c->destroyed() && c->enabled(); }
+
 struct Visit {
+    UISystem& sys;
     UIBuilder* builder;  // nullptr: only collect raycast targets
-    std::function<void(Graphic*, Button*)> hit;
-    void Node(GameObject* go, float alpha, bool blocks) {
+    std::vector<std::pair<Graphic*, Button*>>* hits;
+    void Node(GameObject* go, float alpha, bool blocks, bool interactable, Button* nearest) {
         if (!go->activeSelf()) return;
-        for (auto* g : go->GetComponents<CanvasGroup>())
-            if (g->enabled()) {
+        const UINode& n = sys.node(go);
+        for (CanvasGroup* g : n.groups)
+            if (live(g)) {
                 alpha *= g->alpha;
                 blocks = blocks && g->blocksRaycasts;
+                interactable = interactable && g->interactable;
             }
+        Button* own = n.button && !n.button->destroyed() ? n.button : nullptr;
+        if (own) nearest = own;
         Graphic* gr = nullptr;
-        for (auto* g : go->GetComponents<Graphic>())
-            if (g->enabled()) {
+        for (Graphic* g : n.graphics)
+            if (live(g)) {
                 gr = g;
                 break;
             }
-        if (gr) {
-            Button* own = go->GetComponent<Button>();
-            if (builder && gr->rectTransform()) {
+        if (gr && n.rect) {
+            if (builder) {
                 Color tint(1, 1, 1, alpha);
                 if (own && own->enabled() && (!own->targetGraphic || own->targetGraphic.get() == gr)) {
-                    Color state = !own->IsInteractable() ? own->disabledColor
-                                  : own->pressed()       ? own->pressedColor
-                                                         : own->normalColor;
-                    tint = mul(tint, state);
+                    bool on = own->interactable && interactable;
+                    tint = mul(tint, !on ? own->disabledColor : own->pressed() ? own->pressedColor : own->normalColor);
                 }
                 builder->SetTransform(gr->transform()->localToWorldMatrix());
-                for (auto* o : go->GetComponents<Outline>()) {
-                    if (!o->enabled()) continue;
+                builder->SetTarget(n.rect);
+                for (Outline* o : n.outlines) {
+                    if (!live(o)) continue;
                     Color ec = o->effectColor;
                     if (!o->useGraphicAlpha) ec.a /= std::max(1e-3f, gr->color.a * tint.a);
                     builder->SetColorOverride(&ec);
@@ -659,26 +718,29 @@ struct Visit {
                     builder->SetOffset({});
                 }
                 gr->Populate(*builder, tint);
+                builder->SetTarget(nullptr);
             }
-            if (hit && gr->raycastTarget && blocks) hit(gr, go->GetComponentInParent<Button>());
+            if (hits && gr->raycastTarget && blocks) hits->push_back({gr, nearest});
         }
         for (Transform* ch : go->transform()->children())
-            if (!ch->gameObject()->destroyed()) Node(ch->gameObject(), alpha, blocks);
+            if (!ch->gameObject()->destroyed()) Node(ch->gameObject(), alpha, blocks, interactable, nearest);
     }
 };
 }  // namespace
 
 void UISystem::Collect() {
     hits_.clear();
-    Visit v{nullptr, [this](Graphic* g, Button* b) { hits_.push_back({g, b}); }};
-    for (Canvas* c : sortedCanvases()) v.Node(c->gameObject(), 1, true);
+    std::vector<std::pair<Graphic*, Button*>> found;
+    Visit v{*this, nullptr, &found};
+    for (Canvas* c : sortedCanvases()) v.Node(c->gameObject(), 1, true, true, nullptr);
+    for (auto& [g, b] : found) hits_.push_back({g, b});
 }
 
 void UISystem::Build() {
     list_.Clear();
     UIBuilder b(list_);
-    Visit v{&b, nullptr};
-    for (Canvas* c : sortedCanvases()) v.Node(c->gameObject(), 1, true);
+    Visit v{*this, &b, nullptr};
+    for (Canvas* c : sortedCanvases()) v.Node(c->gameObject(), 1, true, true, nullptr);
 }
 
 Graphic* UISystem::Raycast(Vector2 p) {

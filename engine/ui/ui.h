@@ -198,6 +198,9 @@ public:
     // Maps local coordinates (the graphic's own units, relative to its pivot) to pixels.
     void SetTransform(const Matrix4x4& m) { m_ = m; }
     void SetOffset(Vector2 pixels) { offset_ = pixels; }
+    // The rect transform of the graphic being written (saves each graphic a lookup).
+    void SetTarget(const RectTransform* rt) { target_ = rt; }
+    const RectTransform* target() const { return target_; }
     void SetColorOverride(const Color* c) { override_ = c ? *c : Color(); hasOverride_ = c != nullptr; }
     // A local-space quad: corners lower-left, upper-left, upper-right, lower-right.
     void Quad(const Image2D* texture, const Vector2 pos[4], const Vector2 uv[4], const Color& color);
@@ -215,6 +218,7 @@ private:
     UIDrawList& list_;
     Matrix4x4 m_ = Matrix4x4::identity();
     Vector2 offset_;
+    const RectTransform* target_ = nullptr;
     Color override_;
     bool hasOverride_ = false;
 };
@@ -223,6 +227,7 @@ private:
 class UISystem : public SceneSystem {
 public:
     explicit UISystem(Scene& scene);
+    ~UISystem() override;
     void PostLateUpdate() override;
     void OnObjectDestroyed(Object* o) override;
 
@@ -243,8 +248,11 @@ public:
 
     void AddCanvas(Canvas* c);
     void RemoveCanvas(Canvas* c);
+    // The UI components of an object, cached until its component list changes.
+    const struct UINode& node(GameObject* go);
 
 private:
+    struct NodeCache;
     void HandlePointer();
     std::vector<Canvas*> sortedCanvases();
     void Collect();
@@ -258,6 +266,7 @@ private:
     Ref<Button> pressed_;
     UIDrawList list_;
     bool pointerOverUI_ = false;
+    std::unique_ptr<NodeCache> cache_;
 };
 
 // Text drawn straight into a builder (overlays, tools), wrapped to the rect, in the

@@ -92,16 +92,20 @@ TEST_F(UITest, DrawOrderFollowsTheHierarchyAndBatchesByTexture) {
     label->gameObject()->AddComponent<Text>()->text = "HELLO";
     step();
     const UIDrawList& l = ui().drawList();
-    ASSERT_EQ(l.commands.size(), 2u);  // panel + coin share the sprite atlas, then the font
+    // Pictures and glyphs share one texture: the whole panel is one batch.
+    ASSERT_EQ(l.commands.size(), 1u);
     EXPECT_EQ(l.commands[0].texture, UISprites::Atlas().get());
-    EXPECT_EQ(l.commands[0].indexCount, 12u);
-    EXPECT_EQ(l.commands[1].texture, Font::Default()->atlas().get());
+    EXPECT_EQ(Font::Default()->atlas().get(), UISprites::Atlas().get());
     EXPECT_EQ(l.vertices[0].r, 255);
     EXPECT_EQ(l.vertices[0].g, 0);
-    // Moving the back panel last puts it on top: now three batches.
+    EXPECT_EQ(l.vertices[4].r, 255);  // the coin's vertices (white tint) follow
+    // Moving the back panel last draws it on top: its red quad comes last.
     back->transform()->SetAsLastSibling();
     step();
-    EXPECT_EQ(ui().drawList().commands.size(), 3u);
+    const UIDrawList& m = ui().drawList();
+    EXPECT_EQ(m.vertices.back().g, 0);
+    EXPECT_EQ(m.vertices.back().r, 255);
+    EXPECT_EQ(m.vertices[0].g, 255);
     // Inactive or disabled graphics draw nothing; a group fades its subtree.
     back->gameObject()->SetActive(false);
     front->SetEnabled(false);
