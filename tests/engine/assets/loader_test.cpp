@@ -96,8 +96,6 @@ protected:
         std::filesystem::create_directories(dir_ / "prefabs");
         savedContent_ = Application::contentPath;
         Application::contentPath = dir_.string();
-        LayerMask::SetLayerName(8, "Ground");
-        LayerMask::SetLayerName(9, "Wrap");
         auto m = std::make_shared<TestMesh>();
         m->triangles = 12;
         Assets::Register<TestMesh>("Cube", m);
@@ -156,6 +154,7 @@ TEST_F(AssetFiles, SceneFileBuildsHierarchyWithFieldsBeforeWaking) {
     EXPECT_TRUE(sp->awakeSawTarget);
     EXPECT_EQ(sp->target.get(), s.Find("Base/Gun")->transform());
     EXPECT_EQ(s.Find("Base/Gun")->layer, 8);
+    EXPECT_EQ(LayerMask::LayerToName(8), "Ground");
     Vector3 e = s.Find("Base/Gun")->transform()->localEulerAngles();
     EXPECT_NEAR(e.z, 90, 1e-3);
     ASSERT_NE(sp->mesh, nullptr);
@@ -174,7 +173,7 @@ TEST_F(AssetFiles, SceneFileBuildsHierarchyWithFieldsBeforeWaking) {
     GameObject* placed = s.Find("Tower/Turret");
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(placed->tag, "Enemy");
-    EXPECT_EQ(placed->layer, 9);
+    EXPECT_EQ(placed->layer, LayerMask::NameToLayer("Wrap"));
     EXPECT_EQ(placed->transform()->localPosition(), Vector3(0, 10, 0));
     EXPECT_EQ(placed->transform()->localScale(), Vector3(2, 2, 2));
     auto* placedSp = placed->GetComponent<Spinner>();
@@ -336,7 +335,7 @@ TEST_F(AssetFiles, SavedSceneReadsBackTheSame) {
     sp->axis = Vector3(1, 0, 0);
     sp->tilt = Quaternion::Euler(0, 45, 0);
     sp->tint = Color(0.25f, 0.5f, 1, 0.75f);
-    sp->mask = LayerMask((1u << 8) | (1u << 9));
+    sp->mask = LayerMask((1u << 8) | (1u << 11));
     sp->mode = Mode::Spin;
     sp->entries = {{"hp", 3, 100}, {"attack", 0.5f, 250}};
     sp->weights = {0.3f, 0.7f};
