@@ -39,6 +39,7 @@ struct AnimatorClipInfo {
 class Animator : public Behaviour {
 public:
     Animator() = default;
+    // A copy takes the settings, not the hook (it may point at the original's neighbours).
     Animator(const Animator& o)
         : Behaviour(o), controller(o.controller), applyRootMotion(o.applyRootMotion), speed(o.speed) {}
 
