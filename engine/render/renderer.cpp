@@ -623,9 +623,8 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
     d.camRight = cr * Vector3::right();
     d.camUp = cr * Vector3::up();
     d.camFwd = cr * Vector3::forward();
-    Matrix4x4 proj = Matrix4x4::Perspective(camera->fieldOfView, (float)d.width / (float)d.height,
-                                            camera->nearClipPlane, camera->farClipPlane);
-    d.viewProj = proj * camera->worldToCameraMatrix();
+    // The camera's own matrices, so that what is drawn is what its rays and screen points say.
+    d.viewProj = camera->viewProjectionMatrix();
     const Frustum frustum(d.viewProj);
     d.lightDir = Vector3{-0.35f, -1.0f, 0.45f}.normalized();
     d.lightColor = Color(0.85f, 0.82f, 0.75f);
