@@ -80,6 +80,8 @@
   Module['onRuntimeInitialized'] = function () {
     page.frames = Module.cwrap('gf_web_frames', 'number', []);
     page.presses = Module.cwrap('gf_web_primary_presses', 'number', []);
+    var lastPress = Module.cwrap('gf_web_last_press', 'number', ['number']);
+    page.lastPress = function () { return [lastPress(0), lastPress(1)]; };
     page.store = {
       getInt: Module.cwrap('gf_web_store_get_int', 'number', ['string', 'number']),
       setInt: Module.cwrap('gf_web_store_set_int', null, ['string', 'number']),

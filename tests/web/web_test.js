@@ -108,6 +108,11 @@ async function main() {
     await page.touchscreen.tap(PHONE.width / 2, PHONE.height * 0.6);
     await page.waitForFunction((b) => window.giantfall.presses() > b, before, { timeout: 10000 }).catch(() => {});
     check(await page.evaluate((b) => window.giantfall.presses() === b + 1, before), 'a touch tap reaches the game as one press');
+    // The game counts pixels from the bottom left: CSS (180, 384) at ratio 2 is (360, 512).
+    const at = await page.evaluate(() => window.giantfall.lastPress());
+    const want = [PHONE.width / 2 * PHONE.ratio, (PHONE.height - PHONE.height * 0.6) * PHONE.ratio];
+    check(Math.abs(at[0] - want[0]) <= 1 && Math.abs(at[1] - want[1]) <= 1,
+          `the tap lands where it was made, in the game's pixels (${at.map((v) => v.toFixed(0))}, expected ${want})`);
     check(await page.evaluate(() => !!(Module.gfAudio && Module.gfAudio.ctx)), 'the first touch starts the audio output');
     await page.waitForFunction(() => Module.gfAudio.blocks > 0, null, { timeout: 5000 }).catch(() => {});
     check(await page.evaluate(() => Module.gfAudio.ctx.state === 'running' && Module.gfAudio.blocks > 0),

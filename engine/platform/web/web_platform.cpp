@@ -27,6 +27,7 @@ struct Page {
     long touchId = -1;  // the touch that acts as the pointer; others are ignored
     bool mouseDown = false;
     int presses = 0;
+    Vector3 lastPress;
     long frames = 0;
 };
 Page& page() {
@@ -172,7 +173,10 @@ void frame() {
     fitCanvas();
     Engine::Frame((float)dt);
     // Input still holds this frame's state until the next one begins.
-    if (Input::GetMouseButtonDown(0)) ++p.presses;
+    if (Input::GetMouseButtonDown(0)) {
+        ++p.presses;
+        p.lastPress = Input::mousePosition();
+    }
     emscripten_webgl_make_context_current(p.gl);
     if (p.present) {
         p.present(p.width, p.height);
@@ -251,3 +255,7 @@ bool Run(const Config& config, PresentFn present, StartFn start, std::string& er
 // Read by the page (window.giantfall) and by its test.
 extern "C" EMSCRIPTEN_KEEPALIVE int gf_web_primary_presses() { return WebPlatform::primaryPresses(); }
 extern "C" EMSCRIPTEN_KEEPALIVE int gf_web_frames() { return (int)WebPlatform::framesRun(); }
+// Where the game saw the last press, in its pixels (origin bottom-left): axis 0 is x, 1 is y.
+extern "C" EMSCRIPTEN_KEEPALIVE float gf_web_last_press(int axis) {
+    return axis == 0 ? page().lastPress.x : page().lastPress.y;
+}
