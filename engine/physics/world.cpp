@@ -248,6 +248,8 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
     }
     removeBodyObject(pb);
     bodyList_.erase(std::remove(bodyList_.begin(), bodyList_.end(), pb), bodyList_.end());
+    writeOrder_.erase(std::remove(writeOrder_.begin(), writeOrder_.end(), pb), writeOrder_.end());
+    bodyOrderDirty_ = true;
     bodies_.erase(rb);
     anyDirty_ = true;
 }
@@ -320,6 +322,9 @@ void PhysicsWorld::removeBodyObject(PhysBody* pb) {
 
 void PhysicsWorld::detachCollider(PhysCollider* pc) {
     if (PhysBody* pb = pc->body) {
+        // The body's shape may point at this collider's: keep the body out of Bullet until
+        // it is rebuilt without it.
+        if (std::find(pb->solids.begin(), pb->solids.end(), pc) != pb->solids.end()) removeBodyObject(pb);
         auto& s = pb->solids;
         s.erase(std::remove(s.begin(), s.end(), pc), s.end());
         auto& t = pb->triggers;
