@@ -1,0 +1,65 @@
+// The executable's windowed run end to end: a screenshot of frame N offscreen, and the
+// one-line refusal without a display. Skips when the game was not built next to the tests.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/render/image.h"
+
+namespace {
+
+std::string Game() { return std::string(GF_BINARY_DIR) + "/giantfall"; }
+
+bool Exists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+// Runs a shell command; returns its exit status and what it wrote to standard error.
+int RunCommand(const std::string& cmd, const std::string& tag, std::string& err) {
+    // Tests run in parallel: each keeps its own files.
+    const std::string errFile = std::string(GF_BINARY_DIR) + "/screenshot_run_" + tag + ".txt";
+    int rc = std::system((cmd + " 2>" + errFile + " >/dev/null").c_str());
+    std::ifstream in(errFile);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    err = ss.str();
+    std::remove(errFile.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+}  // namespace
+
+TEST(ScreenshotRun, WritesFrameNOffscreenAndNamesTheDriver) {
+    if (!Exists(Game())) GTEST_SKIP() << Game() << " is not built";
+    const std::string shot = std::string(GF_BINARY_DIR) + "/screenshot_run.png";
+    std::remove(shot.c_str());
+    std::string err;
+    int rc = RunCommand("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + Game() + " --size 90x160 --save-dir " +
+                            std::string(GF_BINARY_DIR) + "/screenshot_run_save1 --frames 3 --screenshot " + shot,
+                        "shot", err);
+    ASSERT_EQ(rc, 0) << err;
+    EXPECT_NE(err.find("video driver offscreen"), std::string::npos) << err;
+    Image2D img;
+    ASSERT_TRUE(ReadPNG(shot, img));
+    EXPECT_EQ(img.width, 90);
+    EXPECT_EQ(img.height, 160);
+    std::remove(shot.c_str());
+}
+
+TEST(ScreenshotRun, WithoutADisplayTheGameSaysSoInOneLine) {
+    if (!Exists(Game())) GTEST_SKIP() << Game() << " is not built";
+    std::string err;
+    int rc = RunCommand("env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY " + Game() + " --save-dir " +
+                            std::string(GF_BINARY_DIR) + "/screenshot_run_save2 --frames 3",
+                        "nodisplay", err);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
