@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/assets/fields.h"
 #include "engine/core/engine.h"
 #include "engine/core/numtext.h"
 #include "engine/core/registry.h"
@@ -79,6 +80,29 @@ Component* firstEnabled(const ComponentType& type) {
     }
     return nullptr;
 }
+// Writes a field's value the way the console answers: numbers as shortest round-trip text,
+// vectors and lists as space-separated numbers, an empty reference as "none".
+class TextWriter : public FieldWriter {
+public:
+    std::string out;
+    void Null() override { put("none"); }
+    void Bool(bool v) override { put(v ? "true" : "false"); }
+    void Integer(long long v) override { put(std::to_string(v)); }
+    void Number(double v) override { put(ShortestFloatText((float)v)); }
+    void String(const std::string& v) override { put(v); }
+    void BeginArray() override {}
+    void EndArray() override {}
+    void BeginObject() override {}
+    void Key(const std::string& k) override { put(k + ":"); }
+    void EndObject() override {}
+    void Reference(const GameObject* go) override { put(go ? go->name : "none"); }
+
+private:
+    void put(const std::string& t) {
+        if (!out.empty()) out += ' ';
+        out += t;
+    }
+};
 }  // namespace
 
 void Console::AddCommand(const std::string& name, Handler fn) { extraCommands()[name] = std::move(fn); }
@@ -177,6 +201,21 @@ std::string Console::Execute(const std::string& line) {
     if (cmd == "exists") {
         if (!want(2)) return "error: usage: exists NAME";
         return SceneManager::GetActiveScene().Find(a[1]) ? "true" : "false";
+    }
+    if (cmd == "get") {
+        if (!want(2)) return "error: usage: get Component.field";
+        size_t dot = a[1].find('.');
+        if (dot == std::string::npos) return "error: usage: get Component.field";
+        std::string typeName = a[1].substr(0, dot), field = a[1].substr(dot + 1);
+        const ComponentType* type = TypeRegistry::Get().Find(typeName);
+        if (!type) return "error: unknown component " + typeName;
+        Component* c = firstOfType(*type);
+        if (!c) return "error: no " + typeName + " in the scene";
+        const FieldDesc* f = FieldRegistry::Get().Find(*c, field);
+        if (!f || !f->write) return "error: " + typeName + " has no field " + field;
+        TextWriter w;
+        f->write(*c, w);
+        return w.out.empty() ? "none" : w.out;
     }
     if (cmd == "pos") {
         if (!want(2)) return "error: usage: pos NAME";

@@ -2,12 +2,24 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "engine/core/engine.h"
+#include "engine/loc/loc.h"
 #include "game/services/Brevlo.h"
 
 bool GameBoot(const AppOptions& o) {
     // Command line over environment over defaults; analytics land in the save folder.
     Brevlo::Configure(BrevloSettings::ForRun(o.ads, o.cohort, Application::persistentDataPath));
+    // The player's language where we have it (LC_ALL, LC_MESSAGES, LANG), else English.
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) {
+            std::string code = Loc::MatchLocale(v);
+            if (!code.empty()) Loc::SetLanguage(code);
+            break;
+        }
+    }
     SceneManager::SetFallbackExists([](const std::string& name) {
         struct stat st;
         return stat((Application::contentPath + "/scenes/" + name + ".json").c_str(), &st) == 0;

@@ -1,0 +1,6 @@
+#include "game/flow/GameManager.h"
+
+#include "engine/assets/fields.h"
+
+GF_COMPONENT(GameManager);
+GF_FIELDS(GameManager, hard);

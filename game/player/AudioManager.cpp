@@ -1,0 +1,5 @@
+#include "game/player/AudioManager.h"
+
+#include "engine/core/registry.h"
+
+GF_COMPONENT(AudioManager);
