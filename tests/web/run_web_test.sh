@@ -11,7 +11,7 @@ CHROMIUM=${GF_CHROMIUM:-$(command -v chromium || command -v chromium-browser || 
 skip() { echo "web test skipped: $*"; exit 77; }
 command -v emcc >/dev/null 2>&1 || skip "emscripten is not installed (apt-get install emscripten)"
 command -v node >/dev/null 2>&1 || skip "node is not installed (apt-get install nodejs)"
-[ -n "$CHROMIUM" ] || skip "Chromium is not installed (apt-get install chromium)"
+[ -n "$CHROMIUM" ] && [ -x "$CHROMIUM" ] || skip "Chromium is not installed (apt-get install chromium)"
 export GF_CHROMIUM="$CHROMIUM"
 
 if [ ! -d "$ROOT/tools/web/node_modules/playwright-core" ]; then
