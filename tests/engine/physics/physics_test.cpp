@@ -761,3 +761,85 @@ TEST_F(PhysicsTest, SceneFileFieldsAndCopiesMakeIndependentBodies) {
 }
 
 }  // namespace
+
+namespace {
+
+// Picks up whatever enters it, as a coin or a kill zone does.
+struct Eater : Behaviour {
+    int eaten = 0;
+    void OnTriggerEnter(Collider* c) override {
+        ++eaten;
+        Destroy(c->attachedRigidbody() ? c->attachedRigidbody()->gameObject() : c->gameObject());
+    }
+};
+GF_COMPONENT(Eater);
+
+TEST_F(PhysicsTest, ObjectDestroyedInsideCallbackHearsNothingMore) {
+    Physics::gravity = Vector3::zero();
+    BoxCollider* zone = StaticBox("zone", Vector3::zero(), Vector3(2, 2, 2), true);
+    auto* eater = zone->gameObject()->AddComponent<Eater>();
+    Rigidbody* ball = Ball("ball", Vector3::zero(), 0.25f);
+    auto* rec = ball->gameObject()->AddComponent<Recorder>();
+    Ref<Recorder> recRef = rec;
+    Step(3);
+    EXPECT_EQ(eater->eaten, 1);
+    EXPECT_FALSE(recRef);  // gone, and it never heard its own enter after being eaten
+}
+
+TEST_F(PhysicsTest, RagdollRoundTripKeepsHierarchyConsistent) {
+    StaticBox("ground", Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
+    GameObject* root = Object("root", Vector3(0, 2, 0));
+    root->AddComponent<BoxCollider>()->size = Vector3(0.6f, 1.8f, 0.6f);
+    auto* rootRb = root->AddComponent<Rigidbody>();
+    rootRb->constraints = RigidbodyConstraints::FreezeRotation;
+    std::vector<Rigidbody*> bones;
+    Transform* parent = root->transform();
+    for (int i = 0; i < 4; ++i) {
+        GameObject* b = Object("bone", parent->position() + Vector3(0, -0.4f, 0.1f), parent);
+        auto* c = b->AddComponent<CapsuleCollider>();
+        c->radius = 0.1f;
+        c->height = 0.4f;
+        c->SetEnabled(false);  // animated: only the main collider is on
+        auto* rb = b->AddComponent<Rigidbody>();
+        rb->isKinematic = true;
+        if (!bones.empty()) b->AddComponent<CharacterJoint>()->connectedBody = bones.back();
+        bones.push_back(rb);
+        parent = b->transform();
+    }
+    Step(20);
+    // The root fell and carried its kinematic bones along.
+    EXPECT_LT(root->transform()->position().y, 1.5f);
+    EXPECT_NEAR(bones[0]->transform()->position().y - root->transform()->position().y, -0.4f, 1e-4f);
+    for (int round = 0; round < 2; ++round) {
+        root->GetComponent<BoxCollider>()->SetEnabled(false);
+        for (Rigidbody* rb : bones) {
+            rb->GetComponent<CapsuleCollider>()->SetEnabled(true);
+            rb->SetMass(rb->mass * 3);
+            rb->SetIsKinematic(false);
+        }
+        Step(60);
+        for (Rigidbody* rb : bones) EXPECT_GT(rb->transform()->position().y, -0.05f);  // on, not in, the ground
+        // The root has no collider while ragdolled and has fallen away; bring it back up, as a
+        // revive does, before animating again.
+        EXPECT_LT(root->transform()->position().y, -1.0f);
+        rootRb->SetPosition(Vector3(0, 2, 0));
+        rootRb->SetVelocity(Vector3::zero());
+        root->GetComponent<BoxCollider>()->SetEnabled(true);
+        for (Rigidbody* rb : bones) {
+            rb->GetComponent<CapsuleCollider>()->SetEnabled(false);
+            rb->SetIsKinematic(true);
+        }
+        Step(10);
+    }
+    EXPECT_NEAR(bones[0]->mass, 9.0f, 1e-6f);
+    // Tearing the rig down piece by piece, then all at once, while it is simulated.
+    Destroy(bones[2]);
+    Destroy(bones[1]->GetComponent<CharacterJoint>());
+    Step(5);
+    Destroy(root);
+    Step(5);
+    EXPECT_EQ(scene().FindObjectOfType<Rigidbody>(), nullptr);
+    EXPECT_EQ(scene().FindObjectOfType<Collider>()->name(), "ground");
+}
+
+}  // namespace
