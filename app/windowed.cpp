@@ -11,6 +11,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/demo_ui.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/camera.h"
 #include "engine/render/image.h"
@@ -97,6 +98,8 @@ int RunWindowed(const AppOptions& o) {
     Screen::height = window.drawableHeight();
     renderer.SetViewport(Screen::width, Screen::height);
 
+    // The renderer's showcase is always there to look at: --scene RenderDemo.
+    if (!SceneManager::HasScene("RenderDemo")) SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
     SceneManager::LoadSceneNow(o.scene);
     // A screenshot run steps fixed 1/60 s frames so the same command gives the same picture.
     const long lastFrame = capture ? (o.frames > 0 ? o.frames : 1) : o.frames;
