@@ -26,6 +26,11 @@ void installPump() {
     done = true;
     Engine::AddFrameBeginHook([] { Audio::Pump(Time::unscaledDeltaTime); });
 }
+// From the first frame on, so a windowed run opens its device (or says it is silent) at start.
+[[maybe_unused]] const bool g_pump = [] {
+    installPump();
+    return true;
+}();
 }  // namespace
 
 // ---- AudioSource ---------------------------------------------------------------------------

@@ -99,12 +99,13 @@ private:
 
 namespace Audio {
 // Opens the SDL audio device (SDL_AUDIODRIVER picks the driver; "dummy" in CI). Without
-// one the game runs silent and says so in one line. False when silent.
+// one the game runs silent and says so in one line. False when silent. A run that is not
+// headless calls this by itself on its first frame.
 bool Start();
 void Shutdown();
 bool deviceOpen();
 std::string driverName();
 // Once per frame with real seconds: keeps the device fed or, silent, advances the voices.
-// Installed as a frame hook by the first source; call by hand only in tests.
+// Installed as a frame hook; call by hand only in tests.
 void Pump(float realSeconds);
 }  // namespace Audio

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -54,6 +55,12 @@ bool deviceOpen() { return g_dev != 0; }
 std::string driverName() { return g_driver; }
 
 void Pump(float realSeconds) {
+    // A windowed run opens the device on its first frame; headless runs never do.
+    static bool tried = false;
+    if (!tried && !Application::headless) {
+        tried = true;
+        Start();
+    }
     Mixer& m = Mixer::Get();
     if (!g_dev) {
         // Silent: voices still move on, so sounds end when they would have.

@@ -321,6 +321,9 @@ void build() {
             borders()[sp.get()] = rs[i].border;
     }
     compose();
+    // Texts are on nearly every panel: bring the font's glyphs in now rather than moving
+    // the atlas under a frame already half drawn.
+    Font::Default();
 }
 
 // The shared texture: the pictures at the bottom, the adopted font's glyphs above them.
