@@ -333,3 +333,33 @@ TEST_F(GL, DemoSceneMatchesGoldenImage) {
     }
     EXPECT_GT(renderer_->stats().triangles, 1000);
 }
+
+// Transparent things draw back to front whatever order they were made in, so the nearer
+// one's colour dominates.
+TEST_F(GL, TransparencyIsSortedBackToFront) {
+    Camera* cam = MakeCamera({0, 0, -5}, {0, 0, 0});
+    NoFog();
+    auto white = std::make_shared<Sprite>();
+    white->texture = std::make_shared<Image2D>(2, 2);
+    for (auto& v : white->texture->rgba) v = 255;
+    auto sprite = [&](float z, const Color& c) {
+        GameObject* g = scene().CreateGameObject("S");
+        g->transform()->SetPosition({0, 0, z});
+        auto* s = g->AddComponent<SpriteRenderer>();
+        s->sprite = white;
+        s->size = {2, 2};
+        s->color = c;
+    };
+    sprite(0, Color(1, 0, 0, 0.8f));  // near, made first
+    sprite(3, Color(0, 1, 0, 0.8f));  // far
+    // A transparent box further off still, and an opaque one behind everything.
+    MeshRenderer* glass = MakeBox({0, 0, 6}, Color(1, 1, 1, 0.5f), 3);
+    MakeBox({0, 0, 20}, Color(0, 0, 0), 6);
+    Vector3 c = cam->WorldToScreenPoint({0, 0, 0});
+    Color got = Pixel(Render(), (int)c.x, (int)c.y);
+    // red*0.8 + (green*0.8 + (white*0.5 + black*0.5)*0.2)*0.2
+    EXPECT_TRUE(Near(got, Color(0.82f, 0.18f, 0.02f), 0.03f)) << got.r << "," << got.g << "," << got.b;
+    glass->material().color.a = 1;  // now opaque: no longer blended
+    got = Pixel(Render(), (int)c.x, (int)c.y);
+    EXPECT_TRUE(Near(got, Color(0.84f, 0.2f, 0.04f), 0.03f)) << got.r << "," << got.g << "," << got.b;
+}
