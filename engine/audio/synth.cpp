@@ -55,6 +55,21 @@ std::string str(const nlohmann::json& j, const char* k, const std::string& def) 
     return it != j.end() && it->is_string() ? it->get<std::string>() : def;
 }
 
+// Band-limiting correction at the jumps of saw and square waves (polyBLEP), so high notes
+// do not fold back into a haze of aliased partials.
+double polyblep(double t, double dt) {
+    if (dt <= 0) return 0;
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1;
+    }
+    if (t > 1 - dt) {
+        t = (t - 1) / dt;
+        return t * t + t + t + 1;
+    }
+    return 0;
+}
+
 // Envelope value at t seconds of a layer lasting `len`.
 double envelope(double t, double len, double a, double d, double s, double r) {
     if (t < 0 || t > len) return 0;
@@ -121,12 +136,19 @@ std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::s
                 }
                 x = held;
             } else {
+                double dt = std::min(0.5, std::fabs(f) / fs);
                 phase += f / fs;
                 phase -= std::floor(phase);
-                if (wave == "sine") x = std::sin(kTwoPi * phase);
-                else if (wave == "square") x = phase < duty ? 1 : -1;
-                else if (wave == "saw") x = 2 * phase - 1;
-                else x = 1 - 4 * std::fabs(phase - 0.5);
+                if (wave == "sine") {
+                    x = std::sin(kTwoPi * phase);
+                } else if (wave == "square") {
+                    double p2 = phase + 1 - duty;
+                    x = (phase < duty ? 1 : -1) + polyblep(phase, dt) - polyblep(p2 - std::floor(p2), dt);
+                } else if (wave == "saw") {
+                    x = 2 * phase - 1 - polyblep(phase, dt);
+                } else {
+                    x = 1 - 4 * std::fabs(phase - 0.5);
+                }
             }
             if (!ftype.empty()) {
                 if ((i - i0) % 32 == 0) bq.Set(ftype, c0 * std::pow(c1 / std::max(1.0, c0), u), q, fs);
