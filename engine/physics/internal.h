@@ -2,6 +2,8 @@
 // Conversions and shape building shared by the physics sources.
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 

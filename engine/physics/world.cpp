@@ -479,13 +479,14 @@ void PhysicsWorld::applyBodySettings(PhysBody* pb) {
             if (kindChanged) {
                 b->forceActivationState(rb->canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
                 b->setDeactivationTime(0);
-                if (pb->builtMass >= 0) pb->settleSteps = kSettleSteps;  // was kinematic
+                if (pb->kindApplied) pb->settleSteps = kSettleSteps;  // was kinematic
             }
         }
         b->updateInertiaTensor();
         pb->builtMass = mass;
         if (kindChanged) {
             pb->builtKinematic = rb->isKinematic;
+            pb->kindApplied = true;
             // Bullet filtered this body's pairs by its old kind: re-add it and its triggers.
             if (pb->inWorld) {
                 world_->removeRigidBody(b);

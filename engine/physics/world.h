@@ -67,6 +67,7 @@ struct PhysBody {
     bool haveLastWorld = false;
     Vector3 preStepVelocity;
     int settleSteps = 0;           // steps left of the depenetration cap after turning dynamic
+    bool kindApplied = false;      // the body has had a kind in Bullet before
     bool kinematicTargetSet = false;
     btTransform kinematicTarget;
 };

@@ -568,30 +568,42 @@ TEST_F(PhysicsTest, DisabledOrDestroyedColliderEndsPairsSilently) {
     EXPECT_TRUE(otherRec->log.empty());
 }
 
-TEST_F(PhysicsTest, KindChangeRefiltersAtOnce) {
-    // A kinematic box inside the ground stays silent; turning dynamic makes it collide
-    // (and be pushed out) without flinging it.
+TEST_F(PhysicsTest, KindChangeRefiltersAtOnceWithoutFlinging) {
+    // A kinematic box inside the ground stays silent; turning dynamic makes it collide and
+    // be pushed out without being flung. The second case is a ragdoll switch: the bone's
+    // collider comes on in the same frame as the switch, deeper in the ground.
     StaticBox("ground", Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
-    GameObject* bone = Object("bone", Vector3(0, 0.1f, 0));
-    bone->AddComponent<BoxCollider>()->size = Vector3(0.5f, 0.5f, 0.5f);
-    auto* rb = bone->AddComponent<Rigidbody>();
-    rb->isKinematic = true;
-    bone->transform()->SetRotation(Quaternion::Euler(0, 30, 0));
-    auto* rec = bone->AddComponent<Recorder>();
-    Step(5);
-    EXPECT_EQ(rec->log.size(), 0u);
-    Quaternion pose = bone->transform()->rotation();
-    rb->SetIsKinematic(false);
-    EXPECT_EQ(bone->transform()->position(), Vector3(0, 0.1f, 0));  // keeps its pose
-    EXPECT_EQ(bone->transform()->rotation(), pose);
-    float fastest = 0;
-    for (int i = 0; i < 100; ++i) {
-        Step();
-        fastest = std::max(fastest, rb->velocity().magnitude());
+    struct Case {
+        float y;
+        bool colliderOnlyAtSwitch;
+    } cases[] = {{0.1f, false}, {0.0f, true}, {-0.2f, true}};
+    for (const Case& c : cases) {
+        GameObject* bone = Object("bone", Vector3(0, c.y, 0));
+        auto* box = bone->AddComponent<BoxCollider>();
+        box->size = Vector3(0.5f, 0.5f, 0.5f);
+        box->SetEnabled(!c.colliderOnlyAtSwitch);
+        auto* rb = bone->AddComponent<Rigidbody>();
+        rb->isKinematic = true;
+        bone->transform()->SetRotation(Quaternion::Euler(0, 30, 0));
+        auto* rec = bone->AddComponent<Recorder>();
+        Step(5);
+        EXPECT_EQ(rec->log.size(), 0u);
+        Quaternion pose = bone->transform()->rotation();
+        box->SetEnabled(true);
+        rb->SetIsKinematic(false);
+        EXPECT_EQ(bone->transform()->position(), Vector3(0, c.y, 0));  // keeps its pose
+        EXPECT_EQ(bone->transform()->rotation(), pose);
+        float fastest = 0;
+        for (int i = 0; i < 100; ++i) {
+            Step();
+            fastest = std::max(fastest, rb->velocity().magnitude());
+        }
+        EXPECT_EQ(rec->count("CE:ground"), 1);
+        EXPECT_LE(fastest, Physics::maxDepenetrationVelocity + 0.5f);
+        EXPECT_NEAR(bone->transform()->position().y, 0.25f, 0.03f);  // resting on top
+        Destroy(bone);
+        scene().FlushDestroyed();
     }
-    EXPECT_EQ(rec->count("CE:ground"), 1);
-    EXPECT_LE(fastest, Physics::maxDepenetrationVelocity + 0.5f);
-    EXPECT_NEAR(bone->transform()->position().y, 0.25f, 0.03f);  // resting on top
 }
 
 TEST_F(PhysicsTest, RestingRagdollSleepsAndPlayerNever) {
