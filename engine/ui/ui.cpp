@@ -807,6 +807,14 @@ void UISystem::PostLateUpdate() {
 namespace UI {
 UISystem& System() { return SceneManager::GetActiveScene().system<UISystem>(); }
 
+bool IsPointerOverUI() {
+    if (g_uiInputBlocker && g_uiInputBlocker()) return true;
+    UISystem* s = SceneManager::GetActiveScene().findSystem<UISystem>();
+    if (!s) return false;
+    Vector3 m = Input::mousePosition();
+    return s->Raycast({m.x, m.y}) != nullptr;
+}
+
 void AddOverlayPass(std::function<void(UIBuilder&)> pass) { overlayPasses().push_back(std::move(pass)); }
 
 const UIDrawList& FrameDrawList() {

@@ -282,6 +282,9 @@ const UIDrawList& FrameDrawList();
 void AddOverlayPass(std::function<void(UIBuilder&)> pass);
 // The active scene's UI system (created on demand).
 UISystem& System();
+// True while the pointer is over a raycast target of the active scene's UI, or a
+// full-screen overlay is up (a tap there is the UI's, not the game's).
+bool IsPointerOverUI();
 // While this says true, scene buttons take no presses (a full-screen overlay is up).
 void SetInputBlocker(std::function<bool()> blocked);
 }  // namespace UI

@@ -31,6 +31,12 @@ TEST_F(UITest, TapReachesTheTopmostButtonOnly) {
     tap(400, 640);  // inside both
     EXPECT_EQ(above, 1);
     EXPECT_EQ(below, 0);
+    Input::QueuePointerMove(400, 640);
+    step();
+    EXPECT_TRUE(UI::IsPointerOverUI());
+    Input::QueuePointerMove(700, 100);
+    step();
+    EXPECT_FALSE(UI::IsPointerOverUI());
     tap(280, 640);  // only inside the lower one
     EXPECT_EQ(below, 1);
     tap(600, 640);  // outside both

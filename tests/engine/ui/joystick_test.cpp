@@ -1,3 +1,4 @@
+#include "engine/assets/loader.h"
 #include "engine/ui/joystick.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -97,4 +98,24 @@ TEST_F(JoystickTest, RadiusScalesWithTheCanvasAndButtonsKeepTheirPresses) {
     Input::QueuePointerMove(700, 600);
     step();
     EXPECT_EQ(axes().x, 0);
+}
+
+TEST_F(UITest, ShippedJoystickTemplateWalksTheAxes) {
+    std::string err;
+    const GameObject* tpl = LoadTemplate("prefabs/ui/joystick.json", &err);
+    ASSERT_TRUE(tpl) << err;
+    GameObject* stick = Instantiate(tpl, canvasGo->transform());
+    ASSERT_TRUE(stick->GetComponent<VirtualJoystick>());
+    step();
+    Input::QueuePointerDown(0, 360, 300);
+    step();
+    Input::QueuePointerMove(360 - 55, 300);
+    step();
+    EXPECT_NEAR(Input::GetAxis("Horizontal"), -0.5f, 1e-4f);
+    Transform* knob = stick->transform()->Find("Knob");
+    ASSERT_TRUE(knob);
+    EXPECT_NEAR(knob->position().x, 360 - 55, 1e-3f);
+    Input::QueuePointerUp(0);
+    step();
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0);
 }
