@@ -855,3 +855,39 @@ TEST_F(PhysicsTest, RagdollRoundTripKeepsHierarchyConsistent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, FrameLoopRunsOneStepPerFixedInterval) {
+    Physics::gravity = Vector3::zero();
+    Rigidbody* rb = Ball("b", Vector3::zero());
+    rb->SetVelocity(Vector3(1, 0, 0));
+    Engine::Frame(0.02f);
+    Engine::Frame(0.02f);
+    EXPECT_NEAR(rb->transform()->position().x, 0.04f, 1e-5f);
+    Time::timeScale = 0;  // a frozen level does not move
+    Engine::Frame(0.02f);
+    EXPECT_NEAR(rb->transform()->position().x, 0.04f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, MeshColliderWithoutVerticesAsksTheMeshSource) {
+    auto saved = MeshCollider::meshSource;
+    MeshCollider::meshSource = [](const MeshCollider& m, std::vector<Vector3>& out) {
+        if (m.name() != "prop") return false;
+        for (float x : {-1.0f, 1.0f})
+            for (float y : {-0.25f, 0.25f})
+                for (float z : {-0.1f, 0.1f}) out.push_back(Vector3(x, y, z));
+        return true;
+    };
+    Object("prop", Vector3::zero())->AddComponent<MeshCollider>();
+    Object("empty", Vector3(0, 0, 5))->AddComponent<MeshCollider>();
+    Step();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(0.5f, 3, 0), Vector3::down(), hit, 10));
+    EXPECT_EQ(hit.collider->name(), "prop");
+    EXPECT_NEAR(hit.distance, 2.75f, 2e-3f);
+    EXPECT_FALSE(Physics::Raycast(Vector3(0, 3, 5), Vector3::down(), hit, 10));  // nothing to collide with
+    MeshCollider::meshSource = saved;
+}
+
+}  // namespace
