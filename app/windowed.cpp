@@ -48,11 +48,14 @@ void Feed(const PlatformEvent& e, bool& quit) {
             break;
         }
         case PlatformEvent::FocusLost:
-            Engine::Pause(true);
+        case PlatformEvent::FocusGained: {
+            const bool paused = e.type == PlatformEvent::FocusLost;
+            if (paused != g_paused) {
+                g_paused = paused;
+                Engine::Pause(paused);
+            }
             break;
-        case PlatformEvent::FocusGained:
-            Engine::Pause(false);
-            break;
+        }
         case PlatformEvent::Resized:
             Screen::width = e.width;
             Screen::height = e.height;
