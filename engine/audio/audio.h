@@ -50,7 +50,6 @@ protected:
 private:
     friend class Mixer;
     uint64_t voice_ = 0;  // the main voice, 0 when none
-    bool awoken_ = false;
 };
 
 // The listener: its static volume scales everything (the settings' sound switch).

@@ -22,6 +22,7 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override { OnDisable(); }
     void Update() override;
     void LateUpdate() override;
 

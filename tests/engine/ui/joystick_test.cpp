@@ -98,6 +98,13 @@ TEST_F(JoystickTest, RadiusScalesWithTheCanvasAndButtonsKeepTheirPresses) {
     Input::QueuePointerMove(700, 600);
     step();
     EXPECT_EQ(axes().x, 0);
+    // Gone with its scene, it leaves the axes to the arrow keys again.
+    stick->SetEnabled(true);
+    Destroy(stick->gameObject());
+    step();
+    Input::QueueKey(KeyCode::RightArrow, true);
+    step();
+    EXPECT_EQ(axes().x, 1);
 }
 
 TEST_F(UITest, ShippedJoystickTemplateWalksTheAxes) {
