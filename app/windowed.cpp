@@ -80,12 +80,13 @@ int RunWindowed(const AppOptions& o) {
         std::cerr << "giantfall: " << err << "\n";
         return 1;
     }
-    std::cerr << "giantfall: video driver " << window.videoDriver() << "\n";
     Renderer renderer;
     if (!renderer.Init(err)) {
-        std::cerr << "giantfall: the renderer cannot start: " << err << "\n";
+        std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err
+                  << "\n";
         return 1;
     }
+    std::cerr << "giantfall: video driver " << window.videoDriver() << ", " << renderer.description() << "\n";
     Renderer::SetCurrent(&renderer);
     // Blob shadows lie on whatever solid ground is below them.
     BlobShadow::SetGroundProbe([](const Vector3& from, float maxDistance, float& groundY) {
