@@ -1,3 +1,4 @@
+#include <cstring>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
@@ -68,9 +69,7 @@ void ColliderParams(const Collider* c, ParamSet& out) {
     }
 }
 
-std::unique_ptr<btCollisionShape> BuildShape(const Collider* c, const Vector3& scaleIn,
-                                             std::unique_ptr<btCollisionShape>& inner) {
-    inner.reset();
+std::unique_ptr<btCollisionShape> BuildShape(const Collider* c, const Vector3& scaleIn) {
     Vector3 s{std::fabs(scaleIn.x), std::fabs(scaleIn.y), std::fabs(scaleIn.z)};
     switch (KindOf(c)) {
         case kBox: {
@@ -296,14 +295,23 @@ void Rigidbody::SetAngularVelocity(const Vector3& w) {
     if (w.sqrMagnitude() > 0) b->activate(true);
 }
 
+// A kinematic body's pose is its transform's: a move of the transform since the last step
+// (an animated bone, a scripted carry) is where the body is, even before the step syncs it.
+static bool FollowsTransform(const Rigidbody* rb, const PhysBody* st) {
+    return st && st->builtKinematic && std::memcmp(rb->transform()->localToWorldMatrix().m, st->lastWorld.m,
+                                                   sizeof(st->lastWorld.m)) != 0;
+}
+
 Vector3 Rigidbody::position() const {
     btRigidBody* b = Live(this, state_);
-    return b ? FromBt(b->getWorldTransform().getOrigin()) : transform()->position();
+    if (!b || FollowsTransform(this, state_)) return transform()->position();
+    return FromBt(b->getWorldTransform().getOrigin());
 }
 
 Quaternion Rigidbody::rotation() const {
     btRigidBody* b = Live(this, state_);
-    return b ? FromBt(b->getWorldTransform().getRotation()) : transform()->rotation();
+    if (!b || FollowsTransform(this, state_)) return transform()->rotation();
+    return FromBt(b->getWorldTransform().getRotation());
 }
 
 namespace {

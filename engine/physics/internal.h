@@ -36,10 +36,9 @@ struct ParamSet {
 };
 // The settings a collider's shape is built from.
 void ColliderParams(const Collider* c, ParamSet& out);
-// The shape at world scale `scale`; `inner` receives any shape the result wraps. Null when
-// the collider has nothing to collide with (a mesh without vertices).
-std::unique_ptr<btCollisionShape> BuildShape(const Collider* c, const Vector3& scale,
-                                             std::unique_ptr<btCollisionShape>& inner);
+// The shape at world scale `scale`; null when the collider has nothing to collide with (a
+// mesh without vertices).
+std::unique_ptr<btCollisionShape> BuildShape(const Collider* c, const Vector3& scale);
 
 inline bool IsIdentity(const btTransform& t) {
     const btVector3& o = t.getOrigin();

@@ -354,7 +354,7 @@ void PhysicsWorld::rebuildCollider(PhysCollider* pc) {
     pc->builtParent = t->parent();
     pc->builtScale = t->lossyScale();
     ColliderParams(c, pc->builtParams);
-    pc->shape = BuildShape(c, pc->builtScale, pc->innerShape);
+    pc->shape = BuildShape(c, pc->builtScale);
     pc->lastWorld = t->localToWorldMatrix();
     pc->proxy = PhysProxy{};
     pc->proxy.body = pc->body;
@@ -440,7 +440,6 @@ void PhysicsWorld::rebuildBody(PhysBody* pb) {
     pb->proxy.collider = nullptr;
     pb->shapeDirty = false;
     pb->builtMass = -1;  // inertia follows the new shape
-    (void)wasIn;
     if (rb->gameObject()->activeInHierarchy() || wasIn) addBodyObject(pb);
     if (fresh && !rb->isKinematic) {
         pb->body->setLinearVelocity(ToBt(rb->pendingVelocity_) * pb->body->getLinearFactor());
@@ -677,14 +676,9 @@ void PhysicsWorld::SyncTransforms() {
         btRigidBody* b = pb->body.get();
         Transform* t = pb->rb->transform();
         if (pb->builtKinematic) {
-            if (pb->kinematicTargetSet) {
-                b->setWorldTransform(pb->kinematicTarget);
-                pb->kinematicTargetSet = false;
-            } else {
-                const Matrix4x4& m = t->localToWorldMatrix();
-                if (!SameMatrix(m, pb->lastWorld)) b->setWorldTransform(BodyPose(pb->rb));
-            }
-            pb->lastWorld = t->localToWorldMatrix();
+            const Matrix4x4& m = t->localToWorldMatrix();
+            if (!SameMatrix(m, pb->lastWorld)) b->setWorldTransform(BodyPose(pb->rb));
+            pb->lastWorld = m;
         } else {
             const Matrix4x4& m = t->localToWorldMatrix();
             if (!SameMatrix(m, pb->lastWorld)) {

@@ -25,7 +25,6 @@ struct PhysCollider {
     uint64_t seq = 0;  // registration order
     PhysBody* body = nullptr;  // attached body, null when static
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionShape> innerShape;  // the hull a scaled shape wraps, if any
     std::unique_ptr<btCollisionObject> object;     // own object: static solids and all triggers
     int childIndex = -1;                           // index inside the body's compound
     btTransform local;                             // pose relative to the body
@@ -68,8 +67,6 @@ struct PhysBody {
     Vector3 preStepVelocity;
     int settleSteps = 0;           // steps left of the depenetration cap after turning dynamic
     bool kindApplied = false;      // the body has had a kind in Bullet before
-    bool kinematicTargetSet = false;
-    btTransform kinematicTarget;
 };
 
 struct PhysJoint {
@@ -107,16 +104,12 @@ public:
 
     // Brings every pending change into Bullet (shapes, kinds, layers, moved transforms).
     void Flush();
-    void MarkAllFilters() { refilterAll_ = true; anyDirty_ = true; }
     void MarkDirty() { anyDirty_ = true; }
     void SyncTransforms();
 
     btDiscreteDynamicsWorld* dynamics() { return world_.get(); }
     bool QueryAccepts(const PhysCollider* pc, LayerMask mask, QueryTriggerInteraction q) const;
     PhysCollider* ColliderOf(const btCollisionObject* o, int childIndex) const;
-
-    // Pairs seen by the last step, for tests and tools.
-    size_t pairCount() const { return pairs_.size(); }
 
     Scene& scene;
 
@@ -125,9 +118,6 @@ private:
         uint64_t a, b;
         bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
         bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
-    };
-    struct PairKeyHash {
-        size_t operator()(const PairKey& k) const { return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b); }
     };
     struct Pair {
         Ref<Collider> a, b;
