@@ -776,6 +776,9 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
             skinnedSetUp = true;
         }
         const Matrix4x4& rootW = r->transform()->localToWorldMatrix();
+        if (m.bindposes.size() > (size_t)SkinnedMeshRenderer::kMaxBones)
+            Log::Once("mesh \"" + m.name + "\" has " + std::to_string(m.bindposes.size()) + " bones; only " +
+                      std::to_string(SkinnedMeshRenderer::kMaxBones) + " are skinned");
         size_t n = std::min<size_t>(std::max(m.bindposes.size(), (size_t)1), SkinnedMeshRenderer::kMaxBones);
         boneMats.assign(n, rootW);
         for (size_t i = 0; i < n && i < m.bindposes.size(); ++i) {
