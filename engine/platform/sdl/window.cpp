@@ -38,15 +38,15 @@ bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
 #if defined(__linux__) && !defined(__ANDROID__)
     // With nothing to connect to, SDL's probing only prints noise before failing.
-    if (!wantOffscreen && !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    if (!wantOffscreen && !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY")) {
         error = kNoDisplay;
         return false;
     }
 #endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = wantOffscreen
-                    ? std::string("cannot start SDL's offscreen video driver: ") + SDL_GetError()
-                    : kNoDisplay;
+        error =
+            wantOffscreen ? std::string("cannot start SDL's offscreen video driver: ") + SDL_GetError() : kNoDisplay;
         return false;
     }
     sdlInit_ = true;
@@ -84,7 +84,8 @@ bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
         es_ = es;
         return true;
     };
-    if (!tryContext(true) && !tryContext(false)) {
+    const bool first = !o.preferDesktopGL;
+    if (!tryContext(first) && !tryContext(!first)) {
         error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
         Close();
         return false;
@@ -111,6 +112,10 @@ void SdlWindow::UpdateSize() {
         dw_ = ww_;
         dh_ = wh_;
     }
+}
+
+void SdlWindow::MakeCurrent() {
+    if (window_) SDL_GL_MakeCurrent((SDL_Window*)window_, (SDL_GLContext)context_);
 }
 
 void SdlWindow::Swap() {

@@ -12,6 +12,8 @@ struct WindowOptions {
     bool resizable = true;
     bool vsync = true;
     bool hidden = false;
+    // Desktop GL 3.3 core first (ES 3.0 as the fallback): the same shaders run on both.
+    bool preferDesktopGL = false;
 };
 
 struct PlatformEvent {
@@ -49,6 +51,8 @@ public:
     // Everything that happened since the last call, in order.
     std::vector<PlatformEvent> Poll();
     void Swap();
+    // Makes this window's GL context the current one (several windows in one process).
+    void MakeCurrent();
 
     int drawableWidth() const { return dw_; }
     int drawableHeight() const { return dh_; }

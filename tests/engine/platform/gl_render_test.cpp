@@ -48,6 +48,7 @@ protected:
     }
     void SetUp() override {
         if (!skip_.empty()) GTEST_SKIP() << skip_;
+        window_->MakeCurrent();
         Engine::Reset();
         Screen::width = window_->drawableWidth();
         Screen::height = window_->drawableHeight();
@@ -362,4 +363,40 @@ TEST_F(GL, TransparencyIsSortedBackToFront) {
     glass->material().color.a = 1;  // now opaque: no longer blended
     got = Pixel(Render(), (int)c.x, (int)c.y);
     EXPECT_TRUE(Near(got, Color(0.84f, 0.2f, 0.04f), 0.03f)) << got.r << "," << got.g << "," << got.b;
+}
+
+// The shaders are written once; on a desktop GL 3.3 core context they compile as GLSL 3.30
+// and draw the same picture.
+TEST(DesktopGL, SameShadersDrawOnACoreContext) {
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SdlWindow w;
+    WindowOptions o;
+    o.width = 64;
+    o.height = 64;
+    o.hidden = true;
+    o.preferDesktopGL = true;
+    std::string err;
+    if (!w.Open(o, err)) GTEST_SKIP() << "no GL window: " << err;
+    if (w.contextIsES()) GTEST_SKIP() << "no desktop GL context here";
+    Renderer r;
+    ASSERT_TRUE(r.Init(err)) << err;
+    EXPECT_EQ(r.description().find("OpenGL ES"), std::string::npos) << r.description();
+    Engine::Reset();
+    Screen::width = Screen::height = 64;
+    r.SetViewport(64, 64);
+    Scene& s = SceneManager::GetActiveScene();
+    GameObject* camGo = s.CreateGameObject("Cam");
+    camGo->transform()->SetPosition({0, 0, -4});
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->backgroundColor = Color(0, 0, 1);
+    GameObject* box = s.CreateGameObject("Box");
+    auto* mr = box->AddComponent<MeshRenderer>();
+    mr->mesh = Primitives::Box();
+    mr->material().color = Color(1, 0, 0);
+    mr->material().unlit = true;
+    r.RenderFrame(s, cam);
+    Image2D img = r.ReadPixels();
+    EXPECT_TRUE(PixelIs(img, 32, 32, Color(1, 0, 0)));
+    EXPECT_TRUE(PixelIs(img, 2, 2, Color(0, 0, 1)));
+    SceneManager::Shutdown();
 }
