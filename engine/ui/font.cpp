@@ -6,7 +6,10 @@
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
 #include "stb_truetype.h"
+#pragma GCC diagnostic pop
 
 #include "engine/assets/assets.h"
 #include "engine/core/engine.h"

@@ -616,7 +616,8 @@ std::function<bool()> g_uiInputBlocker;
 }
 void UI::SetInputBlocker(std::function<bool()> blocked) { g_uiInputBlocker = std::move(blocked); }
 
-UISystem::UISystem(Scene& scene) : scene_(scene), cache_(std::make_unique<NodeCache>()) { order = 100; }
+// After the other systems' post-late work (tweens, animators have run by then anyway).
+UISystem::UISystem(Scene&) : cache_(std::make_unique<NodeCache>()) { order = 100; }
 UISystem::~UISystem() = default;
 
 void UISystem::AddCanvas(Canvas* c) {

@@ -256,7 +256,6 @@ private:
     void HandlePointer();
     std::vector<Canvas*> sortedCanvases();
     void Collect();
-    Scene& scene_;
     std::vector<Ref<Canvas>> canvases_;
     struct Hit {
         Ref<Graphic> graphic;
