@@ -74,8 +74,30 @@ struct UISystem::NodeCache {
 
 // ---- RectTransform ------------------------------------------------------------------------
 
+UIRect RectTransform::rect() const {
+    Vector2 ps{(float)Screen::width, (float)Screen::height};
+    if (const Canvas* own = GetComponent<Canvas>()) {
+        float s = own->scaleFactor();
+        return {-ps.x / s * 0.5f, -ps.y / s * 0.5f, ps.x / s, ps.y / s};
+    }
+    for (Transform* p = transform()->parent(); p; p = p->parent()) {
+        if (auto* prt = p->gameObject()->GetComponent<RectTransform>()) {
+            UIRect pr = prt->rect();
+            ps = {pr.width, pr.height};
+            break;
+        }
+        if (auto* c = p->gameObject()->GetComponent<Canvas>()) {
+            ps = ps / c->scaleFactor();
+            break;
+        }
+    }
+    Vector2 size{(anchorMax.x - anchorMin.x) * ps.x + sizeDelta.x, (anchorMax.y - anchorMin.y) * ps.y + sizeDelta.y};
+    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
 void RectTransform::GetWorldCorners(Vector3 out[4]) const {
     const Matrix4x4& m = transform()->localToWorldMatrix();
+    const UIRect rect_ = rect();
     out[0] = m.MultiplyPoint3x4({rect_.x, rect_.y, 0});
     out[1] = m.MultiplyPoint3x4({rect_.x, rect_.yMax(), 0});
     out[2] = m.MultiplyPoint3x4({rect_.xMax(), rect_.yMax(), 0});
@@ -250,7 +272,7 @@ void UIBuilder::Polygon(const Image2D* texture, const std::vector<Vector2>& pos,
 void Image::Populate(UIBuilder& b, const Color& tint) {
     const RectTransform* rt = b.target() ? b.target() : rectTransform();
     if (!rt) return;
-    UIRect r = rt->rect();
+    UIRect r = rt->laidOutRect();
     const Sprite& sp = sprite && sprite->texture ? *sprite : whiteSprite();
     const Image2D* tex = sp.texture.get();
     Color c = mul(color, tint);
@@ -503,7 +525,7 @@ void Text::Populate(UIBuilder& b, const Color& tint) {
     const std::shared_ptr<Font>& f = font ? font : Font::Default();
     const RectTransform* rt = b.target() ? b.target() : rectTransform();
     if (!f || !rt || text.empty()) return;
-    const TextLayoutOut& l = layout(*f, rt->rect());
+    const TextLayoutOut& l = layout(*f, rt->laidOutRect());
     const Image2D* tex = f->atlas().get();
     Color base = mul(color, tint);
     for (const PlacedGlyph& g : l.glyphs) {

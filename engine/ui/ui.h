@@ -36,9 +36,15 @@ public:
     Vector2 anchoredPosition;
     Vector2 sizeDelta{100, 100};
 
-    // The rectangle in this object's own units, relative to its pivot (as last laid out).
-    UIRect rect() const { return rect_; }
-    Vector2 size() const { return {rect_.width, rect_.height}; }
+    // The rectangle in this object's own units, relative to its pivot, from the current
+    // anchors, size and parents (valid before the first layout too).
+    UIRect rect() const;
+    Vector2 size() const {
+        UIRect r = rect();
+        return {r.width, r.height};
+    }
+    // The rectangle the last layout drew and hit-tested.
+    const UIRect& laidOutRect() const { return rect_; }
     // Corners in screen pixels: lower-left, upper-left, upper-right, lower-right.
     void GetWorldCorners(Vector3 out[4]) const;
     // Screen-pixel bounds of the corners.
