@@ -24,7 +24,7 @@ function check(ok, what) {
   return ok;
 }
 
-async function launch(userDataDir) {
+async function launch(userDataDir, screen = { width: PHONE.width, height: PHONE.height, ratio: PHONE.ratio, touch: true }) {
   const args = [
     '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
     '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
@@ -33,8 +33,8 @@ async function launch(userDataDir) {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return chromium.launchPersistentContext(userDataDir, {
     executablePath: CHROMIUM, headless: true, args,
-    viewport: { width: PHONE.width, height: PHONE.height }, deviceScaleFactor: PHONE.ratio,
-    hasTouch: true, isMobile: true,
+    viewport: { width: screen.width, height: screen.height }, deviceScaleFactor: screen.ratio,
+    hasTouch: screen.touch, isMobile: screen.touch,
   });
 }
 
@@ -187,6 +187,27 @@ async function main() {
     fs.writeFileSync(path.join(ARTIFACTS, 'console.log'), log.join('\n') + '\n');
     fs.rmSync(userDataDir, { recursive: true, force: true });
   }
+  // ---- a laptop: a portrait column in a landscape window, the mouse as the finger ---------------
+  const desk = await launch(fs.mkdtempSync(path.join(os.tmpdir(), 'giantfall-chromium-')), { width: 1280, height: 720, ratio: 1, touch: false });
+  try {
+    const { page } = await open(desk, log);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return { x: r.x, y: r.y, w: r.width, h: r.height };
+    });
+    check(Math.abs(box.w - 405) <= 1 && box.h === 720 && Math.abs(box.x - (1280 - box.w) / 2) <= 1,
+          `a wide window shows a centred 9:16 column (${box.w}x${box.h} at ${box.x})`);
+    const before = await page.evaluate(() => window.giantfall.presses());
+    await page.mouse.click(box.x + 100, box.y + 200);
+    await page.waitForFunction((b) => window.giantfall.presses() > b, before, { timeout: 10000 }).catch(() => {});
+    const at = await page.evaluate(() => window.giantfall.lastPress());
+    check(await page.evaluate((b) => window.giantfall.presses() === b + 1, before) &&
+          Math.abs(at[0] - 100) <= 1 && Math.abs(at[1] - (720 - 200)) <= 1,
+          `a mouse click is one press where it was made (${at.map((v) => v.toFixed(0))})`);
+  } finally {
+    await desk.close().catch(() => {});
+  }
+
   const errors = log.filter((l) => l.startsWith('[pageerror]'));
   check(errors.length === 0, `no script errors on the page${errors.length ? ': ' + errors[0] : ''}`);
   if (failures.length) {

@@ -21,6 +21,7 @@ struct Page {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
     int width = 0, height = 0;  // canvas pixels
     double scale = 1;           // canvas pixels per CSS pixel
+    double origin[2] = {};      // the canvas's top-left corner in the window, CSS pixels
     double lastMs = 0;
     bool paused = false;
     bool firstFramePresented = false;
@@ -35,6 +36,14 @@ Page& page() {
     return p;
 }
 
+// Where the canvas sits in the window (CSS pixels), for events that arrive on the page.
+EM_JS(void, gf_canvas_origin, (const char* selector, double* out), {
+    var c = document.querySelector(UTF8ToString(selector));
+    var r = c ? c.getBoundingClientRect() : { left: 0, top: 0 };
+    HEAPF64[out >> 3] = r.left;
+    HEAPF64[(out >> 3) + 1] = r.top;
+});
+
 // Canvas pixels, origin bottom-left, from CSS pixels relative to the canvas.
 void toPixels(double cssX, double cssY, float& x, float& y) {
     Page& p = page();
@@ -44,6 +53,7 @@ void toPixels(double cssX, double cssY, float& x, float& y) {
 
 void fitCanvas() {
     Page& p = page();
+    gf_canvas_origin(p.config.canvas.c_str(), p.origin);
     double cssW = 0, cssH = 0;
     emscripten_get_element_css_size(p.config.canvas.c_str(), &cssW, &cssH);
     if (cssW < 1 || cssH < 1) return;
@@ -111,7 +121,8 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
     Page& p = page();
     float x, y;
-    toPixels(e->targetX, e->targetY, x, y);
+    // Up and move come from the whole page: measure from the canvas, not the event's target.
+    toPixels(e->clientX - p.origin[0], e->clientY - p.origin[1], x, y);
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (e->button != 0) return e->button == 2 ? EM_TRUE : EM_FALSE;
