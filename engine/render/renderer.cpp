@@ -319,6 +319,7 @@ struct Renderer::Impl {
     std::shared_ptr<Mesh> staticBatch;
     const Scene* staticScene = nullptr;
     uint32_t staticVersion = 0;
+    // Who is in the batch, with their mesh version and a hash of where they stood.
     std::vector<std::pair<ObjectId, uint64_t>> staticMembers;
 
     // Per-frame lighting values.
@@ -450,7 +451,18 @@ void Renderer::Impl::SetFrameUniforms(const Program& p) {
 void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& scene) {
     std::vector<std::pair<ObjectId, uint64_t>> members;
     for (MeshRenderer* r : lists.meshes)
-        if (r->isStatic && r->mesh) members.push_back({r->id(), (uint64_t)r->mesh->version});
+        if (r->isStatic && r->mesh) {
+            // Static objects should not move, but one that does is baked again where it went.
+            const Matrix4x4& w = r->transform()->localToWorldMatrix();
+            uint64_t h = 1469598103934665603ull ^ r->mesh->version;
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(w.m);
+            for (size_t i = 0; i < sizeof w.m; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+            for (const Material& m : r->materials) {
+                const unsigned char* c = reinterpret_cast<const unsigned char*>(&m.color);
+                for (size_t i = 0; i < sizeof m.color; ++i) h = (h ^ c[i]) * 1099511628211ull;
+            }
+            members.push_back({r->id(), h});
+        }
     if (staticBatch && staticScene == &scene && staticVersion == lists.staticVersion && members == staticMembers)
         return;
     staticScene = &scene;

@@ -183,10 +183,18 @@ TEST_F(GL, StaticBatchLooksLikeTheSeparateDraws) {
     Image2D batched = Render();
     EXPECT_LT(renderer_->stats().drawCalls, separateCalls);
     EXPECT_LT(DifferingFraction(separate, batched, 3), 0.002);
-    // Moving a static renderer does not move its baked copy; taking it away does.
+    // Taking one away, moving one back or recolouring one re-bakes the batch.
     boxes[0]->gameObject()->SetActive(false);
     Image2D fewer = Render();
     EXPECT_GT(DifferingFraction(batched, fewer, 3), 0.001);
+    boxes[0]->gameObject()->SetActive(true);
+    Vector3 home = boxes[1]->transform()->position();
+    boxes[1]->transform()->SetPosition(home + Vector3{0, 5, 0});
+    EXPECT_GT(DifferingFraction(batched, Render(), 3), 0.001);
+    boxes[1]->transform()->SetPosition(home);
+    EXPECT_LT(DifferingFraction(batched, Render(), 3), 0.002);
+    boxes[2]->material().color = Color(0, 0, 0);
+    EXPECT_GT(DifferingFraction(batched, Render(), 3), 0.001);
 }
 
 // GPU skinning: turning a bone moves exactly what is bound to it.
