@@ -234,37 +234,27 @@ void Scene::RunStarts() {
     }
 }
 
+// Calls `fn` on every live, started behaviour that overrides the callback in `skipBit`.
+// Behaviours added during the loop wait for the next frame; destroyed ones are holes.
+template <class Fn> void Scene::forEachLive(uint8_t skipBit, Fn fn) {
+    size_t n = behaviours_.size();
+    ++iterating_;
+    for (size_t i = 0; i < n && i < behaviours_.size(); ++i) {
+        Behaviour* b = behaviours_[i];
+        if (!b || (b->skip_ & skipBit) || !b->started_ || !b->enabledCalled_ || b->destroyed()) continue;
+        fn(b);
+    }
+    --iterating_;
+}
+
 void Scene::RunFixedUpdate() {
-    size_t n = behaviours_.size();
-    ++iterating_;
-    for (size_t i = 0; i < n && i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (!b || (b->skip_ & Behaviour::kFixed) || !b->started_ || !b->enabledCalled_ || b->destroyed()) continue;
-        b->FixedUpdate();
-    }
-    --iterating_;
+    forEachLive(Behaviour::kFixed, [](Behaviour* b) { b->FixedUpdate(); });
 }
-
 void Scene::RunUpdate() {
-    size_t n = behaviours_.size();
-    ++iterating_;
-    for (size_t i = 0; i < n && i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (!b || (b->skip_ & Behaviour::kUpdate) || !b->started_ || !b->enabledCalled_ || b->destroyed()) continue;
-        b->Update();
-    }
-    --iterating_;
+    forEachLive(Behaviour::kUpdate, [](Behaviour* b) { b->Update(); });
 }
-
 void Scene::RunLateUpdate() {
-    size_t n = behaviours_.size();
-    ++iterating_;
-    for (size_t i = 0; i < n && i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (!b || (b->skip_ & Behaviour::kLate) || !b->started_ || !b->enabledCalled_ || b->destroyed()) continue;
-        b->LateUpdate();
-    }
-    --iterating_;
+    forEachLive(Behaviour::kLate, [](Behaviour* b) { b->LateUpdate(); });
 }
 
 std::vector<SceneSystem*>& Scene::sorted() {
@@ -290,23 +280,10 @@ void Scene::RunSystems(int stage, float dt) {
 }
 
 void Scene::BroadcastPause(bool paused) {
-    size_t n = behaviours_.size();
-    ++iterating_;
-    for (size_t i = 0; i < n && i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->enabledCalled_ && !b->destroyed()) b->OnApplicationPause(paused);
-    }
-    --iterating_;
+    forEachLive(0, [paused](Behaviour* b) { b->OnApplicationPause(paused); });
 }
-
 void Scene::BroadcastQuit() {
-    size_t n = behaviours_.size();
-    ++iterating_;
-    for (size_t i = 0; i < n && i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->enabledCalled_ && !b->destroyed()) b->OnApplicationQuit();
-    }
-    --iterating_;
+    forEachLive(0, [](Behaviour* b) { b->OnApplicationQuit(); });
 }
 
 void Scene::markDestroyed(Component* c) {

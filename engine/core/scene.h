@@ -109,6 +109,7 @@ private:
     void markDestroyed(Component* c);
     void queueStart(Behaviour* b);
     std::vector<SceneSystem*>& sorted();
+    template <class Fn> void forEachLive(uint8_t skipBit, Fn fn);
 
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
