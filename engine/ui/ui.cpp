@@ -33,6 +33,10 @@ GF_FIELDS(Image, sprite, fillMethod, fillOrigin, fillAmount, fillClockwise, pres
 GF_COMPONENT(Text);
 GF_FIELDS(Text, text, font, fontSize, alignment, lineSpacing, richText, horizontalOverflow, resizeTextForBestFit,
           resizeTextMinSize, resizeTextMaxSize);
+using LayoutDirection = LayoutGroup::Direction;
+GF_ENUM(LayoutDirection, Horizontal, Vertical, Grid);
+GF_COMPONENT(LayoutGroup);
+GF_FIELDS(LayoutGroup, direction, padding, spacing, childAlignment, cellSize, constraintCount);
 GF_COMPONENT(Outline);
 GF_FIELDS(Outline, effectColor, effectDistance, useGraphicAlpha);
 GF_RECORD(ButtonCall, target, component, operation, argument);
@@ -67,6 +71,7 @@ struct UINode {
     std::vector<Graphic*> graphics;
     std::vector<Outline*> outlines;
     std::vector<CanvasGroup*> groups;
+    LayoutGroup* layout = nullptr;
 };
 struct UISystem::NodeCache {
     std::unordered_map<uint64_t, UINode> nodes;
@@ -121,6 +126,74 @@ bool RectTransform::ContainsScreenPoint(Vector2 p) const {
 }
 
 struct UILayout {
+    // Writes the anchored positions (and grid sizes) of a group's children.
+    static void Arrange(UISystem& s, Transform* t, const LayoutGroup& g, const UIRect& r) {
+        std::vector<RectTransform*> kids;
+        for (Transform* ch : t->children())
+            if (!ch->gameObject()->destroyed() && ch->gameObject()->activeSelf())
+                if (RectTransform* k = s.node(ch->gameObject()).rect) kids.push_back(k);
+        if (kids.empty()) return;
+        UIRect area{r.x + g.padding.x, r.y + g.padding.w, r.width - g.padding.x - g.padding.y,
+                    r.height - g.padding.z - g.padding.w};
+        int row = (int)g.childAlignment / 3, col = (int)g.childAlignment % 3;
+        auto sizeOf = [&](RectTransform* k) {
+            if (g.direction == LayoutGroup::Direction::Grid) return g.cellSize;
+            return Vector2{(k->anchorMax.x - k->anchorMin.x) * r.width + k->sizeDelta.x,
+                           (k->anchorMax.y - k->anchorMin.y) * r.height + k->sizeDelta.y};
+        };
+        // Each child's slot: its lower-left corner and size, before block alignment.
+        std::vector<UIRect> slots;
+        float blockW = 0, blockH = 0;
+        if (g.direction == LayoutGroup::Direction::Horizontal) {
+            float x = 0;
+            for (auto* k : kids) {
+                Vector2 sz = sizeOf(k);
+                slots.push_back({x, -sz.y, sz.x, sz.y});
+                x += sz.x + g.spacing.x;
+                blockH = std::max(blockH, sz.y);
+            }
+            blockW = x - g.spacing.x;
+        } else if (g.direction == LayoutGroup::Direction::Vertical) {
+            float y = 0;
+            for (auto* k : kids) {
+                Vector2 sz = sizeOf(k);
+                slots.push_back({0, y - sz.y, sz.x, sz.y});
+                y -= sz.y + g.spacing.y;
+                blockW = std::max(blockW, sz.x);
+            }
+            blockH = -y - g.spacing.y;
+        } else {
+            int cols = g.constraintCount > 0
+                           ? g.constraintCount
+                           : std::max(1, (int)((area.width + g.spacing.x) / std::max(1.0f, g.cellSize.x + g.spacing.x)));
+            cols = std::min(cols, (int)kids.size());
+            int rows = ((int)kids.size() + cols - 1) / cols;
+            for (size_t i = 0; i < kids.size(); ++i) {
+                int c = (int)i % cols, rr = (int)i / cols;
+                slots.push_back({c * (g.cellSize.x + g.spacing.x), -(rr + 1) * g.cellSize.y - rr * g.spacing.y,
+                                 g.cellSize.x, g.cellSize.y});
+            }
+            blockW = cols * g.cellSize.x + (cols - 1) * g.spacing.x;
+            blockH = rows * g.cellSize.y + (rows - 1) * g.spacing.y;
+        }
+        float left = col == 0 ? area.x : col == 1 ? area.center().x - blockW * 0.5f : area.xMax() - blockW;
+        float top = row == 0 ? area.yMax() : row == 1 ? area.center().y + blockH * 0.5f : area.y + blockH;
+        for (size_t i = 0; i < kids.size(); ++i) {
+            RectTransform* k = kids[i];
+            UIRect sl = slots[i];
+            // Rows align their children across the row as the group aligns the block.
+            if (g.direction == LayoutGroup::Direction::Horizontal)
+                sl.y = row == 0 ? -sl.height : row == 1 ? -blockH * 0.5f - sl.height * 0.5f : -blockH;
+            if (g.direction == LayoutGroup::Direction::Vertical)
+                sl.x = col == 0 ? 0 : col == 1 ? (blockW - sl.width) * 0.5f : blockW - sl.width;
+            if (g.direction == LayoutGroup::Direction::Grid && k->anchorMin == k->anchorMax) k->sizeDelta = g.cellSize;
+            Vector2 pivotAt{left + sl.x + sl.width * k->pivot.x, top + sl.y + sl.height * k->pivot.y};
+            Vector2 amin{r.x + k->anchorMin.x * r.width, r.y + k->anchorMin.y * r.height};
+            Vector2 amax{r.x + k->anchorMax.x * r.width, r.y + k->anchorMax.y * r.height};
+            Vector2 ref{amin.x + (amax.x - amin.x) * k->pivot.x, amin.y + (amax.y - amin.y) * k->pivot.y};
+            k->anchoredPosition = pivotAt - ref;
+        }
+    }
     static void Children(UISystem& s, Transform* t, const UIRect& r) {
         for (Transform* ch : t->children()) {
             GameObject* go = ch->gameObject();
@@ -155,6 +228,8 @@ struct UILayout {
         rt->lastLocal_ = local;
         rt->lastAnchored_ = rt->anchoredPosition;
         rt->laidOut_ = true;
+        const UINode& n = s.node(rt->gameObject());
+        if (n.layout && !n.layout->destroyed() && n.layout->enabled()) Arrange(s, tr, *n.layout, rt->rect_);
         Children(s, tr, rt->rect_);
     }
     static void Canvas(UISystem& sys, ::Canvas* c) {
@@ -689,6 +764,7 @@ const UINode& UISystem::node(GameObject* go) {
         else if (auto* b = dynamic_cast<Button*>(p)) n.button = n.button ? n.button : b;
         else if (auto* o = dynamic_cast<Outline*>(p)) n.outlines.push_back(o);
         else if (auto* cg = dynamic_cast<CanvasGroup*>(p)) n.groups.push_back(cg);
+        else if (auto* lg = dynamic_cast<LayoutGroup*>(p)) n.layout = n.layout ? n.layout : lg;
     }
     return n;
 }

@@ -157,6 +157,21 @@ public:
     bool useGraphicAlpha = true;
 };
 
+// Places its active children in a row, a column or a grid inside its rect (minus
+// padding), as a heart row or a list of badges; hidden children leave no gap.
+class LayoutGroup : public Behaviour {
+public:
+    enum class Direction { Horizontal, Vertical, Grid };
+    Direction direction = Direction::Horizontal;
+    Vector4 padding;  // left, right, top, bottom
+    Vector2 spacing;  // x between columns, y between rows
+    TextAnchor childAlignment = TextAnchor::UpperLeft;
+    // Grid: every child gets this size; constraintCount > 0 fixes the number of columns,
+    // otherwise as many as fit the width.
+    Vector2 cellSize{100, 100};
+    int constraintCount = 0;
+};
+
 // One persistent click handler in scene data: the operation `operation` of the component
 // of type `component` on `target`, with an optional argument ("" none, "true"/"false",
 // an integer or a decimal number).

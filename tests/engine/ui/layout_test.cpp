@@ -101,3 +101,33 @@ TEST_F(UITest, InstantiatedCopyKeepsTheRequestedPosition) {
     ExpectRect(rt->screenRect(), 280, 480, 40, 40, "copy at pointer");
     ExpectRect(fx->screenRect(), 340, 620, 40, 40, "original untouched");
 }
+
+TEST_F(UITest, LayoutGroupsPlaceShownChildrenOnly) {
+    // A 600 x 200 row centred on the screen: lower-left (60, 540).
+    RectTransform* row = centered("Hearts", {0, 0}, {600, 200});
+    auto* g = row->gameObject()->AddComponent<LayoutGroup>();
+    g->spacing = {10, 0};
+    g->padding = {20, 0, 10, 0};
+    std::vector<RectTransform*> hearts;
+    for (int i = 0; i < 4; ++i) hearts.push_back(centered("Heart", {0, 0}, {50, 40}, row->transform()));
+    hearts[1]->gameObject()->SetActive(false);
+    step();
+    ExpectRect(hearts[0]->screenRect(), 80, 740 - 10 - 40, 50, 40, "first, upper left");
+    ExpectRect(hearts[2]->screenRect(), 140, 690, 50, 40, "hidden one leaves no gap");
+    ExpectRect(hearts[3]->screenRect(), 200, 690, 50, 40, "third shown");
+
+    g->childAlignment = TextAnchor::MiddleCenter;  // block of 170 x 40 in the padded area
+    step();
+    float left = 80 + (580 - 170) * 0.5f, bottom = 540 + (190 - 40) * 0.5f;
+    ExpectRect(hearts[0]->screenRect(), left, bottom, 50, 40, "centred block");
+
+    g->direction = LayoutGroup::Direction::Grid;
+    g->cellSize = {60, 60};
+    g->spacing = {5, 5};
+    g->constraintCount = 2;
+    g->childAlignment = TextAnchor::UpperLeft;
+    step();
+    ExpectRect(hearts[0]->screenRect(), 80, 730 - 60, 60, 60, "grid cell 0");
+    ExpectRect(hearts[2]->screenRect(), 145, 670, 60, 60, "grid cell 1");
+    ExpectRect(hearts[3]->screenRect(), 80, 605, 60, 60, "grid cell 2, next row");
+}
