@@ -295,11 +295,11 @@ void Rigidbody::SetAngularVelocity(const Vector3& w) {
     if (w.sqrMagnitude() > 0) b->activate(true);
 }
 
-// A kinematic body's pose is its transform's: a move of the transform since the last step
-// (an animated bone, a scripted carry) is where the body is, even before the step syncs it.
+// A move of the transform since the last step (an animated bone, a scripted carry, a
+// dynamic body placed by hand) is where the body is, even before the step syncs it; a
+// positional move computed from the body's pose must not undo it.
 static bool FollowsTransform(const Rigidbody* rb, const PhysBody* st) {
-    return st && st->builtKinematic && std::memcmp(rb->transform()->localToWorldMatrix().m, st->lastWorld.m,
-                                                   sizeof(st->lastWorld.m)) != 0;
+    return st && std::memcmp(rb->transform()->localToWorldMatrix().m, st->lastWorld.m, sizeof(st->lastWorld.m)) != 0;
 }
 
 Vector3 Rigidbody::position() const {

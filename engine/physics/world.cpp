@@ -478,7 +478,14 @@ void PhysicsWorld::applyBodySettings(PhysBody* pb) {
             if (kindChanged) {
                 b->forceActivationState(rb->canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
                 b->setDeactivationTime(0);
-                if (pb->kindApplied) pb->settleSteps = kSettleSteps;  // was kinematic
+                if (pb->kindApplied) {
+                    // Was kinematic: it starts from rest where it stands. The speed Bullet
+                    // derived from its transform moves is not a velocity it should keep
+                    // (a body carried along by hand would fly off).
+                    b->setLinearVelocity(btVector3(0, 0, 0));
+                    b->setAngularVelocity(btVector3(0, 0, 0));
+                    pb->settleSteps = kSettleSteps;
+                }
             }
         }
         b->updateInertiaTensor();

@@ -140,6 +140,32 @@ TEST_F(PhysicsTest, PositionalMoveInsideStepKeepsVelocity) {
     EXPECT_NEAR(p.x, 3.0f * 0.02f * 10, 1e-4f);
 }
 
+TEST_F(PhysicsTest, PoseReadsSeeTransformMovesBeforeTheStep) {
+    // A carry scripted on the transform, with a per-step positional move computed from the
+    // body's pose on top (the running character on its way onto a wall).
+    Physics::gravity = Vector3::zero();
+    for (bool kinematic : {true, false}) {
+        Rigidbody* rb = Ball("carried", Vector3::zero());
+        rb->isKinematic = kinematic;
+        rb->gameObject()->AddComponent<Runner>()->step = Vector3(0, 0, 0.01f);
+        Step();
+        for (int i = 1; i <= 20; ++i) {
+            rb->transform()->SetPosition(Vector3(0, 0.1f * i, 0));
+            EXPECT_EQ(rb->position(), Vector3(0, 0.1f * i, 0));
+            Step();
+        }
+        // Each step added one small move to the carried pose; none piled up.
+        EXPECT_NEAR(rb->position().z, 0.01f, 1e-5f) << kinematic;
+        EXPECT_NEAR(rb->position().y, 2.0f, 1e-5f) << kinematic;
+        // Turned dynamic at the end of the carry, it starts from rest where it is.
+        rb->SetIsKinematic(false);
+        Step();
+        EXPECT_LT(rb->velocity().magnitude(), 1e-4f) << kinematic;
+        Destroy(rb->gameObject());
+        scene().FlushDestroyed();
+    }
+}
+
 TEST_F(PhysicsTest, KinematicBodyFollowsTransformWithDerivedVelocity) {
     GameObject* go = Object("bone", Vector3::zero());
     go->AddComponent<BoxCollider>();
