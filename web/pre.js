@@ -82,6 +82,8 @@
     page.presses = Module.cwrap('gf_web_primary_presses', 'number', []);
     var lastPress = Module.cwrap('gf_web_last_press', 'number', ['number']);
     page.lastPress = function () { return [lastPress(0), lastPress(1)]; };
+    var pointer = Module.cwrap('gf_web_pointer', 'number', ['number']);
+    page.pointer = function () { return { x: pointer(0), y: pointer(1), held: pointer(2) === 1 }; };
     page.store = {
       getInt: Module.cwrap('gf_web_store_get_int', 'number', ['string', 'number']),
       setInt: Module.cwrap('gf_web_store_set_int', null, ['string', 'number']),

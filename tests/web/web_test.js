@@ -114,6 +114,29 @@ async function main() {
     check(Math.abs(at[0] - want[0]) <= 1 && Math.abs(at[1] - want[1]) <= 1,
           `the tap lands where it was made, in the game's pixels (${at.map((v) => v.toFixed(0))}, expected ${want})`);
     check(await page.evaluate(() => !!(Module.gfAudio && Module.gfAudio.ctx)), 'the first touch starts the audio output');
+
+    // A drag, the way the player steers: the finger held while it moves, released at the end;
+    // a second finger meanwhile is not a second pointer.
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    const frames = (n) => page.evaluate((k) => new Promise((r) => {
+      const f0 = window.giantfall.frames();
+      (function wait() { if (window.giantfall.frames() >= f0 + k) r(); else requestAnimationFrame(wait); })();
+    }), n);
+    const pressesBeforeDrag = await page.evaluate(() => window.giantfall.presses());
+    await touch('touchStart', [{ x: 100, y: 500, id: 1 }]);
+    await frames(2);
+    await touch('touchMove', [{ x: 160, y: 450, id: 1 }]);
+    await touch('touchStart', [{ x: 160, y: 450, id: 1 }, { x: 300, y: 100, id: 2 }]);
+    await frames(2);
+    const held = await page.evaluate(() => window.giantfall.pointer());
+    await touch('touchEnd', []);
+    await frames(2);
+    const after = await page.evaluate(() => window.giantfall.pointer());
+    check(held.held && Math.abs(held.x - 320) <= 1 && Math.abs(held.y - (640 - 450) * 2) <= 1,
+          `a held finger moves the pointer (${held.x.toFixed(0)}, ${held.y.toFixed(0)}, held ${held.held})`);
+    check(!after.held && await page.evaluate(() => window.giantfall.presses()) === pressesBeforeDrag + 1,
+          'lifting the fingers releases the pointer; the second finger made no press');
     await page.waitForFunction(() => Module.gfAudio.blocks > 0, null, { timeout: 5000 }).catch(() => {});
     check(await page.evaluate(() => Module.gfAudio.ctx.state === 'running' && Module.gfAudio.blocks > 0),
           'the game\'s mixer feeds the running audio output');

@@ -266,6 +266,11 @@ bool Run(const Config& config, PresentFn present, StartFn start, std::string& er
 // Read by the page (window.giantfall) and by its test.
 extern "C" EMSCRIPTEN_KEEPALIVE int gf_web_primary_presses() { return WebPlatform::primaryPresses(); }
 extern "C" EMSCRIPTEN_KEEPALIVE int gf_web_frames() { return (int)WebPlatform::framesRun(); }
+// The pointer as the game sees it now: x, y in its pixels, and whether it is held (0/1).
+extern "C" EMSCRIPTEN_KEEPALIVE float gf_web_pointer(int axis) {
+    Vector3 p = Input::mousePosition();
+    return axis == 0 ? p.x : axis == 1 ? p.y : (Input::GetMouseButton(0) ? 1.0f : 0.0f);
+}
 // Where the game saw the last press, in its pixels (origin bottom-left): axis 0 is x, 1 is y.
 extern "C" EMSCRIPTEN_KEEPALIVE float gf_web_last_press(int axis) {
     return axis == 0 ? page().lastPress.x : page().lastPress.y;
