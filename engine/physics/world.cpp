@@ -229,8 +229,10 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
         }
     rb->state_ = nullptr;
     // Its colliders fall back to a body further up, or become static.
-    std::vector<PhysCollider*> owned = pb->solids;
-    owned.insert(owned.end(), pb->triggers.begin(), pb->triggers.end());
+    // (Every collider pointing at it, including ones not built into its shape yet.)
+    std::vector<PhysCollider*> owned;
+    for (PhysCollider* pc : colliderList_)
+        if (pc->body == pb) owned.push_back(pc);
     for (PhysCollider* pc : owned) {
         dropPairsOf(pc->col);
         removeObject(pc);
@@ -238,13 +240,6 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
         pc->body = findBodyFor(pc->col);
         if (pc->body) pc->body->shapeDirty = pc->body->dirty = true;
         pc->dirty = true;
-    }
-    // Pairs that involved the compound are gone with it.
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (!it->second.a || !it->second.b)
-            it = pairs_.erase(it);
-        else
-            ++it;
     }
     removeBodyObject(pb);
     bodyList_.erase(std::remove(bodyList_.begin(), bodyList_.end(), pb), bodyList_.end());
