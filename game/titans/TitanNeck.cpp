@@ -1,0 +1,5 @@
+#include "game/titans/TitanNeck.h"
+
+#include "engine/core/registry.h"
+
+GF_COMPONENT(TitanNeck);
