@@ -76,6 +76,14 @@ function pictureStats(png) {
   return { width, height, colours, largest, darkShare: dark / n, mean: sum / (3 * n) };
 }
 
+// Frames per second over one second of the running page (informative: headless, CPU drawing).
+function frameRate(page) {
+  return page.evaluate(() => new Promise((r) => {
+    const f0 = window.giantfall.frames(), t0 = performance.now();
+    setTimeout(() => r((window.giantfall.frames() - f0) / ((performance.now() - t0) / 1000)), 1000);
+  }));
+}
+
 function drawn(s) { return s.colours >= 12 && s.largest < 0.8 && s.darkShare < 0.6; }
 
 async function main() {
@@ -158,6 +166,8 @@ async function main() {
     await page.waitForTimeout(300);
     check(await page.evaluate((f) => window.giantfall.frames() > f, f0), 'frames keep coming after the page is shown again');
 
+    console.log(`${(await frameRate(page)).toFixed(0)} frames per second in the game`);
+
     const shot = await page.screenshot({ path: path.join(ARTIFACTS, 'game.png') });
     const s = pictureStats(shot);
     console.log(`screenshot ${s.width}x${s.height}: ${s.colours} colours, largest ${(100 * s.largest).toFixed(1)}%, ` +
@@ -171,7 +181,7 @@ async function main() {
     check(await page.evaluate(() => window.giantfall.storeSyncs > 0 && !window.giantfall.storeError),
           'writes are copied to the browser\'s persistent storage');
     await page.reload({ waitUntil: 'load' });
-    await firstFrame(page);
+    console.log(`first frame after a reload ${(await firstFrame(page)).toFixed(0)} ms`);
     check(await page.evaluate(() => window.giantfall.store.getInt('webTestMarker', -1)) === marker, 'a write survives a reload');
     check(await page.evaluate(() => window.giantfall.store.getInt('firstLaunch', 0)) === 1, 'first-launch state survives a reload');
 
@@ -203,7 +213,8 @@ async function main() {
     await page.goto(URL_ + '?scene=RenderDemo', { waitUntil: 'load' });
     await firstFrame(page);
     const demo = pictureStats(await page.screenshot({ path: path.join(ARTIFACTS, 'render-demo.png') }));
-    console.log(`render demo ${demo.width}x${demo.height}: ${demo.colours} colours, largest ${(100 * demo.largest).toFixed(1)}%`);
+    console.log(`render demo ${demo.width}x${demo.height}: ${demo.colours} colours, largest ${(100 * demo.largest).toFixed(1)}%, ` +
+                `${(await frameRate(page)).toFixed(0)} frames per second`);
     check(drawn(demo), 'the renderer\'s showcase scene draws through WebGL2');
   } finally {
     await context.close().catch(() => {});
