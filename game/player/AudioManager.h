@@ -1,5 +1,19 @@
 #pragma once
-// The level's clip bank (attack, death and slash sounds); filled with the weapon props.
+// The level's bank of clips for titans and strikes; users pick one of a list at random.
+#include <memory>
+#include <vector>
+
 #include "engine/core/behaviour.h"
 
-class AudioManager : public Behaviour {};
+struct AudioClip;
+
+class AudioManager : public Behaviour {
+public:
+    std::vector<std::shared_ptr<AudioClip>> attack;      // a titan's attack
+    std::vector<std::shared_ptr<AudioClip>> dead;        // a male titan's death cry
+    std::vector<std::shared_ptr<AudioClip>> deadFemale;  // a female titan's death cry
+    std::vector<std::shared_ptr<AudioClip>> slash;       // the character's strike at a neck
+
+    // One clip of the list, uniformly at random; none for an empty list.
+    static std::shared_ptr<AudioClip> Pick(const std::vector<std::shared_ptr<AudioClip>>& clips);
+};
