@@ -170,6 +170,10 @@ void LevelStep(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(hits);
     Report(state, us);
+    int asleep = 0;
+    for (int k = 0; k < ragdolls; ++k)
+        for (Rigidbody* rb : level.titans[(size_t)k].bodies) asleep += rb->IsSleeping();
+    if (ragdolls) state.counters["bones_asleep"] = asleep;
     state.SetLabel(ragdolls ? "3 titans ragdolled" : "all titans animated");
     Engine::Reset();
 }
