@@ -18,6 +18,9 @@
 //   behaviours too (not destroyed ones).
 // - Ray casts hit triggers unless told otherwise (`Physics::queriesHitTriggers`), never
 //   hit a collider they start inside, and never hit disabled colliders.
+// - Kinematic bodies follow their transforms each step, with the velocity of that motion.
+//   A body turning dynamic keeps its pose and starts from rest.
+// - Reading a body's position/rotation sees a transform move made since the last step.
 #include <cstdint>
 #include <functional>
 #include <vector>
