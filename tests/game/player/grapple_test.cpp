@@ -209,3 +209,36 @@ TEST_F(GrappleTest, SpeedCapHoldsWhileNotHooked) {
     Engine::Frame(kFrame);
     EXPECT_NEAR(r.pc->rb->velocity().magnitude(), 35.0f, 1e-3f);
 }
+
+TEST_F(GrappleTest, CooldownBlocksAShotUntilItsFramesHavePassed) {
+    GameObject* pillar = Block({0, 12, 90}, {3, 24, 3}, "CanGrapple");
+    Rig r = MakeRig();
+    r.g->GrapplingCooldown = 30;
+    r.g->CooldownTimer = 30;
+    frames(5);
+    auto aim = [&] { return r.cam->WorldToScreenPoint(pillar->transform()->position()); };
+    tapAt(aim());
+    ASSERT_TRUE(r.g->IsHooked);
+    r.g->UnHook();
+    tapAt(aim());  // 2 frames after the shot
+    EXPECT_FALSE(r.g->IsHooked);
+    frames(30);
+    tapAt(aim());
+    EXPECT_TRUE(r.g->IsHooked);
+}
+
+TEST_F(GrappleTest, HookPointFollowsAMovingTarget) {
+    GameObject* pillar = Block({0, 12, 70}, {3, 24, 3}, "CanGrapple");
+    auto* rb = pillar->AddComponent<Rigidbody>();
+    rb->isKinematic = true;
+    Rig r = MakeRig();
+    frames(5);
+    tapAt(r.cam->WorldToScreenPoint(pillar->transform()->position()));
+    ASSERT_TRUE(r.g->IsHooked);
+    Vector3 before = r.g->Hit.point;
+    for (int i = 0; i < 10; ++i) {
+        pillar->transform()->SetPosition(pillar->transform()->position() + Vector3{0.5f, 0, 0});
+        frames(1);
+    }
+    EXPECT_NEAR(r.g->Hit.point.x - before.x, 5.0f, 0.6f);
+}
