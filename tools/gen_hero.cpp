@@ -1,0 +1,916 @@
+// Writes the running character, the city walker and the level content around them into content/:
+//   models/hero.json, models/walker.json            on the humanoid's 21-bone rig (models/humanoid.json)
+//   anim/hero/*.clip.json, anim/hero.controller.json    run, fall, hang, idle, bump, three slashes
+//   anim/walker/*.clip.json, anim/walker.controller.json  idle, walk, run blended by "speed"
+//   prefabs/hero.json, prefabs/walker.json          the models with their animators, ready to place
+//   prefabs/player.json                             the running character with its pivot and camera
+//   prefabs/heart.json, prefabs/clickFx.json        HUD pieces
+//   levels/test.json                                the first test level
+//   scenes/GAME.json, scenes/GAME_HARD.json
+// Usage: gen_hero [content folder]   (default: the source tree's content/)
+// The output is checked in; run again after changing this file. The rig is read from
+// models/humanoid.json so that every character shares the same bones and clips retarget.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/anim/mesh_data.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+std::string g_root;
+
+bool Write(const std::string& rel, const std::string& text) {
+    std::filesystem::path p = std::filesystem::path(g_root) / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+    if (!out) {
+        std::fprintf(stderr, "%s: cannot write\n", p.string().c_str());
+        return false;
+    }
+    std::printf("wrote %s\n", p.string().c_str());
+    return true;
+}
+
+double R(float v) {
+    double r = std::round((double)v * 1e4) / 1e4;
+    return r == 0 ? 0.0 : r;  // no "-0.0" in the files
+}
+
+// Readable data: short records on one line, keyframes one per line, the rest one member per line.
+bool Flat(const json& j) {
+    if (!j.is_array()) return !j.is_object();
+    for (auto& e : j)
+        if (e.is_object() ||
+            (e.is_array() && !std::all_of(e.begin(), e.end(), [](const json& x) { return x.is_primitive(); })))
+            return false;
+    return true;
+}
+void Pretty(const json& j, int depth, std::string& out) {
+    std::string pad((size_t)depth * 2, ' '), in((size_t)(depth + 1) * 2, ' ');
+    if ((j.is_object() || j.is_array()) && j.dump().size() <= 100 && depth > 0) {
+        out += j.dump();
+    } else if (j.is_object()) {
+        out += "{\n";
+        size_t i = 0;
+        for (auto it = j.begin(); it != j.end(); ++it, ++i) {
+            out += in + json(it.key()).dump() + ": ";
+            Pretty(it.value(), depth + 1, out);
+            out += i + 1 < j.size() ? ",\n" : "\n";
+        }
+        out += pad + "}";
+    } else if (j.is_array() && !Flat(j)) {
+        out += "[\n";
+        for (size_t i = 0; i < j.size(); ++i) {
+            out += in;
+            Pretty(j[i], depth + 1, out);
+            out += i + 1 < j.size() ? ",\n" : "\n";
+        }
+        out += pad + "]";
+    } else if (j.is_array() && j.size() > 0 && j[0].is_array()) {
+        out += "[\n";
+        for (size_t i = 0; i < j.size(); ++i) out += in + j[i].dump() + (i + 1 < j.size() ? ",\n" : "\n");
+        out += pad + "]";
+    } else {
+        out += j.dump();
+    }
+}
+std::string Pretty(const json& j) {
+    std::string out;
+    Pretty(j, 0, out);
+    return out + "\n";
+}
+
+json V(float x, float y, float z) { return json::array({R(x), R(y), R(z)}); }
+json V(float x, float y) { return json::array({R(x), R(y)}); }
+
+std::string Hex(const Color& c) {
+    char buf[16];
+    auto b = [](float v) { return (int)std::lround(Mathf::Clamp01(v) * 255.0f); };
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", b(c.r), b(c.g), b(c.b));
+    return buf;
+}
+
+// ---- the characters ---------------------------------------------------------------------
+
+SkeletonData g_rig;
+
+struct Look {
+    Color skin, hair, top, topDark, pants, boots, belt, scarf;
+    bool armed = false;  // sword in the right hand, grappling gun in the left, gas tanks on the hips
+};
+
+// Bright, chunky and high-contrast so it reads from behind at phone size: a red jacket,
+// a yellow scarf whose tail flies behind, a big head and big fists.
+const Look kHeroLook{{1.0f, 0.8f, 0.64f},   {0.16f, 0.11f, 0.1f}, {0.93f, 0.2f, 0.16f}, {0.66f, 0.1f, 0.1f},
+                     {0.16f, 0.22f, 0.5f},  {0.34f, 0.2f, 0.1f},  {0.3f, 0.2f, 0.12f},  {1.0f, 0.82f, 0.12f},
+                     true};
+// The same person off duty in the city: teal shirt, shorts colours, no gear.
+const Look kWalkerLook{{1.0f, 0.8f, 0.64f},  {0.16f, 0.11f, 0.1f}, {0.1f, 0.7f, 0.66f}, {0.06f, 0.5f, 0.48f},
+                       {0.95f, 0.75f, 0.45f}, {0.95f, 0.95f, 0.95f}, {0.4f, 0.28f, 0.16f}, {0.96f, 0.4f, 0.3f},
+                       false};
+
+ModelData Character(const std::string& name, const Look& k) {
+    ModelData m;
+    m.name = name;
+    m.skeleton = g_rig;
+    std::vector<Matrix4x4> rest = m.skeleton.RestMatrices();
+    MeshData md;
+    md.name = "body";
+    auto bone = [&](const std::string& n) { return m.skeleton.Find(n); };
+    auto place = [&](const std::string& b, const Vector3& at, const Quaternion& r) {
+        return rest[(size_t)bone(b)] * Matrix4x4::TRS(at, r, Vector3::one());
+    };
+    const Quaternion id = Quaternion::identity();
+    auto box = [&](const std::string& part, const std::string& b, Vector3 at, Vector3 size, const Color& c,
+                   const Quaternion& r = Quaternion::identity()) {
+        MeshBuild::BeginPart(md, part);
+        MeshBuild::Box(md, size, place(b, at, r), c, bone(b));
+        MeshBuild::EndPart(md);
+    };
+    auto cyl = [&](const std::string& part, const std::string& b, Vector3 at, float radius, float len, int sides,
+                   const Color& c, const Quaternion& r) {
+        MeshBuild::BeginPart(md, part);
+        MeshBuild::Cylinder(md, radius, len, sides, place(b, at, r), c, bone(b));
+        MeshBuild::EndPart(md);
+    };
+    auto limb = [&](const std::string& part, const std::string& b, Vector3 dir, float len, float radius,
+                    const Color& c) {
+        Quaternion r = Quaternion::FromToRotation(Vector3::up(), dir);
+        MeshBuild::BeginPart(md, part);
+        MeshBuild::Capsule(md, radius, len + radius, 6, 1, place(b, dir * (len / 2), r), c, bone(b));
+        MeshBuild::EndPart(md);
+    };
+    const Color dark{0.1f, 0.08f, 0.1f}, white{0.97f, 0.97f, 0.97f};
+
+    box("pelvis", "hips", {0, 0, 0}, {0.34f, 0.18f, 0.22f}, k.pants);
+    box("belt", "hips", {0, 0.09f, 0}, {0.36f, 0.05f, 0.24f}, k.belt);
+    box("belly", "spine", {0, 0.09f, 0}, {0.32f, 0.2f, 0.2f}, k.top);
+    box("torso", "chest", {0, 0.12f, 0}, {0.44f, 0.28f, 0.25f}, k.top);
+    box("collar", "chest", {0, 0.24f, 0}, {0.3f, 0.06f, 0.22f}, k.topDark);
+    // The back panel is what the camera sees most of the time: a darker stripe gives the
+    // torso a shape instead of a flat block.
+    box("back", "chest", {0, 0.08f, -0.13f}, {0.2f, 0.3f, 0.02f}, k.topDark);
+    box("scarf", "neck", {0, 0.0f, 0}, {0.24f, 0.08f, 0.24f}, k.scarf);
+    box("scarf.tail", "chest", {0.06f, 0.08f, -0.2f}, {0.1f, 0.3f, 0.04f}, k.scarf,
+        Quaternion::Euler(-35, 0, 12));
+    cyl("neck", "neck", {0, 0.03f, 0}, 0.055f, 0.1f, 6, k.skin, id);
+
+    // Head: a little oversized on purpose so the face and hair carry at a small size.
+    box("head", "head", {0, 0.14f, 0.01f}, {0.28f, 0.3f, 0.28f}, k.skin);
+    box("hair", "head", {0, 0.3f, -0.01f}, {0.31f, 0.08f, 0.31f}, k.hair);
+    box("hair.back", "head", {0, 0.17f, -0.13f}, {0.31f, 0.22f, 0.06f}, k.hair);
+    box("hair.fringe", "head", {0.04f, 0.26f, 0.14f}, {0.24f, 0.07f, 0.04f}, k.hair);
+    for (int i = 0; i < 3; ++i) {
+        float x = -0.09f + 0.09f * (float)i;
+        box("hair.spike" + std::to_string(i), "head", {x, 0.33f, -0.09f}, {0.08f, 0.14f, 0.08f}, k.hair,
+            Quaternion::Euler(-40, 0, -15 + 15 * (float)i));
+    }
+    box("eye.L", "head", {-0.065f, 0.16f, 0.15f}, {0.05f, 0.06f, 0.02f}, dark);
+    box("eye.R", "head", {0.065f, 0.16f, 0.15f}, {0.05f, 0.06f, 0.02f}, dark);
+    box("nose", "head", {0, 0.11f, 0.155f}, {0.035f, 0.05f, 0.03f}, k.skin);
+
+    for (const char* side : {"L", "R"}) {
+        float s = side[0] == 'L' ? -1.0f : 1.0f;
+        auto n = [&](const char* base) { return std::string(base) + "." + side; };
+        box(n("pad"), n("shoulder"), {s * 0.1f, 0.02f, 0}, {0.16f, 0.1f, 0.18f}, k.topDark);
+        limb(n("upperarm"), n("upperarm"), {s, 0, 0}, 0.27f, 0.062f, k.top);
+        limb(n("forearm"), n("forearm"), {s, 0, 0}, 0.25f, 0.052f, k.armed ? k.top : k.skin);
+        box(n("cuff"), n("forearm"), {s * 0.22f, 0, 0}, {0.06f, 0.12f, 0.12f}, k.armed ? k.belt : k.topDark);
+        box(n("hand"), n("hand"), {s * 0.05f, 0, 0}, {0.1f, 0.1f, 0.1f}, k.skin);
+        limb(n("thigh"), n("thigh"), {0, -1, 0}, 0.42f, 0.085f, k.pants);
+        limb(n("shin"), n("shin"), {0, -1, 0}, 0.43f, 0.068f, k.armed ? k.pants : k.skin);
+        box(n("boot"), n("shin"), {0, -0.33f, 0.01f}, {0.16f, 0.2f, 0.17f}, k.boots);
+        box(n("foot"), n("foot"), {0, -0.03f, 0.05f}, {0.14f, 0.08f, 0.22f}, k.boots);
+        box(n("toe"), n("toe"), {0, 0, 0.03f}, {0.14f, 0.06f, 0.08f}, k.boots);
+    }
+
+    if (k.armed) {
+        // Gas tanks of the hook gear, slung on the hips and pointing back.
+        for (float s : {-1.0f, 1.0f}) {
+            cyl(s < 0 ? "tank.L" : "tank.R", "hips", {s * 0.23f, 0.0f, -0.08f}, 0.06f, 0.34f, 6,
+                {0.78f, 0.82f, 0.86f}, Quaternion::Euler(90, 0, 0));
+            box(s < 0 ? "tank.cap.L" : "tank.cap.R", "hips", {s * 0.23f, 0.0f, -0.26f}, {0.08f, 0.08f, 0.04f}, dark);
+        }
+        // Sword in the right fist. The blade leaves the fist along the hand's up axis tipped
+        // back, so with the arm hanging it sticks out to the side and behind: a clear line in
+        // the silhouette from the chase camera.
+        Quaternion bladeRot = Quaternion::Euler(-40, 0, 0);  // hand's up tipped towards its back
+        Vector3 bladeDir = bladeRot * Vector3::up();
+        const Vector3 grip{0.06f, 0, 0};
+        box("sword.grip", "hand.R", grip, {0.04f, 0.2f, 0.04f}, dark, bladeRot);
+        box("sword.guard", "hand.R", grip + bladeDir * 0.1f, {0.07f, 0.04f, 0.2f}, {1.0f, 0.76f, 0.12f}, bladeRot);
+        box("sword.blade", "hand.R", grip + bladeDir * 0.55f, {0.025f, 0.86f, 0.09f}, {0.86f, 0.92f, 0.98f},
+            bladeRot);
+        box("sword.edge", "hand.R", grip + bladeDir * 0.55f + bladeRot * Vector3{0, 0, 0.05f},
+            {0.028f, 0.86f, 0.02f}, white, bladeRot);
+        // Grappling gun in the left fist, barrel forward, with a bright hook tip.
+        const Vector3 gun{-0.06f, 0.02f, 0.06f};
+        box("gun.body", "hand.L", gun, {0.11f, 0.12f, 0.3f}, {0.22f, 0.24f, 0.28f});
+        box("gun.stripe", "hand.L", gun + Vector3{0, 0.065f, 0}, {0.08f, 0.02f, 0.26f}, {0.15f, 0.85f, 0.95f});
+        cyl("gun.barrel", "hand.L", gun + Vector3{0, 0, 0.2f}, 0.035f, 0.14f, 6, {0.6f, 0.64f, 0.7f},
+            Quaternion::Euler(90, 0, 0));
+        box("gun.hook", "hand.L", gun + Vector3{0, 0, 0.29f}, {0.1f, 0.1f, 0.05f}, {1.0f, 0.76f, 0.12f});
+    } else {
+        box("cap", "head", {0, 0.31f, 0.03f}, {0.32f, 0.07f, 0.33f}, k.scarf);
+        box("cap.peak", "head", {0, 0.28f, 0.2f}, {0.28f, 0.03f, 0.14f}, k.scarf);
+    }
+    m.meshes.push_back(md);
+    return m;
+}
+
+// ---- clips ------------------------------------------------------------------------------
+
+struct Track {
+    std::string path;
+    json position = json::array(), rotation = json::array();
+};
+
+struct ClipWriter {
+    std::vector<Track> tracks;
+    Track& T(const char* bone) {
+        std::string p = g_rig.Path(g_rig.Find(bone));
+        for (auto& t : tracks)
+            if (t.path == p) return t;
+        tracks.push_back({p});
+        return tracks.back();
+    }
+    void Rot(const char* bone, float t, float ex, float ey, float ez) {
+        T(bone).rotation.push_back({R(t), R(ex), R(ey), R(ez)});
+    }
+    void Pos(const char* bone, float t, const Vector3& p) {
+        T(bone).position.push_back({R(t), R(p.x), R(p.y), R(p.z)});
+    }
+    json Clip(const std::string& name, float len, bool loop) const {
+        json out = json::array();
+        for (auto& t : tracks) {
+            json tj{{"path", t.path}};
+            if (!t.position.empty()) tj["position"] = t.position;
+            if (!t.rotation.empty()) tj["rotation"] = t.rotation;
+            out.push_back(tj);
+        }
+        return {{"name", name}, {"length", R(len)}, {"loop", loop}, {"tracks", out}};
+    }
+};
+
+// Euler conventions of the rig (degrees, local): thigh x < 0 swings the leg forward, shin
+// x > 0 bends the knee; upper arm z lowers the left arm when positive and the right arm
+// when negative (the rest pose has the arms out); upper arm y < 0 swings the right arm
+// forward, y > 0 the left; forearm y > 0 bends the left elbow forward, y < 0 the right.
+const float kArmDown = 75;
+
+// Every clip keys the same bones so that a cross-fade from any clip to any other never
+// leaves a bone in the pose of the one before.
+const char* const kPosed[] = {"hips", "spine", "chest", "head", "upperarm.L", "forearm.L", "hand.L",
+                              "upperarm.R", "forearm.R", "hand.R", "thigh.L", "shin.L", "foot.L",
+                              "thigh.R", "shin.R", "foot.R"};
+
+struct Pose {
+    Vector3 hips{0, 1.0f, 0};
+    Vector3 rot[16];
+    Vector3& operator[](const char* bone) {
+        for (size_t i = 0; i < 16; ++i)
+            if (std::string(kPosed[i]) == bone) return rot[i];
+        std::fprintf(stderr, "no posed bone %s\n", bone);
+        std::abort();
+    }
+};
+
+Pose Standing() {
+    Pose p;
+    p["upperarm.L"] = {0, 0, kArmDown};
+    p["upperarm.R"] = {0, 0, -kArmDown};
+    p["forearm.L"] = {0, 15, 0};
+    p["forearm.R"] = {0, -15, 0};
+    return p;
+}
+
+void Key(ClipWriter& w, float t, const Pose& p) {
+    w.Pos("hips", t, p.hips);
+    for (size_t i = 0; i < 16; ++i) w.Rot(kPosed[i], t, p.rot[i].x, p.rot[i].y, p.rot[i].z);
+}
+
+// A looping clip keyed at `keys` even steps of a phase u in [0, 1].
+template <class F> json Cycle(const std::string& name, float len, int keys, F pose) {
+    ClipWriter w;
+    for (int i = 0; i <= keys; ++i) {
+        float u = (float)i / (float)keys;
+        Key(w, len * u, pose(u));
+    }
+    return w.Clip(name, len, true);
+}
+
+// A one-shot clip through the given poses at the given times.
+json Shot(const std::string& name, float len, const std::vector<std::pair<float, Pose>>& poses) {
+    ClipWriter w;
+    for (auto& [t, p] : poses) Key(w, t, p);
+    return w.Clip(name, len, false);
+}
+
+float S(float u) { return std::sin(2 * Mathf::PI * u); }
+float C(float u) { return std::cos(2 * Mathf::PI * u); }
+
+json IdleClip(bool armed) {
+    return Cycle("Idle", 2.0f, 4, [armed](float u) {
+        Pose p = Standing();
+        float ph = S(u);
+        p.hips = {0, 1.0f - 0.008f * (1 - ph), 0};
+        p["spine"] = {1.5f * ph, 0, 0};
+        p["chest"] = {-2 * ph, 0, 0};
+        p["head"] = {ph, 0, 0};
+        p["upperarm.L"] = {2 * ph, armed ? 25.0f : 0.0f, kArmDown - 5 + 2 * ph};
+        p["upperarm.R"] = {2 * ph, armed ? -10.0f : 0.0f, -kArmDown + 8 - 2 * ph};
+        p["forearm.L"] = {0, armed ? 55.0f : 12.0f, 0};
+        p["forearm.R"] = {0, armed ? -25.0f : -12.0f, 0};
+        p["thigh.L"] = {0, 0, -3};
+        p["thigh.R"] = {0, 0, 3};
+        return p;
+    });
+}
+
+// The sprint: a strong forward lean, high knees, the gun arm pumping and the sword arm
+// held back and out so the blade trails. Two bobs per cycle.
+json RunClip() {
+    return Cycle("Run", 0.62f, 8, [](float u) {
+        Pose p = Standing();
+        float s = S(u), c = C(u), bob = std::fabs(c);
+        p.hips = {0, 0.95f + 0.06f * bob, 0};
+        p["hips"] = {0, 10 * s, 0};
+        p["spine"] = {18, -12 * s, 0};
+        p["chest"] = {4, 0, 0};
+        p["head"] = {-16, 4 * s, 0};
+        p["thigh.L"] = {-50 * s - 10, 0, 0};
+        p["thigh.R"] = {50 * s - 10, 0, 0};
+        p["shin.L"] = {45 + 45 * c, 0, 0};
+        p["shin.R"] = {45 - 45 * c, 0, 0};
+        p["foot.L"] = {-12 * s, 0, 0};
+        p["foot.R"] = {12 * s, 0, 0};
+        p["upperarm.L"] = {45 * s, 10, kArmDown - 5};
+        p["forearm.L"] = {0, 80, 0};
+        p["upperarm.R"] = {-15 * s, 35, -kArmDown + 25};
+        p["forearm.R"] = {0, -20, 0};
+        p["hand.R"] = {0, 0, -10};
+        return p;
+    });
+}
+
+// Arms up and out, legs tucked, a slow flail: reads as "in the air" from behind.
+json FallClip() {
+    return Cycle("Fall", 0.9f, 6, [](float u) {
+        Pose p = Standing();
+        float s = S(u);
+        p.hips = {0, 1.0f, 0};
+        p["spine"] = {-8 + 3 * s, 0, 0};
+        p["head"] = {10, 0, 0};
+        p["upperarm.L"] = {10 * s, 20, -25 + 8 * s};
+        p["forearm.L"] = {0, 40, 0};
+        p["upperarm.R"] = {-10 * s, -10, 25 - 8 * s};
+        p["forearm.R"] = {0, -35, 0};
+        p["thigh.L"] = {-45 + 10 * s, 0, -8};
+        p["shin.L"] = {70 - 10 * s, 0, 0};
+        p["thigh.R"] = {-15 - 10 * s, 0, 8};
+        p["shin.R"] = {45 + 10 * s, 0, 0};
+        p["foot.L"] = {20, 0, 0};
+        p["foot.R"] = {20, 0, 0};
+        return p;
+    });
+}
+
+// On the rope: the gun arm up and ahead towards the hook, the body hanging below it, the
+// sword held low and back.
+json HangClip() {
+    return Cycle("Hang", 1.2f, 4, [](float u) {
+        Pose p = Standing();
+        float s = S(u);
+        p["spine"] = {-6 + 2 * s, 0, 0};
+        p["chest"] = {-4, 0, -4};
+        p["head"] = {-14, 0, 0};
+        p["upperarm.L"] = {45, 0, -80};
+        p["forearm.L"] = {0, 10, 0};
+        p["hand.L"] = {0, 0, 0};
+        p["upperarm.R"] = {0, 40, -45};
+        p["forearm.R"] = {0, -30, 0};
+        p["thigh.L"] = {-25 + 4 * s, 0, -4};
+        p["shin.L"] = {35, 0, 0};
+        p["thigh.R"] = {-5 - 4 * s, 0, 4};
+        p["shin.R"] = {25, 0, 0};
+        p["foot.L"] = {25, 0, 0};
+        p["foot.R"] = {25, 0, 0};
+        return p;
+    });
+}
+
+// Knocked back: the body whips back, arms fling up, then it gathers itself.
+json BumpClip() {
+    Pose a = Standing();
+    a["spine"] = {10, 0, 0};
+    Pose b = a;
+    b["spine"] = {-30, 0, 8};
+    b["chest"] = {-10, 0, 0};
+    b["head"] = {-25, 0, 0};
+    b["upperarm.L"] = {-30, -30, -20};
+    b["upperarm.R"] = {30, 30, 20};
+    b["forearm.L"] = {0, 20, 0};
+    b["forearm.R"] = {0, -20, 0};
+    b["thigh.L"] = {-40, 0, -10};
+    b["thigh.R"] = {-10, 0, 10};
+    b["shin.L"] = {50, 0, 0};
+    b["shin.R"] = {20, 0, 0};
+    Pose c = Standing();
+    c["spine"] = {5, 0, 0};
+    c["thigh.L"] = {-20, 0, 0};
+    c["shin.L"] = {30, 0, 0};
+    return Shot("Bump", 0.5f, {{0, a}, {0.12f, b}, {0.5f, c}});
+}
+
+// The three strikes at a titan's neck, all with the sword arm: a flat sweep, an overhead
+// chop and a spinning cut. Each winds up, strikes at about 0.15 s and follows through.
+Pose Airborne() {
+    Pose p = Standing();
+    p["thigh.L"] = {-40, 0, -6};
+    p["shin.L"] = {60, 0, 0};
+    p["thigh.R"] = {-10, 0, 6};
+    p["shin.R"] = {40, 0, 0};
+    p["upperarm.L"] = {0, 30, 20};
+    p["forearm.L"] = {0, 60, 0};
+    return p;
+}
+
+json Slash1Clip() {
+    Pose wind = Airborne();
+    wind["spine"] = {0, 35, 0};
+    wind["upperarm.R"] = {0, 45, 5};
+    wind["forearm.R"] = {0, -40, 0};
+    Pose hit = Airborne();
+    hit["spine"] = {10, -40, 0};
+    hit["upperarm.R"] = {0, -110, 0};
+    hit["forearm.R"] = {0, 0, 0};
+    hit["hand.R"] = {0, 0, -30};
+    Pose end = hit;
+    end["spine"] = {10, -50, 0};
+    end["upperarm.R"] = {0, -130, -20};
+    return Shot("Slash1", 0.5f, {{0, wind}, {0.15f, hit}, {0.5f, end}});
+}
+
+json Slash2Clip() {
+    Pose wind = Airborne();
+    wind["spine"] = {-20, 10, 0};
+    wind["upperarm.R"] = {-30, -40, 70};
+    wind["forearm.R"] = {0, -60, 0};
+    Pose hit = Airborne();
+    hit["spine"] = {30, -5, 0};
+    hit["chest"] = {10, 0, 0};
+    hit["upperarm.R"] = {40, -70, -30};
+    hit["forearm.R"] = {0, 0, 0};
+    hit["hand.R"] = {0, 0, -40};
+    Pose end = hit;
+    end["upperarm.R"] = {50, -60, -60};
+    return Shot("Slash2", 0.5f, {{0, wind}, {0.15f, hit}, {0.5f, end}});
+}
+
+json Slash3Clip() {
+    // A full turn of the hips with the blade held straight out: keyed every 90 degrees so
+    // the rotation keys interpolate the short way round each quarter.
+    ClipWriter w;
+    const float len = 0.55f;
+    for (int i = 0; i <= 4; ++i) {
+        Pose p = Airborne();
+        p["hips"] = {0, -90.0f * (float)i, 0};
+        p["spine"] = {5, -20, 0};
+        p["upperarm.R"] = {0, -30, 10};
+        p["forearm.R"] = {0, 0, 0};
+        p["hand.R"] = {0, 0, -20};
+        p["upperarm.L"] = {0, 60, 40};
+        Key(w, 0.4f * (float)i / 4, p);
+    }
+    Pose end = Airborne();
+    end["hips"] = {0, 0, 0};
+    end["upperarm.R"] = {0, -40, 0};
+    Key(w, len, end);
+    return w.Clip("Slash3", len, false);
+}
+
+// City walker: a relaxed walk and an easy jog, arms swinging opposite the legs.
+json Gait(const std::string& name, float len, float swing, float lean, float bob) {
+    return Cycle(name, len, 8, [=](float u) {
+        Pose p = Standing();
+        float s = S(u), c = C(u);
+        p.hips = {0, 1.0f - bob + bob * std::fabs(c), 0};
+        p["hips"] = {0, 6 * s * swing / 40, 0};
+        p["spine"] = {lean, -8 * s * swing / 40, 0};
+        p["head"] = {-lean * 0.5f, 0, 0};
+        p["thigh.L"] = {-swing * s, 0, 0};
+        p["thigh.R"] = {swing * s, 0, 0};
+        p["shin.L"] = {swing * 0.8f * (1 + c), 0, 0};
+        p["shin.R"] = {swing * 0.8f * (1 - c), 0, 0};
+        p["upperarm.L"] = {0, swing * s, kArmDown};
+        p["upperarm.R"] = {0, swing * s, -kArmDown};
+        p["forearm.L"] = {0, 15 + swing * 0.8f, 0};
+        p["forearm.R"] = {0, -15 - swing * 0.8f, 0};
+        return p;
+    });
+}
+
+// ---- controllers ------------------------------------------------------------------------
+
+json Param(const char* name, const char* type) { return {{"name", name}, {"type", type}}; }
+json If(const char* p) { return {{"parameter", p}, {"mode", "if"}}; }
+
+json AnyTo(const char* to, std::vector<json> conditions, float duration) {
+    return {{"from", "Any State"},
+            {"to", to},
+            {"duration", duration},
+            {"conditions", conditions},
+            {"canTransitionToSelf", false}};
+}
+
+// The hero's controller, one layer. Landing (trigger "Run") and take-off ("Fall") come from
+// any state, so the character's ground test always wins over whatever played before; the
+// one-shots (bump, slashes) hand back to "Blend Falling" when they end, and the ground test
+// sends a grounded character on to "Running" from there. The hook's hanging pose is the
+// 1-D blend inside "Blend Falling" by the float "hook" (0 falling, 1 hanging), so a swing
+// on the rope never leaves the falling state the controller looks for.
+json HeroController() {
+    json states = json::array({
+        {{"name", "Idle"}, {"clip", "hero/Idle"}},
+        {{"name", "Running"}, {"clip", "hero/Run"}},
+        {{"name", "Blend Falling"},
+         {"blend",
+          {{"parameter", "hook"},
+           {"motions", json::array({{{"clip", "hero/Fall"}, {"threshold", 0}},
+                                    {{"clip", "hero/Hang"}, {"threshold", 1}}})}}}},
+        {{"name", "Bump"}, {"clip", "hero/Bump"}},
+        {{"name", "Slash1"}, {"clip", "hero/Slash1"}},
+        {{"name", "Slash2"}, {"clip", "hero/Slash2"}},
+        {{"name", "Slash3"}, {"clip", "hero/Slash3"}},
+    });
+    json tr = json::array();
+    for (int i = 1; i <= 3; ++i) {
+        std::string to = "Slash" + std::to_string(i);
+        tr.push_back(AnyTo(to.c_str(), {If("Attack"), {{"parameter", "AttackID"}, {"mode", "equals"}, {"threshold", i}}},
+                           0.05f));
+    }
+    tr.push_back(AnyTo("Bump", {If("Bump")}, 0.05f));
+    tr.push_back(AnyTo("Blend Falling", {If("Fall")}, 0.15f));
+    tr.push_back(AnyTo("Running", {If("Run")}, 0.1f));
+    tr.push_back(AnyTo("Idle", {If("Idle")}, 0.2f));
+    for (const char* from : {"Bump", "Slash1", "Slash2", "Slash3"})
+        tr.push_back({{"from", from}, {"to", "Blend Falling"}, {"exitTime", 0.95}, {"duration", 0.15}});
+    return {{"name", "hero"},
+            {"parameters",
+             json::array({Param("Run", "trigger"), Param("Fall", "trigger"), Param("Idle", "trigger"),
+                          Param("Bump", "trigger"), Param("Attack", "trigger"),
+                          {{"name", "AttackID"}, {"type", "int"}, {"default", 1}},
+                          {{"name", "hook"}, {"type", "float"}, {"default", 0}}})},
+            {"layers", json::array({{{"name", "Base Layer"},
+                                     {"defaultState", "Blend Falling"},
+                                     {"states", states},
+                                     {"transitions", tr}}})}};
+}
+
+json WalkerController() {
+    return json::parse(R"({
+  "name": "walker",
+  "parameters": [{"name": "speed", "type": "float", "default": 0}],
+  "layers": [{
+    "name": "Base Layer",
+    "defaultState": "Locomotion",
+    "states": [
+      {"name": "Locomotion", "blend": {"parameter": "speed", "motions": [
+        {"clip": "walker/Idle", "threshold": 0}, {"clip": "walker/Walk", "threshold": 0.4},
+        {"clip": "walker/Run", "threshold": 1}]}}
+    ]
+  }]
+})");
+}
+
+// ---- templates and scenes ---------------------------------------------------------------
+
+json Obj(const std::string& name) { return {{"name", name}}; }
+
+// The model as an object tree: the bones as children in their rest pose and one skinned
+// renderer on the root bound to them, with the animator driving the bones by path.
+json ModelTemplate(const ModelData& m, const std::string& controller) {
+    const SkeletonData& sk = m.skeleton;
+    std::vector<json> bones(sk.bones.size());
+    for (size_t i = 0; i < sk.bones.size(); ++i) {
+        const BoneData& b = sk.bones[i];
+        bones[i] = Obj(b.name);
+        bones[i]["transform"] = {{"position", V(b.position.x, b.position.y, b.position.z)}};
+    }
+    // Children were listed after their parents: attach from the last bone back.
+    for (size_t i = sk.bones.size(); i-- > 0;) {
+        int p = sk.bones[i].parent;
+        if (p < 0) continue;
+        if (!bones[(size_t)p].contains("children")) bones[(size_t)p]["children"] = json::array();
+        auto& ch = bones[(size_t)p]["children"];
+        ch.insert(ch.begin(), bones[i]);
+    }
+    json paths = json::array();
+    for (size_t i = 0; i < sk.bones.size(); ++i) paths.push_back(sk.Path((int)i));
+    json root = Obj(m.name);
+    root["components"] = json::array(
+        {{{"type", "Animator"}, {"controller", controller}},
+         {{"type", "SkinnedMeshRenderer"}, {"sharedMesh", m.name + "/body"}, {"bones", paths}, {"rootBone", "hips"}}});
+    json kids = json::array();
+    for (size_t i = 0; i < sk.bones.size(); ++i)
+        if (sk.bones[i].parent < 0) kids.push_back(bones[i]);
+    root["children"] = kids;
+    return root;
+}
+
+json Comp(const char* type) { return {{"type", type}}; }
+
+json PlayerTemplate() {
+    json camera = Obj("Main Camera");
+    camera["tag"] = "MainCamera";
+    // Behind and above the pivot, looking a little down past the character.
+    camera["transform"] = {{"position", V(0, 1.9f, -5.6f)}, {"rotation", V(13, 0, 0)}};
+    camera["components"] = json::array({{{"type", "Camera"},
+                                         {"fieldOfView", 62},
+                                         {"nearClipPlane", 0.1},
+                                         {"farClipPlane", 220},
+                                         {"backgroundColor", Hex({0.55f, 0.8f, 0.98f})}},
+                                        Comp("AudioListener")});
+    json rotor = Obj("Rotor2");
+    rotor["transform"] = {{"position", V(0, 1.3f, 0)}};
+    rotor["children"] = json::array({camera});
+    json model = {{"template", "prefabs/hero.json"}, {"name", "Model"}};
+    // The ground ray ends exactly at the body's origin, so the origin has to sit inside what
+    // the box stands on: the box's bottom is 10 cm above the origin (distGround = -0.1) and
+    // the model is lowered by as much so the boots touch the surface. On a wall the same
+    // offset puts the box flush against it at the end of a transfer.
+    model["transform"] = {{"position", V(0, -0.1f, 0)}};
+    json shadow = Obj("Shadow");
+    shadow["components"] = json::array({{{"type", "BlobShadow"}, {"radius", 0.6}, {"opacity", 0.45}}});
+    json p = Obj("Player");
+    p["tag"] = "Player";
+    p["layer"] = "Player";
+    p["components"] = json::array({
+        {{"type", "Rigidbody"}, {"mass", 1}, {"useGravity", false}, {"canSleep", false}, {"constraints", 112}},
+        {{"type", "BoxCollider"}, {"center", V(0, 1.0f, 0)}, {"size", V(0.8f, 1.8f, 0.8f)}},
+        {{"type", "PlayerController"}, {"Rotor2", "Rotor2"}, {"layer", json::array({"Ground"})}, {"deltaGround", 1.0}},
+        Comp("Grapple_Base"),
+    });
+    p["children"] = json::array({model, rotor, shadow});
+    return p;
+}
+
+json Rect(Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 pos, Vector2 size) {
+    return {{"type", "RectTransform"},
+            {"anchorMin", V(anchorMin.x, anchorMin.y)},
+            {"anchorMax", V(anchorMax.x, anchorMax.y)},
+            {"pivot", V(pivot.x, pivot.y)},
+            {"anchoredPosition", V(pos.x, pos.y)},
+            {"sizeDelta", V(size.x, size.y)}};
+}
+
+// A heart slot: a dark heart shell with the red heart over it as its first child, filled
+// from the left so a half heart shows its left half.
+json HeartTemplate() {
+    json fill = Obj("Fill");
+    fill["components"] = json::array(
+        {Rect({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}),
+         {{"type", "Image"}, {"sprite", "heart"}, {"raycastTarget", false}, {"imageType", "Filled"},
+          {"fillMethod", "Horizontal"}, {"fillOrigin", 0}, {"fillAmount", 1}}});
+    json slot = Obj("Heart");
+    slot["components"] = json::array({Rect({0, 1}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {52, 52}),
+                                      {{"type", "Image"},
+                                       {"sprite", "heart_white"},
+                                       {"color", "#3A1A2A8C"},
+                                       {"raycastTarget", false}}});
+    slot["children"] = json::array({fill});
+    return slot;
+}
+
+json ClickFxTemplate() {
+    json fx = Obj("ClickFx");
+    fx["transform"] = {{"scale", V(0.4f, 0.4f, 0.4f)}};
+    fx["components"] =
+        json::array({Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {170, 170}),
+                     {{"type", "Image"}, {"sprite", "ring"}, {"color", "#FFFFFFE6"}, {"raycastTarget", false}}});
+    return fx;
+}
+
+json HudCanvas() {
+    const int kSlots = 30, perRow = 10;
+    json slots = json::array(), paths = json::array();
+    for (int i = 0; i < kSlots; ++i) {
+        std::string name = "Heart" + std::to_string(i + 1);
+        float x = 28 + 54.0f * (float)(i % perRow), y = -28 - 52.0f * (float)(i / perRow);
+        slots.push_back({{"template", "prefabs/heart.json"},
+                         {"name", name},
+                         {"components", json::array({{{"type", "RectTransform"}, {"anchoredPosition", V(x, y)}}})}});
+        paths.push_back("Hearts/" + name);
+    }
+    json hearts = Obj("Hearts");
+    hearts["components"] =
+        json::array({Rect({0, 1}, {0, 1}, {0, 1}, {22, -22}, {54.0f * perRow, 52.0f * 3}), {{"type", "HP"}, {"hearts", paths}}});
+    hearts["children"] = slots;
+
+    json hand = Obj("Hand");
+    // The fingertip of the picture is near its top: that is the point that sits on the finger.
+    hand["components"] = json::array(
+        {Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0.45f, 0.9f}, {0, 0}, {120, 120}),
+         {{"type", "Image"}, {"sprite", "hand"}, {"raycastTarget", false}}});
+    json canvas = Obj("Canvas");
+    canvas["components"] = json::array({Comp("RectTransform"),
+                                        {{"type", "Canvas"}, {"referenceResolution", V(720, 1280)}},
+                                        {{"type", "GestureUI"}, {"clickFx", "prefabs/clickFx.json"}, {"hand", "Hand"}}});
+    canvas["children"] = json::array({hearts, hand});
+    return canvas;
+}
+
+// ---- the test level ---------------------------------------------------------------------
+// The course runs along +z from the start at the origin. Everything solid is on the
+// "Ground" layer (what the controller's rays test); the tall things it can hook are tagged
+// "CanGrapple". Unit meshes are scaled by their transforms, and so are their colliders.
+
+struct Level {
+    json kids = json::array();
+    int n = 0;
+    void Block(const std::string& name, Vector3 at, Vector3 size, const Color& c, Vector3 euler = {},
+               bool grapple = false) {
+        json o = Obj(name);
+        if (grapple) o["tag"] = "CanGrapple";
+        o["layer"] = "Ground";
+        o["transform"] = {{"position", V(at.x, at.y, at.z)}};
+        if (euler.x != 0 || euler.y != 0 || euler.z != 0) o["transform"]["rotation"] = V(euler.x, euler.y, euler.z);
+        o["transform"]["scale"] = V(size.x, size.y, size.z);
+        o["components"] =
+            json::array({{{"type", "MeshRenderer"}, {"mesh", "box"}, {"isStatic", true},
+                          {"materials", json::array({{{"color", Hex(c)}}})}},
+                         Comp("BoxCollider")});
+        kids.push_back(o);
+    }
+    // A pillar: the unit cylinder is 1 across and 2 tall.
+    void Pillar(const std::string& name, Vector3 base, float radius, float height, const Color& c) {
+        json o = Obj(name);
+        o["tag"] = "CanGrapple";
+        o["layer"] = "Ground";
+        o["transform"] = {{"position", V(base.x, base.y + height / 2, base.z)},
+                          {"scale", V(radius * 2, height / 2, radius * 2)}};
+        o["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "cylinder"}, {"isStatic", true},
+                                        {"materials", json::array({{{"color", Hex(c)}}})}},
+                                       {{"type", "CapsuleCollider"}, {"radius", 0.5}, {"height", 2}}});
+        kids.push_back(o);
+    }
+    // A building: a block with a darker roof slab and a band of windows on its four sides.
+    void Building(const std::string& name, Vector3 base, Vector3 size, const Color& wall, const Color& roof) {
+        Block(name, {base.x, base.y + size.y / 2, base.z}, size, wall, {}, true);
+        json& b = kids.back();
+        json roofSlab = Obj("Roof");
+        roofSlab["transform"] = {{"position", V(0, 0.5f + 0.3f / size.y, 0)},
+                                 {"scale", V(1.06f, 0.6f / size.y, 1.06f)}};
+        roofSlab["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "box"}, {"isStatic", true},
+                                               {"materials", json::array({{{"color", Hex(roof)}}})}}});
+        json windows = Obj("Windows");
+        const float rows = std::floor(size.y / 3.2f);
+        json w = json::array();
+        const Color glass{0.35f, 0.55f, 0.8f};
+        for (int r = 0; r < (int)rows; ++r) {
+            float y = -0.5f + (1.8f + 3.2f * (float)r) / size.y;
+            json band = Obj("Band" + std::to_string(r));
+            band["transform"] = {{"position", V(0, y, 0)}, {"scale", V(1.02f, 1.1f / size.y, 1.02f)}};
+            band["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "box"}, {"isStatic", true},
+                                               {"materials", json::array({{{"color", Hex(glass)}}})}}});
+            w.push_back(band);
+        }
+        windows["children"] = w;
+        b["children"] = json::array({roofSlab, windows});
+    }
+};
+
+json TestLevel() {
+    Level L;
+    const Color grass{0.45f, 0.8f, 0.38f}, sand{0.98f, 0.86f, 0.6f}, path{1.0f, 0.93f, 0.75f},
+        ramp{0.98f, 0.66f, 0.35f}, wallA{0.55f, 0.78f, 0.98f}, wallB{0.78f, 0.62f, 0.96f}, wallC{1.0f, 0.55f, 0.6f},
+        stone{0.93f, 0.92f, 0.88f}, deep{0.3f, 0.62f, 0.34f};
+
+    // A wide floor far below: a character that misses a jump lands here and runs on.
+    L.Block("Floor", {0, -8.5f, 110}, {160, 1, 320}, deep);
+    // Start: a long flat run with a light path down the middle.
+    L.Block("Start", {0, -0.5f, 25}, {18, 1, 70}, grass);
+    L.Block("StartPath", {0, 0.01f, 25}, {2.6f, 0.02f, 70}, path);
+    // A low wall by the right edge, turned 35 degrees towards the path: steer into it and
+    // the diagonal ray finds it.
+    L.Block("SlantWall", {6.5f, 1.5f, 40}, {6, 3, 0.6f}, wallC, {0, -35, 0});
+    // Ramp up to the second deck, 4 high.
+    L.Block("Ramp", {0, 1.75f, 67.5f}, {10, 0.5f, 15.6f}, ramp, {-15, 0, 0});
+    L.Block("Deck", {0, 3.5f, 87.5f}, {12, 1, 25}, sand);
+    // Gap of 8, then a lower deck.
+    L.Block("Deck2", {0, 1.5f, 130}, {14, 1, 44}, sand);
+    // Walls to run on at several angles: upright on the right, leaning out on the left,
+    // and a tall wall straight across the end that the character runs up.
+    L.Block("WallRight", {7.3f, 6, 128}, {0.6f, 10, 22}, wallA);
+    L.Block("WallLeft", {-7.6f, 6, 132}, {0.6f, 10, 20}, wallB, {0, 0, 20});
+    L.Block("WallAhead", {0, 7, 152.3f}, {14, 12, 0.6f}, wallA);
+    L.Block("Roof", {0, 12.5f, 166}, {14, 1, 28}, sand);
+    L.Block("RoofRamp", {0, 10.2f, 186.5f}, {10, 0.5f, 14}, ramp, {18, 0, 0});
+    L.Block("End", {0, 7.5f, 205}, {16, 1, 26}, grass);
+
+    // Hook points along the course.
+    int i = 0;
+    for (float z : {20.0f, 50.0f, 95.0f, 115.0f, 175.0f, 200.0f}) {
+        float x = (i % 2 ? -1.0f : 1.0f) * 10.5f;
+        float base = z < 60 ? 0.0f : (z < 100 ? 4.0f : (z < 150 ? 2.0f : 8.0f));
+        L.Pillar("Pillar" + std::to_string(++i), {x, base, z}, 0.9f, 14, stone);
+    }
+    const Color walls[] = {{1.0f, 0.62f, 0.36f}, {0.98f, 0.86f, 0.42f}, {0.96f, 0.55f, 0.62f},
+                           {0.55f, 0.82f, 0.86f}, {0.8f, 0.66f, 0.95f}};
+    const Color roofs[] = {{0.8f, 0.25f, 0.22f}, {0.3f, 0.42f, 0.75f}, {0.45f, 0.3f, 0.25f}};
+    int k = 0;
+    for (int side = -1; side <= 1; side += 2)
+        for (int j = 0; j < 6; ++j, ++k) {
+            float z = 10.0f + 36.0f * (float)j + (side > 0 ? 16.0f : 0.0f);
+            float w = 7.0f + (float)(k % 3) * 1.5f, h = 14.0f + (float)((k * 7) % 5) * 4.0f;
+            float x = (float)side * (21.0f + (float)(k % 2) * 3.0f);
+            L.Building("Building" + std::to_string(k + 1), {x, -8, z}, {w, h + 8, w}, walls[k % 5], roofs[k % 3]);
+        }
+
+    json sun = Obj("Sun");
+    sun["transform"] = {{"rotation", V(50, -30, 0)}};
+    sun["components"] = json::array({{{"type", "Light"}, {"color", "#FFF6E8"}, {"intensity", 0.95}}});
+    json env = Obj("Environment");
+    env["components"] = json::array({{{"type", "RenderSettings"},
+                                      {"ambientSkyColor", Hex({0.62f, 0.7f, 0.85f})},
+                                      {"ambientGroundColor", Hex({0.42f, 0.4f, 0.36f})},
+                                      {"fog", true},
+                                      {"fogColor", Hex({0.55f, 0.8f, 0.98f})},
+                                      {"fogStartDistance", 40},
+                                      {"fogEndDistance", 170}}});
+    json level = Obj("Level");
+    json all = json::array({sun, env});
+    for (auto& o : L.kids) all.push_back(o);
+    level["children"] = all;
+    return level;
+}
+
+json GameScene(bool hard) {
+    json gm = Obj("GameManager");
+    gm["components"] = json::array({hard ? json{{"type", "GameManager"}, {"hard", true}} : Comp("GameManager")});
+    json am = Obj("AudioManager");
+    am["components"] = json::array({Comp("AudioManager")});
+    json level = {{"template", "levels/test.json"}, {"name", "Level"}};
+    json player = {{"template", "prefabs/player.json"}, {"name", "Player"}};
+    return {{"objects", json::array({gm, am, level, player, HudCanvas()})}};
+}
+
+bool LoadRig() {
+    std::ifstream in(std::filesystem::path(g_root) / "models/humanoid.json", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string err;
+    auto m = ParseModel(ss.str(), "models/humanoid.json", &err);
+    if (!m) {
+        std::fprintf(stderr, "%s\n", err.c_str());
+        return false;
+    }
+    g_rig = m->skeleton;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_root = argc > 1 ? argv[1] : std::string(GF_SOURCE_DIR) + "/content";
+    if (!LoadRig()) return 1;
+    bool ok = true;
+    ModelData hero = Character("hero", kHeroLook), walker = Character("walker", kWalkerLook);
+    ok &= Write("models/hero.json", ModelToJson(hero));
+    ok &= Write("models/walker.json", ModelToJson(walker));
+
+    ok &= Write("anim/hero/Idle.clip.json", Pretty(IdleClip(true)));
+    ok &= Write("anim/hero/Run.clip.json", Pretty(RunClip()));
+    ok &= Write("anim/hero/Fall.clip.json", Pretty(FallClip()));
+    ok &= Write("anim/hero/Hang.clip.json", Pretty(HangClip()));
+    ok &= Write("anim/hero/Bump.clip.json", Pretty(BumpClip()));
+    ok &= Write("anim/hero/Slash1.clip.json", Pretty(Slash1Clip()));
+    ok &= Write("anim/hero/Slash2.clip.json", Pretty(Slash2Clip()));
+    ok &= Write("anim/hero/Slash3.clip.json", Pretty(Slash3Clip()));
+    ok &= Write("anim/hero.controller.json", Pretty(HeroController()));
+
+    ok &= Write("anim/walker/Idle.clip.json", Pretty(IdleClip(false)));
+    ok &= Write("anim/walker/Walk.clip.json", Pretty(Gait("Walk", 1.0f, 25, 3, 0.02f)));
+    ok &= Write("anim/walker/Run.clip.json", Pretty(Gait("Run", 0.66f, 42, 12, 0.05f)));
+    ok &= Write("anim/walker.controller.json", Pretty(WalkerController()));
+
+    ok &= Write("prefabs/hero.json", Pretty(ModelTemplate(hero, "hero")));
+    ok &= Write("prefabs/walker.json", Pretty(ModelTemplate(walker, "walker")));
+    ok &= Write("prefabs/player.json", Pretty(PlayerTemplate()));
+    ok &= Write("prefabs/heart.json", Pretty(HeartTemplate()));
+    ok &= Write("prefabs/clickFx.json", Pretty(ClickFxTemplate()));
+    ok &= Write("levels/test.json", Pretty(TestLevel()));
+    ok &= Write("scenes/GAME.json", Pretty(GameScene(false)));
+    ok &= Write("scenes/GAME_HARD.json", Pretty(GameScene(true)));
+    return ok ? 0 : 1;
+}

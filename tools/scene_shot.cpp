@@ -1,0 +1,163 @@
+// Takes a scripted offscreen picture of one of the game's scenes, for the docs:
+//   SDL_VIDEODRIVER=offscreen scene_shot --scene GAME --frames 90 --screenshot docs/x.png
+// Options (frames are fixed 1/60 s steps, pointer positions are pixels from the bottom left):
+//   --size WxH             window size (default 540x960)
+//   --hp N                 the saved "hp" (hearts bought) the level starts with (default 3)
+//   --hit N@F              at frame F the character loses N health points and the hearts redraw
+//   --drag X0,Y0,X1,Y1@F0-F1  finger down at frame F0, moved in a straight line, lifted at F1
+// The saved progress lives in a fresh temporary folder, so the pictures never depend on
+// whatever was played on this machine.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/sdl/window.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
+#include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderers.h"
+#include "engine/ui/drawlist.h"
+#include "game/player/HP.h"
+
+namespace {
+
+struct Hit {
+    int amount = 0;
+    long frame = 0;
+};
+struct Drag {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    long from = 0, to = 0;
+};
+
+int Usage() {
+    std::cerr << "usage: scene_shot --scene NAME --screenshot FILE [--frames N] [--size WxH] [--hp N]\n"
+                 "                  [--hit N@F] [--drag X0,Y0,X1,Y1@F0-F1]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int w = 540, h = 960, hp = 3;
+    long frames = 60;
+    std::string scene = "GAME", shot;
+    std::vector<Hit> hits;
+    std::vector<Drag> drags;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!v) return Usage();
+        ++i;
+        if (a == "--size") {
+            if (std::sscanf(v, "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) return Usage();
+        } else if (a == "--frames") {
+            frames = std::atol(v);
+        } else if (a == "--scene") {
+            scene = v;
+        } else if (a == "--screenshot") {
+            shot = v;
+        } else if (a == "--hp") {
+            hp = std::atoi(v);
+        } else if (a == "--hit") {
+            Hit hit;
+            if (std::sscanf(v, "%d@%ld", &hit.amount, &hit.frame) != 2) return Usage();
+            hits.push_back(hit);
+        } else if (a == "--drag") {
+            Drag d;
+            if (std::sscanf(v, "%f,%f,%f,%f@%ld-%ld", &d.x0, &d.y0, &d.x1, &d.y1, &d.from, &d.to) != 6 ||
+                d.to <= d.from)
+                return Usage();
+            drags.push_back(d);
+        } else {
+            return Usage();
+        }
+    }
+    if (shot.empty() || frames <= 0) return Usage();
+
+    char tmpl[] = "/tmp/gf-shot-XXXXXX";
+    const std::string saveDir = mkdtemp(tmpl);
+    Engine::Reset();
+    if (!PlayerPrefs::Open(saveDir)) {
+        std::cerr << "scene_shot: cannot open a store in " << saveDir << "\n";
+        return 1;
+    }
+    PlayerPrefs::SetInt("hp", hp);
+
+    WindowOptions wo;
+    wo.width = w;
+    wo.height = h;
+    wo.vsync = false;
+    wo.title = "Giantfall scene shot";
+    SdlWindow window;
+    std::string err;
+    if (!window.Open(wo, err)) {
+        std::cerr << "scene_shot: " << err << "\n";
+        return 1;
+    }
+    Renderer r;
+    if (!r.Init(err)) {
+        std::cerr << "scene_shot: the renderer cannot start: " << err << "\n";
+        return 1;
+    }
+    Renderer::SetCurrent(&r);
+    BlobShadow::SetGroundProbe([](const Vector3& from, float maxDistance, float& groundY) {
+        RaycastHit hit;
+        if (!Physics::Raycast(from, Vector3::down(), hit, maxDistance, LayerMask(Physics::kDefaultRaycastLayers),
+                              QueryTriggerInteraction::Ignore))
+            return false;
+        groundY = hit.point.y;
+        return true;
+    });
+    Application::headless = false;
+    Screen::width = window.drawableWidth();
+    Screen::height = window.drawableHeight();
+    if (!SceneManager::LoadSceneNow(scene)) {
+        std::cerr << "scene_shot: no scene " << scene << "\n";
+        return 1;
+    }
+
+    int rc = 1;
+    for (long f = 1; f <= frames; ++f) {
+        (void)window.Poll();
+        for (const Drag& d : drags) {
+            if (f < d.from || f > d.to) continue;
+            float t = (float)(f - d.from) / (float)(d.to - d.from);
+            float x = d.x0 + (d.x1 - d.x0) * t, y = d.y0 + (d.y1 - d.y0) * t;
+            if (f == d.from) Input::QueuePointerDown(0, x, y);
+            else Input::QueuePointerMove(x, y);
+            if (f == d.to) Input::QueuePointerUp(0);
+        }
+        Engine::Frame(1.0f / 60.0f);
+        Scene& s = SceneManager::GetActiveScene();
+        for (const Hit& hit : hits)
+            if (hit.frame == f)
+                if (HP* health = s.FindObjectOfType<HP>()) {
+                    health->HPnow -= hit.amount;
+                    health->UpdateHP();
+                }
+        r.SetViewport(Screen::width, Screen::height);
+        r.RenderFrame(s, Camera::main());
+        if (const auto& ui = Renderer::uiSource())
+            if (const UIDrawList* list = ui(s, Screen::width, Screen::height)) r.DrawUI(*list);
+        if (f == frames) {
+            bool ok = WritePNG(shot, r.ReadPixels());
+            std::cerr << "scene_shot: " << (ok ? "wrote " : "cannot write ") << shot << "\n";
+            rc = ok ? 0 : 1;
+            break;
+        }
+        window.Swap();
+    }
+    SceneManager::Shutdown();
+    PlayerPrefs::Close();
+    std::filesystem::remove_all(saveDir);
+    return rc;
+}
