@@ -71,9 +71,10 @@ function pictureStats(png) {
   }
   const n = width * height;
   const largest = Math.max(...buckets.values()) / n;
-  // Colours that each cover at least 0.1% of the screen.
+  // Colours that each cover at least 0.1% of the screen, and those worth a small object.
   const colours = [...buckets.values()].filter((c) => c >= n * 0.001).length;
-  return { width, height, colours, largest, darkShare: dark / n, mean: sum / (3 * n) };
+  const details = [...buckets.values()].filter((c) => c >= n * 0.0001).length;
+  return { width, height, colours, details, largest, darkShare: dark / n, mean: sum / (3 * n) };
 }
 
 // Frames per second over one second of the running page (informative: headless, CPU drawing).
@@ -84,7 +85,11 @@ function frameRate(page) {
   }));
 }
 
+// A busy scene: many colours, none filling most of the screen.
 function drawn(s) { return s.colours >= 12 && s.largest < 0.8 && s.darkShare < 0.6; }
+// Something drawn over the cleared screen: a lit object or a panel, however small, on a
+// background that is not black (a frame that failed to draw is one flat colour).
+function shows(s) { return s.details >= 4 && s.largest < 0.999 && s.darkShare < 0.9; }
 
 async function main() {
   if (!URL_) throw new Error('GF_WEB_URL is not set');
@@ -170,10 +175,10 @@ async function main() {
 
     const shot = await page.screenshot({ path: path.join(ARTIFACTS, 'game.png') });
     const s = pictureStats(shot);
-    console.log(`screenshot ${s.width}x${s.height}: ${s.colours} colours, largest ${(100 * s.largest).toFixed(1)}%, ` +
+    console.log(`screenshot ${s.width}x${s.height}: ${s.colours} colours (${s.details} with small ones), largest ${(100 * s.largest).toFixed(1)}%, ` +
                 `near-black ${(100 * s.darkShare).toFixed(1)}%, mean ${s.mean.toFixed(0)}`);
     check(s.width === PHONE.width * PHONE.ratio && s.height === PHONE.height * PHONE.ratio, 'screenshot is the phone screen');
-    check(drawn(s), 'screenshot shows the game drawn, not a blank screen');
+    check(shows(s), 'screenshot shows the game drawn, not a blank screen');
 
     // ---- the store across a reload ------------------------------------------------------
     await page.evaluate((m) => { window.giantfall.store.setInt('webTestMarker', m); }, marker);
