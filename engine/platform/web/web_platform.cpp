@@ -23,6 +23,7 @@ struct Page {
     double scale = 1;           // canvas pixels per CSS pixel
     double origin[2] = {};      // the canvas's top-left corner in the window, CSS pixels
     double lastMs = 0;
+    double nextDueMs = 0;  // when the next frame is due at the game's target rate
     bool paused = false;
     bool firstFramePresented = false;
     long touchId = -1;  // the touch that acts as the pointer; others are ignored
@@ -178,6 +179,15 @@ void frame() {
         return;
     }
     double now = emscripten_get_now();
+    // The browser calls at the display's rate (90, 120 Hz on many phones); the game's
+    // per-frame smoothing is tuned for the rate it asks for, so frames past it are skipped.
+    if (Time::targetFrameRate > 0) {
+        double budget = 1000.0 / Time::targetFrameRate;
+        // A quarter frame of slack: callbacks come a little early or late around the display.
+        if (now < p.nextDueMs - budget / 4) return;
+        p.nextDueMs += budget;
+        if (p.nextDueMs < now) p.nextDueMs = now + budget;
+    }
     double dt = (now - p.lastMs) / 1000.0;
     p.lastMs = now;
     if (dt < 0) dt = 0;
