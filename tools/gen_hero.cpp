@@ -175,6 +175,12 @@ ModelData Character(const std::string& name, const Look& k) {
         box("hair.spike" + std::to_string(i), "head", {x, 0.33f, -0.09f}, {0.08f, 0.14f, 0.08f}, k.hair,
             Quaternion::Euler(-40, 0, -15 + 15 * (float)i));
     }
+    if (k.armed) {
+        // A headband in the scarf's colour, knotted at the back of the head: the part of the
+        // head the chase camera sees.
+        box("band", "head", {0, 0.22f, 0.01f}, {0.3f, 0.05f, 0.3f}, k.scarf);
+        box("band.knot", "head", {0, 0.22f, -0.16f}, {0.07f, 0.07f, 0.04f}, k.scarf);
+    }
     box("eye.L", "head", {-0.065f, 0.16f, 0.15f}, {0.05f, 0.06f, 0.02f}, dark);
     box("eye.R", "head", {0.065f, 0.16f, 0.15f}, {0.05f, 0.06f, 0.02f}, dark);
     box("nose", "head", {0, 0.11f, 0.155f}, {0.035f, 0.05f, 0.03f}, k.skin);
@@ -199,7 +205,8 @@ ModelData Character(const std::string& name, const Look& k) {
         for (float s : {-1.0f, 1.0f}) {
             cyl(s < 0 ? "tank.L" : "tank.R", "hips", {s * 0.23f, 0.0f, -0.08f}, 0.06f, 0.34f, 6,
                 {0.78f, 0.82f, 0.86f}, Quaternion::Euler(90, 0, 0));
-            box(s < 0 ? "tank.cap.L" : "tank.cap.R", "hips", {s * 0.23f, 0.0f, -0.26f}, {0.08f, 0.08f, 0.04f}, dark);
+            box(s < 0 ? "tank.cap.L" : "tank.cap.R", "hips", {s * 0.23f, 0.0f, -0.26f}, {0.09f, 0.09f, 0.04f},
+                k.scarf);
         }
         // Sword in the right fist. The blade leaves the fist along the hand's up axis tipped
         // back, so with the arm hanging it sticks out to the side and behind: a clear line in
@@ -215,7 +222,7 @@ ModelData Character(const std::string& name, const Look& k) {
             {0.028f, 0.86f, 0.02f}, white, bladeRot);
         // Grappling gun in the left fist, barrel forward, with a bright hook tip.
         const Vector3 gun{-0.06f, 0.02f, 0.06f};
-        box("gun.body", "hand.L", gun, {0.11f, 0.12f, 0.3f}, {0.22f, 0.24f, 0.28f});
+        box("gun.body", "hand.L", gun, {0.12f, 0.13f, 0.32f}, {0.36f, 0.4f, 0.48f});
         box("gun.stripe", "hand.L", gun + Vector3{0, 0.065f, 0}, {0.08f, 0.02f, 0.26f}, {0.15f, 0.85f, 0.95f});
         cyl("gun.barrel", "hand.L", gun + Vector3{0, 0, 0.2f}, 0.035f, 0.14f, 6, {0.6f, 0.64f, 0.7f},
             Quaternion::Euler(90, 0, 0));
@@ -440,8 +447,9 @@ Pose Airborne() {
     p["shin.L"] = {60, 0, 0};
     p["thigh.R"] = {-10, 0, 6};
     p["shin.R"] = {40, 0, 0};
-    p["upperarm.L"] = {0, 30, 20};
-    p["forearm.L"] = {0, 60, 0};
+    p["spine"] = {12, 0, 0};
+    p["upperarm.L"] = {20, 45, 60};
+    p["forearm.L"] = {0, 80, 0};
     return p;
 }
 
@@ -463,17 +471,17 @@ json Slash1Clip() {
 
 json Slash2Clip() {
     Pose wind = Airborne();
-    wind["spine"] = {-20, 10, 0};
-    wind["upperarm.R"] = {-30, -40, 70};
-    wind["forearm.R"] = {0, -60, 0};
+    wind["spine"] = {-25, 10, 0};
+    wind["upperarm.R"] = {0, -20, 80};
+    wind["forearm.R"] = {0, 0, 60};
     Pose hit = Airborne();
     hit["spine"] = {30, -5, 0};
     hit["chest"] = {10, 0, 0};
-    hit["upperarm.R"] = {40, -70, -30};
+    hit["upperarm.R"] = {0, -80, -35};
     hit["forearm.R"] = {0, 0, 0};
     hit["hand.R"] = {0, 0, -40};
     Pose end = hit;
-    end["upperarm.R"] = {50, -60, -60};
+    end["upperarm.R"] = {0, -75, -60};
     return Shot("Slash2", 0.5f, {{0, wind}, {0.15f, hit}, {0.5f, end}});
 }
 
@@ -776,11 +784,11 @@ struct Level {
         json windows = Obj("Windows");
         const float rows = std::floor(size.y / 3.2f);
         json w = json::array();
-        const Color glass{0.35f, 0.55f, 0.8f};
+        const Color glass{0.25f, 0.36f, 0.55f};
         for (int r = 0; r < (int)rows; ++r) {
             float y = -0.5f + (1.8f + 3.2f * (float)r) / size.y;
             json band = Obj("Band" + std::to_string(r));
-            band["transform"] = {{"position", V(0, y, 0)}, {"scale", V(1.02f, 1.1f / size.y, 1.02f)}};
+            band["transform"] = {{"position", V(0, y, 0)}, {"scale", V(1.02f, 0.8f / size.y, 1.02f)}};
             band["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "box"}, {"isStatic", true},
                                                {"materials", json::array({{{"color", Hex(glass)}}})}}});
             w.push_back(band);
@@ -792,9 +800,11 @@ struct Level {
 
 json TestLevel() {
     Level L;
-    const Color grass{0.45f, 0.8f, 0.38f}, sand{0.98f, 0.86f, 0.6f}, path{1.0f, 0.93f, 0.75f},
-        ramp{0.98f, 0.66f, 0.35f}, wallA{0.55f, 0.78f, 0.98f}, wallB{0.78f, 0.62f, 0.96f}, wallC{1.0f, 0.55f, 0.6f},
-        stone{0.93f, 0.92f, 0.88f}, deep{0.3f, 0.62f, 0.34f};
+    // Mid-tone, saturated colours: the sun and the sky light add up on top faces, so pale
+    // colours wash out to white, and walls have to stand apart from the sky behind them.
+    const Color grass{0.36f, 0.7f, 0.3f}, sand{0.93f, 0.68f, 0.4f}, path{0.96f, 0.8f, 0.52f},
+        ramp{0.95f, 0.45f, 0.33f}, wallA{0.22f, 0.62f, 0.7f}, wallB{0.56f, 0.4f, 0.85f}, wallC{0.93f, 0.38f, 0.5f},
+        stone{0.86f, 0.84f, 0.78f}, deep{0.24f, 0.5f, 0.3f};
 
     // A wide floor far below: a character that misses a jump lands here and runs on.
     L.Block("Floor", {0, -8.5f, 110}, {160, 1, 320}, deep);
@@ -825,8 +835,8 @@ json TestLevel() {
         float base = z < 60 ? 0.0f : (z < 100 ? 4.0f : (z < 150 ? 2.0f : 8.0f));
         L.Pillar("Pillar" + std::to_string(++i), {x, base, z}, 0.9f, 14, stone);
     }
-    const Color walls[] = {{1.0f, 0.62f, 0.36f}, {0.98f, 0.86f, 0.42f}, {0.96f, 0.55f, 0.62f},
-                           {0.55f, 0.82f, 0.86f}, {0.8f, 0.66f, 0.95f}};
+    const Color walls[] = {{0.98f, 0.55f, 0.3f}, {0.95f, 0.78f, 0.3f}, {0.92f, 0.45f, 0.55f},
+                           {0.35f, 0.72f, 0.76f}, {0.68f, 0.52f, 0.9f}};
     const Color roofs[] = {{0.8f, 0.25f, 0.22f}, {0.3f, 0.42f, 0.75f}, {0.45f, 0.3f, 0.25f}};
     int k = 0;
     for (int side = -1; side <= 1; side += 2)

@@ -5,6 +5,8 @@
 //   --hp N                 the saved "hp" (hearts bought) the level starts with (default 3)
 //   --hit N@F              at frame F the character loses N health points and the hearts redraw
 //   --drag X0,Y0,X1,Y1@F0-F1  finger down at frame F0, moved in a straight line, lifted at F1
+//   --anim NAME=V@F        at frame F the character's animator gets the parameter: a trigger
+//                          when V is "trigger", else the float (or, for AttackID, the int) V
 // The saved progress lives in a fresh temporary folder, so the pictures never depend on
 // whatever was played on this machine.
 #include <stdlib.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -26,11 +29,16 @@
 #include "engine/render/renderers.h"
 #include "engine/ui/drawlist.h"
 #include "game/player/HP.h"
+#include "game/player/PlayerController.h"
 
 namespace {
 
 struct Hit {
     int amount = 0;
+    long frame = 0;
+};
+struct AnimSet {
+    std::string name, value;
     long frame = 0;
 };
 struct Drag {
@@ -52,6 +60,7 @@ int main(int argc, char** argv) {
     std::string scene = "GAME", shot;
     std::vector<Hit> hits;
     std::vector<Drag> drags;
+    std::vector<AnimSet> anims;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -77,6 +86,11 @@ int main(int argc, char** argv) {
                 d.to <= d.from)
                 return Usage();
             drags.push_back(d);
+        } else if (a == "--anim") {
+            std::string t = v;
+            size_t eq = t.find('='), at = t.find('@');
+            if (eq == std::string::npos || at == std::string::npos || at < eq) return Usage();
+            anims.push_back({t.substr(0, eq), t.substr(eq + 1, at - eq - 1), std::atol(t.c_str() + at + 1)});
         } else {
             return Usage();
         }
@@ -144,6 +158,15 @@ int main(int argc, char** argv) {
                     health->HPnow -= hit.amount;
                     health->UpdateHP();
                 }
+        for (const AnimSet& an : anims) {
+            if (an.frame != f) continue;
+            PlayerController* pc = s.FindObjectOfType<PlayerController>();
+            Animator* anim = pc ? pc->GetComponentInChildren<Animator>() : nullptr;
+            if (!anim) continue;
+            if (an.value == "trigger") anim->SetTrigger(an.name);
+            else if (an.name == "AttackID") anim->SetInteger(an.name, std::atoi(an.value.c_str()));
+            else anim->SetFloat(an.name, (float)std::atof(an.value.c_str()));
+        }
         r.SetViewport(Screen::width, Screen::height);
         r.RenderFrame(s, Camera::main());
         if (const auto& ui = Renderer::uiSource())
