@@ -24,7 +24,9 @@ function check(ok, what) {
   return ok;
 }
 
-async function launch(userDataDir, screen = { width: PHONE.width, height: PHONE.height, ratio: PHONE.ratio, touch: true }) {
+const ANDROID_UA = 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36';
+
+async function launch(userDataDir, screen = { width: PHONE.width, height: PHONE.height, ratio: PHONE.ratio, touch: true, android: true }) {
   const args = [
     '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
     '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
@@ -35,6 +37,7 @@ async function launch(userDataDir, screen = { width: PHONE.width, height: PHONE.
     executablePath: CHROMIUM, headless: true, args,
     viewport: { width: screen.width, height: screen.height }, deviceScaleFactor: screen.ratio,
     hasTouch: screen.touch, isMobile: screen.touch,
+    ...(screen.android ? { userAgent: ANDROID_UA } : {}),
   });
 }
 
@@ -115,6 +118,8 @@ async function main() {
     check(layout.loading === 'none', 'loading cover is gone after the first frame');
     check(await page.evaluate(() => window.giantfall.store.getInt('firstLaunch', 0)) === 1,
           'the city ran its first-launch set-up into the store');
+    check(await page.evaluate(() => window.giantfall.store.has('haptic') && window.giantfall.store.getInt('haptic', 1) === 0),
+          'an Android phone\'s first start turns haptics off');
 
     // ---- a tap ----------------------------------------------------------------------
     const before = await page.evaluate(() => window.giantfall.presses());
@@ -227,13 +232,15 @@ async function main() {
     fs.rmSync(userDataDir, { recursive: true, force: true });
   }
   // ---- a laptop: a portrait column in a landscape window, the mouse as the finger ---------------
-  const desk = await launch(fs.mkdtempSync(path.join(os.tmpdir(), 'giantfall-chromium-')), { width: 1280, height: 720, ratio: 1, touch: false });
+  const desk = await launch(fs.mkdtempSync(path.join(os.tmpdir(), 'giantfall-chromium-')), { width: 1280, height: 720, ratio: 1, touch: false, android: false });
   try {
     const { page } = await open(desk, log);
     const box = await page.evaluate(() => {
       const r = document.getElementById('canvas').getBoundingClientRect();
       return { x: r.x, y: r.y, w: r.width, h: r.height };
     });
+    check(await page.evaluate(() => window.giantfall.store.getInt('firstLaunch', 0) === 1 && !window.giantfall.store.has('haptic')),
+          'elsewhere the first start leaves haptics on');
     check(Math.abs(box.w - 405) <= 1 && box.h === 720 && Math.abs(box.x - (1280 - box.w) / 2) <= 1,
           `a wide window shows a centred 9:16 column (${box.w}x${box.h} at ${box.x})`);
     const before = await page.evaluate(() => window.giantfall.presses());

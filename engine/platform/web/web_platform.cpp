@@ -213,6 +213,10 @@ void frame() {
     }
 }
 
+// A phone's browser tells what it runs on only through its user agent and touch screen.
+EM_JS(int, gf_is_android, (), { return /Android/i.test(navigator.userAgent || '') ? 1 : 0; });
+EM_JS(int, gf_has_touch, (), { return (navigator.maxTouchPoints || 0) > 0 || ('ontouchstart' in window) ? 1 : 0; });
+
 bool createContext(std::string& error) {
     Page& p = page();
     EmscriptenWebGLContextAttributes a;
@@ -246,6 +250,8 @@ bool Run(const Config& config, PresentFn present, StartFn start, std::string& er
     Page& p = page();
     p.config = config;
     p.present = std::move(present);
+    Application::isAndroid = gf_is_android() != 0;
+    Application::isMobilePlatform = gf_has_touch() != 0;
     if (!createContext(error)) return false;
     fitCanvas();
     if (start && !start(error)) return false;
