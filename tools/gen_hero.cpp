@@ -3,10 +3,8 @@
 //   anim/hero/*.clip.json, anim/hero.controller.json    run, fall, hang, idle, bump, three slashes
 //   anim/walker/*.clip.json, anim/walker.controller.json  idle, walk, run blended by "speed"
 //   prefabs/hero.json, prefabs/walker.json          the models with their animators, ready to place
-//   prefabs/player.json                             the running character with its pivot and camera
-//   prefabs/heart.json, prefabs/clickFx.json        HUD pieces
 //   levels/test.json                                the first test level
-//   scenes/GAME.json, scenes/GAME_HARD.json
+// The player, HUD and scene files that place these are written by hand (docs/player-content.md).
 // Usage: gen_hero [content folder]   (default: the source tree's content/)
 // The output is checked in; run again after changing this file. The rig is read from
 // models/humanoid.json so that every character shares the same bones and clips retarget.
@@ -91,7 +89,6 @@ std::string Pretty(const json& j) {
 }
 
 json V(float x, float y, float z) { return json::array({R(x), R(y), R(z)}); }
-json V(float x, float y) { return json::array({R(x), R(y)}); }
 
 std::string Hex(const Color& c) {
     char buf[16];
@@ -638,106 +635,6 @@ json ModelTemplate(const ModelData& m, const std::string& controller) {
 
 json Comp(const char* type) { return {{"type", type}}; }
 
-json PlayerTemplate() {
-    json camera = Obj("Main Camera");
-    camera["tag"] = "MainCamera";
-    // Behind and above the pivot, looking a little down past the character.
-    camera["transform"] = {{"position", V(0, 1.9f, -5.6f)}, {"rotation", V(13, 0, 0)}};
-    camera["components"] = json::array({{{"type", "Camera"},
-                                         {"fieldOfView", 62},
-                                         {"nearClipPlane", 0.1},
-                                         {"farClipPlane", 220},
-                                         {"backgroundColor", Hex({0.55f, 0.8f, 0.98f})}},
-                                        Comp("AudioListener")});
-    json rotor = Obj("Rotor2");
-    rotor["transform"] = {{"position", V(0, 1.3f, 0)}};
-    rotor["children"] = json::array({camera});
-    json model = {{"template", "prefabs/hero.json"}, {"name", "Model"}};
-    // The ground ray ends exactly at the body's origin, so the origin has to sit inside what
-    // the box stands on: the box's bottom is 10 cm above the origin (distGround = -0.1) and
-    // the model is lowered by as much so the boots touch the surface. On a wall the same
-    // offset puts the box flush against it at the end of a transfer.
-    model["transform"] = {{"position", V(0, -0.1f, 0)}};
-    json shadow = Obj("Shadow");
-    shadow["components"] = json::array({{{"type", "BlobShadow"}, {"radius", 0.6}, {"opacity", 0.45}}});
-    json p = Obj("Player");
-    p["tag"] = "Player";
-    p["layer"] = "Player";
-    p["components"] = json::array({
-        {{"type", "Rigidbody"}, {"mass", 1}, {"useGravity", false}, {"canSleep", false}, {"constraints", 112}},
-        {{"type", "BoxCollider"}, {"center", V(0, 1.0f, 0)}, {"size", V(0.8f, 1.8f, 0.8f)}},
-        {{"type", "PlayerController"}, {"Rotor2", "Rotor2"}, {"layer", json::array({"Ground"})}, {"deltaGround", 1.0}},
-        Comp("Grapple_Base"),
-    });
-    p["children"] = json::array({model, rotor, shadow});
-    return p;
-}
-
-json Rect(Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 pos, Vector2 size) {
-    return {{"type", "RectTransform"},
-            {"anchorMin", V(anchorMin.x, anchorMin.y)},
-            {"anchorMax", V(anchorMax.x, anchorMax.y)},
-            {"pivot", V(pivot.x, pivot.y)},
-            {"anchoredPosition", V(pos.x, pos.y)},
-            {"sizeDelta", V(size.x, size.y)}};
-}
-
-// A heart slot: a dark heart shell with the red heart over it as its first child, filled
-// from the left so a half heart shows its left half.
-json HeartTemplate() {
-    json fill = Obj("Fill");
-    fill["components"] = json::array(
-        {Rect({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}),
-         {{"type", "Image"}, {"sprite", "heart"}, {"raycastTarget", false}, {"imageType", "Filled"},
-          {"fillMethod", "Horizontal"}, {"fillOrigin", 0}, {"fillAmount", 1}}});
-    json slot = Obj("Heart");
-    slot["components"] = json::array({Rect({0, 1}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {52, 52}),
-                                      {{"type", "Image"},
-                                       {"sprite", "heart_white"},
-                                       {"color", "#3A1A2A8C"},
-                                       {"raycastTarget", false}}});
-    slot["children"] = json::array({fill});
-    return slot;
-}
-
-json ClickFxTemplate() {
-    json fx = Obj("ClickFx");
-    fx["transform"] = {{"scale", V(0.4f, 0.4f, 0.4f)}};
-    fx["components"] =
-        json::array({Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {170, 170}),
-                     {{"type", "Image"}, {"sprite", "ring"}, {"color", "#FFFFFFE6"}, {"raycastTarget", false}}});
-    return fx;
-}
-
-json HudCanvas() {
-    const int kSlots = 30, perRow = 10;
-    json slots = json::array(), paths = json::array();
-    for (int i = 0; i < kSlots; ++i) {
-        std::string name = "Heart" + std::to_string(i + 1);
-        float x = 28 + 54.0f * (float)(i % perRow), y = -28 - 52.0f * (float)(i / perRow);
-        slots.push_back({{"template", "prefabs/heart.json"},
-                         {"name", name},
-                         {"components", json::array({{{"type", "RectTransform"}, {"anchoredPosition", V(x, y)}}})}});
-        paths.push_back("Hearts/" + name);
-    }
-    json hearts = Obj("Hearts");
-    hearts["components"] =
-        json::array({Rect({0, 1}, {0, 1}, {0, 1}, {22, -22}, {54.0f * perRow, 52.0f * 3}), {{"type", "HP"}, {"hearts", paths}}});
-    hearts["children"] = slots;
-
-    json hand = Obj("Hand");
-    // The fingertip of the picture is near its top: that is the point that sits on the finger.
-    hand["components"] = json::array(
-        {Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0.45f, 0.9f}, {0, 0}, {120, 120}),
-         {{"type", "Image"}, {"sprite", "hand"}, {"raycastTarget", false}}});
-    json canvas = Obj("Canvas");
-    canvas["components"] = json::array({Comp("RectTransform"),
-                                        {{"type", "Canvas"}, {"referenceResolution", V(720, 1280)}},
-                                        {{"type", "GestureUI"}, {"clickFx", "prefabs/clickFx.json"}, {"hand", "Hand"}}});
-    canvas["children"] = json::array({hearts, hand});
-    return canvas;
-}
-
 // ---- the test level ---------------------------------------------------------------------
 // The course runs along +z from the start at the origin. Everything solid is on the
 // "Ground" layer (what the controller's rays test); the tall things it can hook are tagged
@@ -865,16 +762,6 @@ json TestLevel() {
     return level;
 }
 
-json GameScene(bool hard) {
-    json gm = Obj("GameManager");
-    gm["components"] = json::array({hard ? json{{"type", "GameManager"}, {"hard", true}} : Comp("GameManager")});
-    json am = Obj("AudioManager");
-    am["components"] = json::array({Comp("AudioManager")});
-    json level = {{"template", "levels/test.json"}, {"name", "Level"}};
-    json player = {{"template", "prefabs/player.json"}, {"name", "Player"}};
-    return {{"objects", json::array({gm, am, level, player, HudCanvas()})}};
-}
-
 bool LoadRig() {
     std::ifstream in(std::filesystem::path(g_root) / "models/humanoid.json", std::ios::binary);
     std::stringstream ss;
@@ -916,11 +803,6 @@ int main(int argc, char** argv) {
 
     ok &= Write("prefabs/hero.json", Pretty(ModelTemplate(hero, "hero")));
     ok &= Write("prefabs/walker.json", Pretty(ModelTemplate(walker, "walker")));
-    ok &= Write("prefabs/player.json", Pretty(PlayerTemplate()));
-    ok &= Write("prefabs/heart.json", Pretty(HeartTemplate()));
-    ok &= Write("prefabs/clickFx.json", Pretty(ClickFxTemplate()));
     ok &= Write("levels/test.json", Pretty(TestLevel()));
-    ok &= Write("scenes/GAME.json", Pretty(GameScene(false)));
-    ok &= Write("scenes/GAME_HARD.json", Pretty(GameScene(true)));
     return ok ? 0 : 1;
 }
