@@ -108,7 +108,7 @@ struct Look {
 
 // Bright, chunky and high-contrast so it reads from behind at phone size: a red jacket,
 // a yellow scarf whose tail flies behind, a big head and big fists.
-const Look kHeroLook{{1.0f, 0.8f, 0.64f},   {0.16f, 0.11f, 0.1f}, {0.93f, 0.2f, 0.16f}, {0.66f, 0.1f, 0.1f},
+const Look kHeroLook{{1.0f, 0.8f, 0.64f},   {0.3f, 0.17f, 0.1f}, {0.93f, 0.2f, 0.16f}, {0.66f, 0.1f, 0.1f},
                      {0.16f, 0.22f, 0.5f},  {0.34f, 0.2f, 0.1f},  {0.3f, 0.2f, 0.12f},  {1.0f, 0.82f, 0.12f},
                      true};
 // The same person off duty in the city: teal shirt, shorts colours, no gear.
@@ -175,8 +175,8 @@ ModelData Character(const std::string& name, const Look& k) {
     if (k.armed) {
         // A headband in the scarf's colour, knotted at the back of the head: the part of the
         // head the chase camera sees.
-        box("band", "head", {0, 0.22f, 0.01f}, {0.3f, 0.05f, 0.3f}, k.scarf);
-        box("band.knot", "head", {0, 0.22f, -0.16f}, {0.07f, 0.07f, 0.04f}, k.scarf);
+        box("band", "head", {0, 0.23f, 0}, {0.33f, 0.06f, 0.33f}, k.scarf);
+        box("band.knot", "head", {0, 0.22f, -0.18f}, {0.1f, 0.09f, 0.05f}, k.scarf);
     }
     box("eye.L", "head", {-0.065f, 0.16f, 0.15f}, {0.05f, 0.06f, 0.02f}, dark);
     box("eye.R", "head", {0.065f, 0.16f, 0.15f}, {0.05f, 0.06f, 0.02f}, dark);
@@ -699,7 +699,7 @@ json TestLevel() {
     Level L;
     // Mid-tone, saturated colours: the sun and the sky light add up on top faces, so pale
     // colours wash out to white, and walls have to stand apart from the sky behind them.
-    const Color grass{0.36f, 0.7f, 0.3f}, sand{0.93f, 0.68f, 0.4f}, path{0.96f, 0.8f, 0.52f},
+    const Color grass{0.3f, 0.62f, 0.26f}, sand{0.86f, 0.55f, 0.3f}, path{0.9f, 0.7f, 0.42f},
         ramp{0.95f, 0.45f, 0.33f}, wallA{0.22f, 0.62f, 0.7f}, wallB{0.56f, 0.4f, 0.85f}, wallC{0.93f, 0.38f, 0.5f},
         stone{0.86f, 0.84f, 0.78f}, deep{0.24f, 0.5f, 0.3f};
 
