@@ -1,6 +1,233 @@
 #include "game/flow/GameManager.h"
 
+#include <string>
+
+#include "engine/anim/animator.h"
 #include "engine/assets/fields.h"
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/haptics/haptics.h"
+#include "engine/input/input.h"
+#include "engine/loc/loc.h"
+#include "engine/physics/physics.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
+#include "game/city/CoinManager.h"
+#include "game/flow/GameManagerUI.h"
+#include "game/flow/ProgressionBar.h"
+#include "game/player/PlayerController.h"
+#include "game/services/Brevlo.h"
+#include "game/titans/Npc.h"
+#include "game/titans/TitanManager.h"
 
 GF_COMPONENT(GameManager);
-GF_FIELDS(GameManager, hard);
+GF_FIELDS(GameManager, dev, level, hard, citizen, sliceable, fovKill, face, levels, winFx, endPlatform, npc, titanMale,
+          titanFemale, titanAngry, popup, play, end, GUI, camZ, endPlat, newtitan);
+GF_OPERATION(GameManager, Win);
+GF_OPERATION(GameManager, Fail);
+
+namespace {
+int savedLevel() { return PlayerPrefs::GetInt("level", 1); }
+
+Transform* mainCamera() {
+    Camera* c = Camera::main();
+    if (c) return c->transform();
+    GameObject* go = SceneManager::GetActiveScene().FindWithTag("MainCamera");
+    return go ? go->transform() : nullptr;
+}
+}  // namespace
+
+int GameManager::TemplateIndex(int level, int n) {
+    if (n <= 0) return -1;
+    if (level > n) {
+        // Past the list, the first four (the onboarding levels) never come back.
+        if (n <= 4) return (level - 1) % n;
+        return ((level - 1 - n) % (n - 4)) + 4;
+    }
+    int i = (level - 1) % n;
+    return i < 0 ? i + n : i;
+}
+
+bool GameManager::RollCitizen(int level) {
+    if (level == 9) return true;
+    return level >= 10 && Random::value() < 0.7f;
+}
+
+void GameManager::Awake() {
+    level = savedLevel();
+    if (!levels.empty() && level != -1) {
+        if (Brevlo::GetPlayerCohort() == "Less Onboarding") level = level + 1;
+        int i = TemplateIndex(level, (int)levels.size());
+        if (i >= 0 && i < (int)levels.size())
+            if (GameObject* t = levels[(size_t)i].get()) {
+                Transform* tt = t->transform();
+                Instantiate(t, tt->position(), tt->rotation());
+            }
+    }
+    Haptics::SetEnabled(PlayerPrefs::GetInt("haptic", 1) == 1);
+    if (RollCitizen(level)) {
+        citizen = true;
+        PlayerController* pc = gameObject()->scene()->FindObjectOfType<PlayerController>();
+        if (pc && npc) {
+            Transform* p = pc->transform();
+            Instantiate(npc.get(), p->position() + 15.0f * p->forward() - 3.0f * p->right(), Quaternion::identity());
+        }
+    }
+    ReplaceTitans();
+}
+
+void GameManager::replacePass(float threshold, GameObject* below, GameObject* above, bool everyTitan) {
+    std::vector<TitanManager*> titans;
+    for (TitanManager* t : gameObject()->scene()->FindObjectsOfType<TitanManager>())
+        if (t->enabled()) titans.push_back(t);
+    for (TitanManager* t : titans) {
+        float v = Random::value();
+        GameObject* with = v <= threshold ? below : (everyTitan ? above : nullptr);
+        if (!with) continue;
+        Transform* old = t->transform();
+        GameObject* copy = Instantiate(with, old->position(), old->rotation(), old->parent());
+        if (copy) copy->transform()->SetLocalScale(old->localScale());
+        Destroy(old->gameObject());
+    }
+}
+
+void GameManager::ReplaceTitans() {
+    if (level > 4) replacePass(0.4f, titanFemale.get(), titanMale.get(), true);
+    if (level > 7) replacePass(0.1f, titanAngry.get(), nullptr, false);
+    if (level > 20) replacePass(0.2f, titanAngry.get(), nullptr, false);
+    if (hard) replacePass(0.9f, titanAngry.get(), nullptr, false);
+}
+
+void GameManager::Start() {
+    GUI = gameObject()->scene()->FindObjectOfType<GameManagerUI>();
+    if (Transform* cam = mainCamera()) camZ = cam->localPosition().z;
+}
+
+void GameManager::Update() {
+    if (!play && Input::GetMouseButtonDown(0)) {
+        play = true;
+        if (GUI) GUI->Play();
+    }
+    // Development restart.
+    if (Input::GetKeyDown(KeyCode::R)) SceneManager::LoadScene(SceneManager::GetActiveScene().name());
+}
+
+void GameManager::Win() {
+    if (end) return;
+    end = true;
+    Haptics::Success();
+    Scene& scene = *gameObject()->scene();
+    PlayerController* pc = scene.FindObjectOfType<PlayerController>();
+    if (pc && endPlatform) {
+        Vector3 p = pc->transform()->position();
+        endPlat = Instantiate(endPlatform.get(), {p.x, -140.0f, p.z}, Quaternion::identity());
+    }
+    if (GameObject* next = scene.Find("NextLevelTxt"))
+        if (Text* t = next->GetComponent<Text>())
+            t->text = ToUpperText(Loc::Get("Generic.Level")) + " " + std::to_string(savedLevel() + 1);
+    if (pc) {
+        Transform* t = pc->transform();
+        pc->play = false;
+        if (GameObject* plat = endPlat.get()) {
+            Vector3 e = plat->transform()->position();
+            Tweens::MoveX(t, e.x, 0.5f);
+            Tweens::MoveZ(t, e.z, 0.5f);
+        }
+        if (Rigidbody* rb = pc->GetComponent<Rigidbody>()) rb->SetIsKinematic(true);
+        Tweens::Rotate(t, {0, 180, 0}, 1.5f);
+        if (GameObject* plat = endPlat.get()) {
+            t->SetParent(plat->transform(), true);
+            Tweens::LocalMoveY(t, 131.05f, 0.3f);
+        }
+        pc->UnHook();
+        pc->SetEnabled(false);
+        if (Transform* r = pc->Rotor2.get()) Tweens::LocalRotate(r, {0, 0, 0}, 1.0f);
+    }
+    if (GameObject* plat = endPlat.get()) Tweens::MoveY(plat->transform(), 40.0f, 2.0f);
+    StartCoroutine(WinCor());
+    if (citizen) {
+        if (Npc* n = scene.FindObjectOfType<Npc>()) {
+            Transform* nt = n->transform();
+            if (GameObject* plat = endPlat.get()) nt->SetParent(plat->transform(), true);
+            Tweens::LocalMove(nt, {4.4f, 131.05f, -5.64f}, 0.1f);
+            Tweens::LocalRotate(nt, {0, -56, 0}, 0.1f);
+            for (Transform* ch : nt->children())
+                if (Animator* a = ch->gameObject()->GetComponentInChildren<Animator>()) {
+                    if (a->HasParameter("Saved")) a->SetTrigger("Saved");
+                    break;
+                }
+        }
+        PlayerPrefs::SetInt("citizens", PlayerPrefs::GetInt("citizens", 0) + 1);
+    }
+}
+
+Routine GameManager::PopupCor(const char* term, float hold) {
+    RectTransform* rt = popup.get();
+    if (!rt) co_return;
+    if (Text* t = rt->GetComponentInChildren<Text>(true)) t->text = ToUpperText(Loc::Get(term));
+    Tweens::Scale(rt->transform(), 1.0f, 0.2f);
+    co_await WaitForSeconds{hold};
+    if (RectTransform* r = popup.get()) Tweens::Scale(r->transform(), 0.0f, 0.2f);
+}
+
+Routine GameManager::WinCor() {
+    co_await WaitForSeconds{0.2f};
+    PlayerController* pc = gameObject()->scene()->FindObjectOfType<PlayerController>(true);
+    if (pc && pc->anim) pc->anim->SetTrigger("Idle");
+    co_await WaitForSeconds{1.3f};
+    if (Transform* cam = mainCamera())
+        if (winFx) Instantiate(winFx.get(), cam->position() + 1.5f * cam->forward(), Quaternion::identity(), cam);
+    if (GUI) GUI->Win();
+    co_await WaitForSeconds{0.5f};
+    if (citizen) {
+        co_await PopupCor("Win.NewCitizen1", 1.5f);
+        co_await WaitForSeconds{0.2f};
+        co_await PopupCor("Win.NewCitizen2", 1.2f);
+        // The new-titan popup grows over the citizen popup's shrink.
+        if (newtitan) co_await PopupCor("Win.NewTitan", 1.5f);
+    } else if (newtitan) {
+        co_await PopupCor("Win.NewTitan", 1.5f);
+    }
+    if (savedLevel() > 2) Brevlo::ShowInterstitial();
+}
+
+void GameManager::Fail() {
+    if (end) return;
+    end = true;
+    if (GUI) GUI->Fail();
+    if (savedLevel() > 2) Brevlo::ShowInterstitial();
+}
+
+void GameManager::KillTitan(GameObject* fx, PlayerController* player, Vector3 pos, int loot) {
+    StartCoroutine(KillTitanCor(fx, player, pos, loot));
+}
+
+Routine GameManager::KillTitanCor(Ref<GameObject> fx, Ref<PlayerController> player, Vector3 pos, int loot) {
+    Haptics::MediumImpact();
+    if (fx) Instantiate(fx.get(), pos, Quaternion::identity());
+    co_await WaitForSecondsRealtime{0.1f};
+    if (PlayerController* pc = player.get())
+        if (Rigidbody* rb = pc->GetComponent<Rigidbody>()) {
+            rb->SetIsKinematic(false);
+            if (sliceable) rb->AddForce(-400.0f * pc->transform()->forward(), ForceMode::Force);
+        }
+    Tweens::To<float>([] { return Time::timeScale; }, [](const float& v) { Time::timeScale = v; }, 1.0f, 0.3f);
+    if (CoinManager* cm = gameObject()->scene()->FindObjectOfType<CoinManager>()) cm->AddCoins(loot, Random::Range(3, 5));
+    co_await WaitForSeconds{0.2f};
+    if (ProgressionBar* bar = gameObject()->scene()->FindObjectOfType<ProgressionBar>()) bar->UpdateNbTitans();
+}
+
+Routine GameManager::CamFx() {
+    Transform* cam = mainCamera();
+    if (!cam) co_return;
+    Ref<Transform> c = cam;
+    co_await WaitFor(Tweens::LocalMoveZ(cam, camZ - fovKill, 0.5f));
+    if (!c) co_return;
+    co_await WaitFor(Tweens::LocalMoveZ(c.get(), camZ, 0.5f));
+    if (!c) co_return;
+    co_await WaitFor(Tweens::LocalMoveZ(c.get(), camZ, 0.1f));
+    if (!c) co_return;
+    Tweens::LocalMoveZ(c.get(), camZ, 0.0f);
+}

@@ -1,9 +1,56 @@
 #pragma once
-// The level manager. This holds what the level's other components read today (hard
-// mode); the level set-up, win, fail and kill rewards come with the level flow.
+// The level manager: builds the level for the saved "level" (template, rescued citizen,
+// titan kinds), starts it on the first tap, runs the win sequence and the fail state, and
+// pays each titan kill with a slow-motion release and coins.
+#include <vector>
+
 #include "engine/core/behaviour.h"
+
+class GameManagerUI;
+class PlayerController;
+class RectTransform;
 
 class GameManager : public Behaviour {
 public:
+    bool dev = false;
+    int level = 1;
     bool hard = false;  // set in "GAME_HARD"
+    bool citizen = false;
+    bool sliceable = false;
+    float fovKill = 3;
+    bool face = false;
+    std::vector<Ref<GameObject>> levels;
+    Ref<GameObject> winFx;
+    Ref<GameObject> endPlatform;
+    Ref<GameObject> npc;
+    Ref<GameObject> titanMale, titanFemale, titanAngry;
+    Ref<RectTransform> popup;
+    bool play = false;
+    bool end = false;
+    Ref<GameManagerUI> GUI;
+    float camZ = 0;
+    Ref<GameObject> endPlat;
+    bool newtitan = false;
+
+    void Win();
+    void Fail();
+    void KillTitan(GameObject* fx, PlayerController* player, Vector3 pos, int loot);
+    Routine CamFx();
+
+    // Which template a level plays: the list in order, then cycling from the fifth on.
+    static int TemplateIndex(int level, int templateCount);
+    // Whether a level brings a citizen to rescue (draws from the random source from 10 on).
+    static bool RollCitizen(int level);
+    // The four titan passes for a level and mode, on the titans present now.
+    void ReplaceTitans();
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+private:
+    Routine WinCor();
+    Routine KillTitanCor(Ref<GameObject> fx, Ref<PlayerController> player, Vector3 pos, int loot);
+    Routine PopupCor(const char* term, float hold);
+    void replacePass(float threshold, GameObject* below, GameObject* above, bool everyTitan);
 };

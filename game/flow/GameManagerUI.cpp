@@ -1,5 +1,130 @@
 #include "game/flow/GameManagerUI.h"
 
+#include <string>
+
+#include "engine/assets/fields.h"
+#include "engine/core/engine.h"
 #include "engine/core/registry.h"
+#include "engine/haptics/haptics.h"
+#include "engine/loc/loc.h"
+#include "engine/prefs/prefs.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
+#include "game/player/PlayerController.h"
+#include "game/services/Brevlo.h"
 
 GF_COMPONENT(GameManagerUI);
+GF_FIELDS(GameManagerUI, MenuUI, GameUI, WinUI, FailUI, ReviveUI, BugUI, BugSpecialUI, completeTxt, tutoTxt, titanCount,
+          heartImg, reviveCountdownTxt, play, end);
+GF_OPERATION(GameManagerUI, Play);
+GF_OPERATION(GameManagerUI, Win);
+GF_OPERATION(GameManagerUI, Fail);
+GF_OPERATION(GameManagerUI, Bug);
+GF_OPERATION(GameManagerUI, BugSpecial);
+GF_OPERATION(GameManagerUI, Revive);
+GF_OPERATION(GameManagerUI, Next);
+GF_OPERATION(GameManagerUI, HomeNext);
+GF_OPERATION(GameManagerUI, Home);
+GF_OPERATION(GameManagerUI, Restart);
+
+namespace {
+int savedLevel() { return PlayerPrefs::GetInt("level", 1); }
+
+void show(const Ref<GameObject>& go, bool on) {
+    if (GameObject* g = go.get()) g->SetActive(on);
+}
+
+void reloadLevel() { SceneManager::LoadScene(SceneManager::GetActiveScene().name()); }
+}  // namespace
+
+void GameManagerUI::Start() {
+    show(MenuUI, true);
+    show(WinUI, false);
+    show(FailUI, false);
+    show(ReviveUI, false);
+    show(BugUI, false);
+    show(BugSpecialUI, false);
+    int lvl = savedLevel();
+    if (completeTxt) completeTxt->text = ReplaceAll(ToUpperText(Loc::Get("Win.Complete")), "{1}", std::to_string(lvl));
+    if (tutoTxt) tutoTxt->gameObject()->SetActive(lvl == 2 || lvl == 3);
+    if (lvl > 2) Brevlo::ShowBanner();
+    Play();
+}
+
+void GameManagerUI::Play() {
+    show(GameUI, true);
+    play = true;
+    if (savedLevel() < 4)
+        StartCoroutine(StartOverlayCor());
+    else
+        show(MenuUI, false);
+}
+
+Routine GameManagerUI::StartOverlayCor() {
+    co_await WaitForSeconds{2.5f};
+    if (GameObject* m = MenuUI.get())
+        if (m->transform()->childCount() > 0)
+            if (Text* t = m->transform()->GetChild(0)->gameObject()->GetComponentInChildren<Text>(true))
+                Tweens::Scale(t->transform(), 0.0f, 0.5f);
+    co_await WaitForSeconds{0.5f};
+    show(MenuUI, false);
+}
+
+void GameManagerUI::showResult(GameObject* screen, bool won) {
+    if (end) return;
+    Brevlo::OnGameFinished(won, 0, std::to_string(savedLevel()));
+    show(GameUI, false);
+    end = true;
+    if (screen) {
+        screen->SetActive(true);
+        for (Button* b : screen->GetComponentsInChildren<Button>(true)) {
+            b->transform()->SetLocalScale(Vector3::zero());
+            Tweens::Scale(b->transform(), 1.0f, 0.2f);
+        }
+    }
+    if (won) Haptics::Success();
+}
+
+void GameManagerUI::Win() { showResult(WinUI.get(), true); }
+void GameManagerUI::Fail() { showResult(FailUI.get(), false); }
+
+void GameManagerUI::Bug() {
+    if (end) return;
+    end = true;
+    show(BugUI, true);
+}
+
+void GameManagerUI::BugSpecial() {
+    if (end) return;
+    end = true;
+    show(BugSpecialUI, true);
+}
+
+void GameManagerUI::Revive() {
+    // The revive itself belongs to the player's controller; reached by name so the screen
+    // works with whichever controller the level carries.
+    PlayerController* pc = gameObject()->scene()->FindObjectOfType<PlayerController>(true);
+    const ComponentType* type = TypeRegistry::Get().Find("PlayerController");
+    if (!pc || !type) return;
+    auto op = type->operations.find("Revive");
+    if (op != type->operations.end()) op->second(*pc, CallArg{});
+}
+
+void GameManagerUI::Next() {
+    int next = savedLevel() + 1;
+    PlayerPrefs::SetInt("level", next);
+    Brevlo::OnGameStarted(std::to_string(next));
+    reloadLevel();
+}
+
+void GameManagerUI::HomeNext() {
+    PlayerPrefs::SetInt("level", savedLevel() + 1);
+    Home();
+}
+
+void GameManagerUI::Home() { SceneManager::LoadScene("MENUCITY"); }
+
+void GameManagerUI::Restart() {
+    Brevlo::OnGameStarted(std::to_string(savedLevel()));
+    reloadLevel();
+}

@@ -1,5 +1,38 @@
 #pragma once
-// The level HUD and result screens; the screens come with the level flow.
+// The level's overlay panels: start overlay, HUD, win, fail, revive and bug screens, and
+// the operations their buttons call.
 #include "engine/core/behaviour.h"
 
-class GameManagerUI : public Behaviour {};
+class Text;
+
+class GameManagerUI : public Behaviour {
+public:
+    Ref<GameObject> MenuUI;
+    Ref<GameObject> GameUI;
+    Ref<GameObject> WinUI, FailUI, ReviveUI, BugUI, BugSpecialUI;
+    Ref<Text> completeTxt;
+    Ref<Text> tutoTxt;
+    Ref<Text> titanCount;
+    Ref<GameObject> heartImg;
+    Ref<Text> reviveCountdownTxt;
+    bool play = false;
+    bool end = false;
+
+    void Play();
+    void Win();
+    void Fail();
+    void Bug();
+    void BugSpecial();
+    // Buttons.
+    void Revive();
+    void Next();
+    void HomeNext();
+    void Home();
+    void Restart();
+
+    void Start() override;
+
+private:
+    Routine StartOverlayCor();
+    void showResult(GameObject* screen, bool won);
+};

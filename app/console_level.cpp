@@ -1,0 +1,69 @@
+// Console commands for the level's screens: press a UI button as a finger would, read a
+// UI text. Scripted play-throughs and the bot go through these.
+#include <string>
+#include <vector>
+
+#include "app/console.h"
+#include "engine/core/engine.h"
+#include "engine/ui/ui.h"
+
+namespace {
+// By path from a root ("HUD/WinUI/Next") or by name, hidden objects included, so that a
+// hidden button can be told apart from a missing one.
+GameObject* findAny(const std::string& what) {
+    Scene& s = SceneManager::GetActiveScene();
+    size_t slash = what.find('/');
+    for (GameObject* go : s.objects()) {
+        if (slash == std::string::npos) {
+            if (go->name == what) return go;
+            continue;
+        }
+        if (go->transform()->parent() || go->name != what.substr(0, slash)) continue;
+        if (Transform* t = go->transform()->Find(what.substr(slash + 1))) return t->gameObject();
+    }
+    return nullptr;
+}
+
+// Prefers an object that is shown when several carry the name.
+GameObject* findPreferShown(const std::string& what) {
+    if (GameObject* go = SceneManager::GetActiveScene().Find(what)) return go;
+    return findAny(what);
+}
+
+std::string press(const std::vector<std::string>& a) {
+    if (a.size() != 1) return "error: usage: press PATH";
+    GameObject* go = findPreferShown(a[0]);
+    if (!go) return "error: no object " + a[0];
+    Button* b = go->GetComponent<Button>();
+    if (!b) return "error: " + a[0] + " is not a button";
+    if (!go->activeInHierarchy()) return "error: " + a[0] + " is hidden";
+    if (!b->IsInteractable()) return "error: " + a[0] + " is not interactable";
+    RectTransform* rt = go->GetComponent<RectTransform>();
+    if (!rt) return "error: " + a[0] + " has no rect";
+    UISystem& ui = SceneManager::GetActiveScene().system<UISystem>();
+    ui.Layout();
+    Vector2 at = rt->screenRect().center();
+    if (ui.ButtonAt(at) != b) return "error: " + a[0] + " is covered";
+    ui.TapAt(at);
+    return "ok";
+}
+
+std::string text(const std::vector<std::string>& a) {
+    if (a.size() != 1) return "error: usage: text NAME";
+    GameObject* go = findPreferShown(a[0]);
+    if (!go) return "error: no object " + a[0];
+    Text* t = go->GetComponent<Text>();
+    if (!t) t = go->GetComponentInChildren<Text>(true);
+    if (!t) return "error: " + a[0] + " has no text";
+    std::string out = t->text;
+    for (char& c : out)
+        if (c == '\n') c = ' ';
+    return out;
+}
+
+[[maybe_unused]] const bool registered = [] {
+    Console::AddCommand("press", press);
+    Console::AddCommand("text", text);
+    return true;
+}();
+}  // namespace

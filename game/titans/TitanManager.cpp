@@ -1,0 +1,5 @@
+#include "game/titans/TitanManager.h"
+
+#include "engine/core/registry.h"
+
+GF_COMPONENT(TitanManager);
