@@ -7,6 +7,9 @@
 //   --drag X0,Y0,X1,Y1@F0-F1  finger down at frame F0, moved in a straight line, lifted at F1
 //   --anim NAME=V@F        at frame F the character's animator gets the parameter: a trigger
 //                          when V is "trigger", else the float (or, for AttackID, the int) V
+//   --tap NAME@F           a quick tap at frame F on the screen point of the active object NAME
+//                          (optionally NAME+X,Y,Z: that offset from its position)
+//   --also F1,F2,...       also writes frames F1, F2, ... as FILE-F1.png, FILE-F2.png, ...
 // The saved progress lives in a fresh temporary folder, so the pictures never depend on
 // whatever was played on this machine.
 #include <stdlib.h>
@@ -41,6 +44,11 @@ struct AnimSet {
     std::string name, value;
     long frame = 0;
 };
+struct Tap {
+    std::string name;
+    Vector3 offset;
+    long frame = 0;
+};
 struct Drag {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     long from = 0, to = 0;
@@ -61,6 +69,8 @@ int main(int argc, char** argv) {
     std::vector<Hit> hits;
     std::vector<Drag> drags;
     std::vector<AnimSet> anims;
+    std::vector<Tap> taps;
+    std::vector<long> also;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -91,6 +101,29 @@ int main(int argc, char** argv) {
             size_t eq = t.find('='), at = t.find('@');
             if (eq == std::string::npos || at == std::string::npos || at < eq) return Usage();
             anims.push_back({t.substr(0, eq), t.substr(eq + 1, at - eq - 1), std::atol(t.c_str() + at + 1)});
+        } else if (a == "--tap") {
+            std::string t = v;
+            size_t at = t.find('@');
+            if (at == std::string::npos) return Usage();
+            Tap tap;
+            tap.frame = std::atol(t.c_str() + at + 1);
+            std::string name = t.substr(0, at);
+            size_t plus = name.find('+');
+            if (plus != std::string::npos) {
+                if (std::sscanf(name.c_str() + plus + 1, "%f,%f,%f", &tap.offset.x, &tap.offset.y, &tap.offset.z) != 3)
+                    return Usage();
+                name = name.substr(0, plus);
+            }
+            tap.name = name;
+            taps.push_back(tap);
+        } else if (a == "--also") {
+            for (const char* p = v; *p;) {
+                char* end = nullptr;
+                long f = std::strtol(p, &end, 10);
+                if (end == p) return Usage();
+                also.push_back(f);
+                p = *end == ',' ? end + 1 : end;
+            }
         } else {
             return Usage();
         }
@@ -150,6 +183,21 @@ int main(int argc, char** argv) {
             else Input::QueuePointerMove(x, y);
             if (f == d.to) Input::QueuePointerUp(0);
         }
+        for (const Tap& tap : taps) {
+            if (f != tap.frame && f != tap.frame + 1) continue;
+            if (f == tap.frame + 1) {
+                Input::QueuePointerUp(0);
+                continue;
+            }
+            GameObject* go = SceneManager::GetActiveScene().Find(tap.name);
+            Camera* cam = Camera::main();
+            if (!go || !cam) {
+                std::cerr << "scene_shot: nothing to tap: " << tap.name << "\n";
+                continue;
+            }
+            Vector3 p = cam->WorldToScreenPoint(go->transform()->position() + tap.offset);
+            Input::QueuePointerDown(0, p.x, p.y);
+        }
         Engine::Frame(1.0f / 60.0f);
         Scene& s = SceneManager::GetActiveScene();
         for (const Hit& hit : hits)
@@ -171,6 +219,13 @@ int main(int argc, char** argv) {
         r.RenderFrame(s, Camera::main());
         if (const auto& ui = Renderer::uiSource())
             if (const UIDrawList* list = ui(s, Screen::width, Screen::height)) r.DrawUI(*list);
+        for (long a : also)
+            if (a == f) {
+                std::string name = shot;
+                size_t dot = name.rfind('.');
+                name = name.substr(0, dot) + "-" + std::to_string(f) + (dot == std::string::npos ? "" : shot.substr(dot));
+                std::cerr << "scene_shot: " << (WritePNG(name, r.ReadPixels()) ? "wrote " : "cannot write ") << name << "\n";
+            }
         if (f == frames) {
             bool ok = WritePNG(shot, r.ReadPixels());
             std::cerr << "scene_shot: " << (ok ? "wrote " : "cannot write ") << shot << "\n";
