@@ -219,6 +219,17 @@ async function main() {
     check(await page.evaluate(() => window.giantfall.store.getInt('webTestMarker', -1)) === marker, 'a write survives closing the browser');
     await page.screenshot({ path: path.join(ARTIFACTS, 'game-after-restart.png') });
 
+    // ---- a level: physics, animation and the HUD in the browser ------------------------------
+    const logStart = log.length;
+    await page.goto(URL_ + '?scene=GAME', { waitUntil: 'load' });
+    await firstFrame(page);
+    await page.waitForTimeout(1000);
+    const level = pictureStats(await page.screenshot({ path: path.join(ARTIFACTS, 'level.png') }));
+    console.log(`level ${level.width}x${level.height}: ${level.colours} colours, largest ${(100 * level.largest).toFixed(1)}%, ` +
+                `${(await frameRate(page)).toFixed(0)} frames per second`);
+    const why = log.slice(logStart).find((l) => /error/.test(l));
+    check(shows(level), `a level scene plays and draws${why ? ' (' + why + ')' : ''}`);
+
     // ---- the renderer's showcase: every kind of drawing through WebGL2 ---------------------
     await page.goto(URL_ + '?scene=RenderDemo', { waitUntil: 'load' });
     await firstFrame(page);
