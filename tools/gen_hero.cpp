@@ -669,6 +669,17 @@ struct Level {
                                        {{"type", "CapsuleCollider"}, {"radius", 0.5}, {"height", 2}}});
         kids.push_back(o);
     }
+    // A loose crate the hook can drag (pull mode): a light rigid body, hookable, not ground.
+    void Crate(const std::string& name, Vector3 at, float size, const Color& c) {
+        json o = Obj(name);
+        o["tag"] = "CanGrapple";
+        o["transform"] = {{"position", V(at.x, at.y + size / 2, at.z)}, {"scale", V(size, size, size)}};
+        o["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "box"},
+                                        {"materials", json::array({{{"color", Hex(c)}}})}},
+                                       Comp("BoxCollider"),
+                                       {{"type", "Rigidbody"}, {"mass", 1.5}, {"drag", 0.1}}});
+        kids.push_back(o);
+    }
     // A building: a block with a darker roof slab and a band of windows on its four sides.
     void Building(const std::string& name, Vector3 base, Vector3 size, const Color& wall, const Color& roof) {
         Block(name, {base.x, base.y + size.y / 2, base.z}, size, wall, {}, true);
@@ -732,6 +743,11 @@ json TestLevel() {
         float base = z < 60 ? 0.0f : (z < 100 ? 4.0f : (z < 150 ? 2.0f : 8.0f));
         L.Pillar("Pillar" + std::to_string(++i), {x, base, z}, 0.9f, 14, stone);
     }
+    // Loose crates by the path to drag along.
+    const Color wood{0.72f, 0.48f, 0.24f};
+    L.Crate("Crate1", {-4, 0, 32}, 1.4f, wood);
+    L.Crate("Crate2", {4.5f, 0, 58}, 1.4f, wood);
+    L.Crate("Crate3", {3, 4, 92}, 1.4f, wood);
     const Color walls[] = {{0.98f, 0.55f, 0.3f}, {0.95f, 0.78f, 0.3f}, {0.92f, 0.45f, 0.55f},
                            {0.35f, 0.72f, 0.76f}, {0.68f, 0.52f, 0.9f}};
     const Color roofs[] = {{0.8f, 0.25f, 0.22f}, {0.3f, 0.42f, 0.75f}, {0.45f, 0.3f, 0.25f}};
