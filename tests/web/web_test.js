@@ -261,6 +261,27 @@ async function main() {
     check(await page.evaluate((b) => window.giantfall.presses() === b + 1, before) &&
           Math.abs(at[0] - 100) <= 1 && Math.abs(at[1] - (720 - 200)) <= 1,
           `a mouse click is one press where it was made (${at.map((v) => v.toFixed(0))})`);
+
+    // A grapple in a level is felt: the game's haptic goes through the Vibration API. The
+    // hook is stubbed to record what the page asks for; taps go over the level until one
+    // catches a hookable surface.
+    await desk.addInitScript(() => {
+      window.__vibrations = [];
+      navigator.vibrate = (pattern) => { window.__vibrations.push(pattern); return true; };
+    });
+    await page.goto(URL_ + '?scene=GAME', { waitUntil: 'load' });
+    await firstFrame(page);
+    await page.waitForTimeout(1000);
+    const spots = [];
+    for (const fy of [0.3, 0.22, 0.4, 0.15]) for (const fx of [0.1, 0.9, 0.5, 0.25, 0.75]) spots.push([fx, fy]);
+    let felt = [];
+    for (const [fx, fy] of spots) {
+      await page.mouse.click(box.x + box.w * fx, box.y + box.h * fy);
+      await page.waitForTimeout(400);
+      felt = await page.evaluate(() => window.__vibrations.slice());
+      if (felt.length) break;
+    }
+    check(felt.length > 0 && felt[0] === 30, `a grapple's haptic reaches the Vibration API (${JSON.stringify(felt)})`);
   } finally {
     await desk.close().catch(() => {});
   }
