@@ -5,7 +5,15 @@ pkgs=(build-essential cmake ninja-build pkg-config git
       libbullet-dev libsdl2-dev libsqlite3-dev nlohmann-json3-dev libstb-dev
       libgles-dev libegl-dev libgl1-mesa-dri libgtest-dev googletest libgmock-dev libbenchmark-dev
       fonts-dejavu-core)
-[ "${1:-}" = "--test" ] && pkgs+=(xvfb xauth imagemagick)
+for arg in "$@"; do
+  case "$arg" in
+    --test) pkgs+=(xvfb xauth imagemagick) ;;
+    # The web page's test: the toolchain, the sources' build needs, a browser and its driver.
+    --web)
+      pkgs+=(emscripten dpkg-dev tcl chromium)
+      command -v npm >/dev/null 2>&1 || pkgs+=(npm) ;;
+  esac
+done
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,8 +2,7 @@
 # Builds everything and runs the whole test suite (what CI runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh --test
-[ -f tools/web_deps.sh ] && bash tools/web_deps.sh || true
+bash tools/deps.sh --test --web
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 # No display and no sound card on CI machines: offscreen video, silent audio.
