@@ -124,9 +124,13 @@ void GameManager::Win() {
         Vector3 p = pc->transform()->position();
         endPlat = Instantiate(endPlatform.get(), {p.x, -140.0f, p.z}, Quaternion::identity());
     }
-    if (GameObject* next = scene.Find("NextLevelTxt"))
-        if (Text* t = next->GetComponent<Text>())
-            t->text = ToUpperText(Loc::Get("Generic.Level")) + " " + std::to_string(savedLevel() + 1);
+    // The label usually sits on the still hidden win screen, so hidden objects count too.
+    for (GameObject* go : scene.objects())
+        if (go->name == "NextLevelTxt")
+            if (Text* t = go->GetComponent<Text>()) {
+                t->text = ToUpperText(Loc::Get("Generic.Level")) + " " + std::to_string(savedLevel() + 1);
+                break;
+            }
     if (pc) {
         Transform* t = pc->transform();
         pc->play = false;
