@@ -1,11 +1,13 @@
 // Console commands for the level's screens: press a UI button as a finger would, read a
 // UI text. Scripted play-throughs and the bot go through these.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/console.h"
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
+#include "game/city/CoinManager.h"
 
 namespace {
 // By path from a root ("HUD/WinUI/Next") or by name, hidden objects included, so that a
@@ -64,6 +66,27 @@ std::string text(const std::vector<std::string>& a) {
 [[maybe_unused]] const bool registered = [] {
     Console::AddCommand("press", press);
     Console::AddCommand("text", text);
+    return true;
+}();
+}  // namespace
+
+namespace {
+// Pays coins as a titan kill does: `addcoins COINS VISUALS`.
+std::string addCoins(const std::vector<std::string>& a) {
+    if (a.size() != 2) return "error: usage: addcoins COINS VISUALS";
+    char* end = nullptr;
+    long coins = std::strtol(a[0].c_str(), &end, 10);
+    if (a[0].empty() || *end) return "error: not an integer: " + a[0];
+    long visuals = std::strtol(a[1].c_str(), &end, 10);
+    if (a[1].empty() || *end) return "error: not an integer: " + a[1];
+    CoinManager* cm = SceneManager::GetActiveScene().FindObjectOfType<CoinManager>();
+    if (!cm) return "error: no CoinManager in the scene";
+    cm->AddCoins((int)coins, (int)visuals);
+    return "ok";
+}
+
+[[maybe_unused]] const bool registeredCoins = [] {
+    Console::AddCommand("addcoins", addCoins);
     return true;
 }();
 }  // namespace
