@@ -80,8 +80,8 @@ Routine CoinManager::CoinFxCor(int visuals) {
 void CoinManager::OneCoinFx(Vector2 RectPos) {
     Image* tmpl = coinImg.get();
     if (!tmpl) return;
-    GameObject* go = Instantiate(tmpl->gameObject(), {RectPos.x, RectPos.y, 0}, Quaternion::identity(),
-                                 coinFxParent.get());
+    GameObject* go =
+        Instantiate(tmpl->gameObject(), {RectPos.x, RectPos.y, 0}, Quaternion::identity(), coinFxParent.get());
     if (!go) return;
     if (auto* fx = go->GetComponent<::CoinFx>()) fx->EndPos = coinsFxEnd ? coinsFxEnd->transform() : nullptr;
 }
@@ -113,11 +113,12 @@ std::string CoinManager::RollText(float value, bool truncate) {
 TweenPtr CoinManager::RollCounter(Text* counter, float balance, bool truncate) {
     if (!counter) return nullptr;
     Ref<Text> txt = counter;
-    return Tweens::Value(shownNumber(counter), balance, 0.3f,
-                         [txt, truncate](float v) {
-                             if (Text* t = txt.get()) t->text = RollText(v, truncate);
-                         },
-                         counter);
+    return Tweens::Value(
+        shownNumber(counter), balance, 0.3f,
+        [txt, truncate](float v) {
+            if (Text* t = txt.get()) t->text = RollText(v, truncate);
+        },
+        counter);
 }
 
 void CoinManager::RefuseShake(Behaviour& owner, Transform* shaken) {

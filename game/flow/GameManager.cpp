@@ -218,7 +218,8 @@ Routine GameManager::KillTitanCor(Ref<GameObject> fx, Ref<PlayerController> play
             if (sliceable) rb->AddForce(-400.0f * pc->transform()->forward(), ForceMode::Force);
         }
     Tweens::To<float>([] { return Time::timeScale; }, [](const float& v) { Time::timeScale = v; }, 1.0f, 0.3f);
-    if (CoinManager* cm = gameObject()->scene()->FindObjectOfType<CoinManager>()) cm->AddCoins(loot, Random::Range(3, 5));
+    if (CoinManager* cm = gameObject()->scene()->FindObjectOfType<CoinManager>())
+        cm->AddCoins(loot, Random::Range(3, 5));
     co_await WaitForSeconds{0.2f};
     if (ProgressionBar* bar = gameObject()->scene()->FindObjectOfType<ProgressionBar>()) bar->UpdateNbTitans();
 }

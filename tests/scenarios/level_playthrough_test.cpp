@@ -1,6 +1,7 @@
 // A level played through the real executable's console: the first tap, the run to the end
 // volume and the win screen, the fall into the pit and the fail screen, a coin payment.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -71,12 +71,30 @@ struct Script {
 
 TEST(LevelPlaythrough, RunToTheEndWinsAndNextPlaysTheFollowingLevel) {
     Script s;
-    s << "load GAME" << "step 5" << "?press Next" << "?exists MenuUI" << "?get GameManager.play";
-    s << "tap 360 640" << "step 2" << "?get GameManager.play";
-    s << "step 1800" << "?get GameManager.end" << "?exists WinUI" << "?exists FailUI" << "?text CompleteTxt"
-      << "?text NextLevelTxt" << "?pos Player";
-    s << "press Next" << "step 2" << "?prefs int level" << "?scene" << "step 30" << "?text LvlC" << "?get GameManager.end"
-      << "?exists WinUI" << "quit";
+    s << "load GAME"
+      << "step 5"
+      << "?press Next"
+      << "?exists MenuUI"
+      << "?get GameManager.play";
+    s << "tap 360 640"
+      << "step 2"
+      << "?get GameManager.play";
+    s << "step 1800"
+      << "?get GameManager.end"
+      << "?exists WinUI"
+      << "?exists FailUI"
+      << "?text CompleteTxt"
+      << "?text NextLevelTxt"
+      << "?pos Player";
+    s << "press Next"
+      << "step 2"
+      << "?prefs int level"
+      << "?scene"
+      << "step 30"
+      << "?text LvlC"
+      << "?get GameManager.end"
+      << "?exists WinUI"
+      << "quit";
     std::vector<std::string> a = s.run("win");
     ASSERT_EQ(a.size(), 15u);
     EXPECT_EQ(a[0], "error: Next is hidden");
@@ -100,12 +118,30 @@ TEST(LevelPlaythrough, RunToTheEndWinsAndNextPlaysTheFollowingLevel) {
 
 TEST(LevelPlaythrough, FallingIntoThePitShowsTheFailScreen) {
     Script s;
-    s << "load GAME" << "step 5" << "tap 360 640" << "step 60";
+    s << "load GAME"
+      << "step 5"
+      << "tap 360 640"
+      << "step 60";
     // Steer hard right, off the side of the start.
-    s << "down 360 640" << "step 2" << "move 420 640" << "step 2" << "move 480 640" << "step 30" << "up"
+    s << "down 360 640"
+      << "step 2"
+      << "move 420 640"
+      << "step 2"
+      << "move 480 640"
+      << "step 30"
+      << "up"
       << "step 180";
-    s << "?get GameManager.end" << "?exists FailUI" << "?exists WinUI" << "?text FailTxt" << "press Restart" << "step 2"
-      << "?prefs int level" << "?scene" << "step 5" << "?get GameManager.end" << "quit";
+    s << "?get GameManager.end"
+      << "?exists FailUI"
+      << "?exists WinUI"
+      << "?text FailTxt"
+      << "press Restart"
+      << "step 2"
+      << "?prefs int level"
+      << "?scene"
+      << "step 5"
+      << "?get GameManager.end"
+      << "quit";
     std::vector<std::string> a = s.run("fail");
     ASSERT_EQ(a.size(), 7u);
     EXPECT_EQ(a[0], "true");
@@ -119,9 +155,20 @@ TEST(LevelPlaythrough, FallingIntoThePitShowsTheFailScreen) {
 
 TEST(LevelPlaythrough, PaymentCreditsAtOnceAndTheCounterSettlesOnTheBalance) {
     Script s;
-    s << "prefs set float coins 100" << "load GAME" << "step 5" << "?text CoinsTxt" << "addcoins 10 3"
-      << "?prefs float coins" << "?text CoinsTxt" << "step 6" << "?exists Coin(Clone)" << "step 90" << "?text CoinsTxt"
-      << "?exists Coin(Clone)" << "?prefs float coins" << "quit";
+    s << "prefs set float coins 100"
+      << "load GAME"
+      << "step 5"
+      << "?text CoinsTxt"
+      << "addcoins 10 3"
+      << "?prefs float coins"
+      << "?text CoinsTxt"
+      << "step 6"
+      << "?exists Coin(Clone)"
+      << "step 90"
+      << "?text CoinsTxt"
+      << "?exists Coin(Clone)"
+      << "?prefs float coins"
+      << "quit";
     std::vector<std::string> a = s.run("coins");
     ASSERT_EQ(a.size(), 7u);
     EXPECT_EQ(a[0], "100");

@@ -3,18 +3,21 @@
 #include <cmath>
 
 #include "engine/core/numtext.h"
-
 #include "tests/game/level/level_rig.h"
 
 using namespace levelrig;
 
 TEST(CoinRoll, RoundsHalvesToEvenOrTruncatesForUpgrades) {
-    struct Case { float value; bool truncate; const char* shown; };
-    for (const Case& c : {Case{36.5f, false, "36"}, Case{37.5f, false, "38"}, Case{2.5f, false, "2"},
-                          Case{3.5f, false, "4"}, Case{36.9f, false, "37"}, Case{36.9f, true, "36"},
-                          Case{36.5f, true, "36"}, Case{99.99f, true, "99"}, Case{0.4f, true, "0"},
-                          Case{9999999.0f, false, "9999999"}, Case{12345678.0f, false, "1.234568E+07"},
-                          Case{12345678.0f, true, "1.234568E+07"}}) {
+    struct Case {
+        float value;
+        bool truncate;
+        const char* shown;
+    };
+    for (const Case& c :
+         {Case{36.5f, false, "36"}, Case{37.5f, false, "38"}, Case{2.5f, false, "2"}, Case{3.5f, false, "4"},
+          Case{36.9f, false, "37"}, Case{36.9f, true, "36"}, Case{36.5f, true, "36"}, Case{99.99f, true, "99"},
+          Case{0.4f, true, "0"}, Case{9999999.0f, false, "9999999"}, Case{12345678.0f, false, "1.234568E+07"},
+          Case{12345678.0f, true, "1.234568E+07"}}) {
         EXPECT_EQ(CoinManager::RollText(c.value, c.truncate), c.shown) << c.value << (c.truncate ? " cut" : "");
     }
 }

@@ -71,7 +71,10 @@ TEST_F(LevelTest, WinLiftsThePlayerOnThePlatformAndShowsTheScreenAfterOnePointFi
 }
 
 TEST_F(LevelTest, InterstitialsAndBannerStartAtLevelThree) {
-    struct Case { int level; bool ads; };
+    struct Case {
+        int level;
+        bool ads;
+    };
     for (const Case& c : {Case{1, false}, Case{2, false}, Case{3, true}, Case{9, true}}) {
         for (bool win : {true, false}) {
             Engine::Reset();
@@ -140,7 +143,11 @@ TEST_F(LevelTest, ResultButtonsGrowInAndAPressReachesTheScreen) {
 }
 
 TEST_F(LevelTest, StartOverlayAndTutorialHintByLevel) {
-    struct Case { int level; bool tuto; float hiddenAfter; };
+    struct Case {
+        int level;
+        bool tuto;
+        float hiddenAfter;
+    };
     for (const Case& c : {Case{1, false, 3.0f}, Case{2, true, 3.0f}, Case{3, true, 3.0f}, Case{4, false, 0}}) {
         Engine::Reset();
         PlayerPrefs::OpenInMemory();

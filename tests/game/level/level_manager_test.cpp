@@ -7,7 +7,9 @@
 using namespace levelrig;
 
 TEST(TemplateIndex, CyclesFromTheFifthTemplateOnceTheListRunsOut) {
-    struct Case { int level, index; };
+    struct Case {
+        int level, index;
+    };
     std::vector<Case> cases;
     for (int l = 1; l <= 20; ++l) cases.push_back({l, l - 1});
     for (Case c : {Case{21, 4}, Case{22, 5}, Case{35, 18}, Case{36, 19}, Case{37, 4}, Case{52, 19}, Case{53, 4}})
@@ -37,7 +39,10 @@ std::string playedTemplate() {
 }  // namespace
 
 TEST_F(LevelTest, SavedLevelPicksItsTemplate) {
-    struct Case { int saved; std::string name; };
+    struct Case {
+        int saved;
+        std::string name;
+    };
     for (const Case& c : {Case{1, "Template0(Clone)"}, Case{20, "Template19(Clone)"}, Case{21, "Template4(Clone)"},
                           Case{37, "Template4(Clone)"}, Case{-1, ""}}) {
         Engine::Reset();
@@ -126,9 +131,12 @@ std::map<std::string, int> expectedKinds(uint64_t seed, int level, bool hard, in
         std::vector<std::string> kept, replaced;
         for (auto& k : kinds) {
             float v = Random::value();
-            if (v <= threshold) replaced.push_back(below);
-            else if (above) replaced.push_back(above);
-            else kept.push_back(k);
+            if (v <= threshold)
+                replaced.push_back(below);
+            else if (above)
+                replaced.push_back(above);
+            else
+                kept.push_back(k);
         }
         kept.insert(kept.end(), replaced.begin(), replaced.end());
         kinds = kept;
@@ -154,10 +162,13 @@ std::map<std::string, int> census() {
 }  // namespace
 
 TEST_F(LevelTest, TitanPassesByLevelAndMode) {
-    struct Case { int level; bool hard; };
-    for (const Case& c : {Case{1, false}, Case{4, false}, Case{5, false}, Case{7, false}, Case{8, false},
-                          Case{20, false}, Case{21, false}, Case{40, false}, Case{1, true}, Case{3, true},
-                          Case{6, true}, Case{25, true}}) {
+    struct Case {
+        int level;
+        bool hard;
+    };
+    for (const Case& c :
+         {Case{1, false}, Case{4, false}, Case{5, false}, Case{7, false}, Case{8, false}, Case{20, false},
+          Case{21, false}, Case{40, false}, Case{1, true}, Case{3, true}, Case{6, true}, Case{25, true}}) {
         for (uint64_t seed : {5u, 99u}) {
             Engine::Reset();
             PlayerPrefs::OpenInMemory();
@@ -166,8 +177,8 @@ TEST_F(LevelTest, TitanPassesByLevelAndMode) {
             Random::InitState(seed);
             Build(t, {40, 6, 0, c.hard});
             std::map<std::string, int> got = census();
-            std::string what = "level " + std::to_string(c.level) + (c.hard ? " hard" : "") + " seed " +
-                               std::to_string(seed);
+            std::string what =
+                "level " + std::to_string(c.level) + (c.hard ? " hard" : "") + " seed " + std::to_string(seed);
             EXPECT_EQ(got, expectedKinds(seed, c.level, c.hard, 6)) << what;
             int total = 0;
             for (auto& [k, n] : got) total += n;

@@ -48,9 +48,9 @@ struct Templates {
 };
 
 struct Options {
-    int templates = 0;         // level templates, each named "TemplateN" with one titan
+    int templates = 0;  // level templates, each named "TemplateN" with one titan
     int titansPerTemplate = 0;
-    int sceneTitans = 0;       // titans placed in the scene itself
+    int sceneTitans = 0;  // titans placed in the scene itself
     bool hard = false;
     bool withPlayer = true;
     bool withScreens = true;
@@ -175,7 +175,8 @@ inline Level Build(Templates& tpl, const Options& o) {
         Button* next = AddButton(s, "Next", L.winUI->transform(), {0, -200});
         next->onClick.push_back({canvas, "GameManagerUI", "Next", ""});
         L.nextLevelTxt = Label(s, "NextLevelTxt", next->transform())->gameObject();
-        AddButton(s, "Restart", L.failUI->transform(), {0, -200})->onClick.push_back({canvas, "GameManagerUI", "Restart", ""});
+        AddButton(s, "Restart", L.failUI->transform(), {0, -200})
+            ->onClick.push_back({canvas, "GameManagerUI", "Restart", ""});
 
         GameObject* bar = Panel(s, "Bar", gameUI->transform());
         bar->AddComponent<Image>()->fillAmount = 0.5f;  // whatever the file had: the set-up empties it

@@ -8,7 +8,8 @@ using namespace levelrig;
 
 namespace {
 // A volume a little ahead of the start, in the character's way.
-template <class T> T* Volume(const Vector3& at) {
+template <class T>
+T* Volume(const Vector3& at) {
     Scene& s = SceneManager::GetActiveScene();
     s.BeginBuild();
     GameObject* go = s.CreateGameObject("Volume");
