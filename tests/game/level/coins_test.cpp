@@ -152,7 +152,9 @@ TEST_F(LevelTest, SellersRollDownShowsWholeNumbersAndEndsOnTheBalance) {
             float v = 0;
             ASSERT_TRUE(ParseNumber(L.coins->coinsTxt->text, v)) << L.coins->coinsTxt->text;
             EXPECT_EQ(v, std::floor(v));
-            if (!seen.empty()) EXPECT_LE(v, seen.back());
+            if (!seen.empty()) {
+                EXPECT_LE(v, seen.back());
+            }
             seen.push_back(v);
         }
         EXPECT_EQ(L.coins->coinsTxt->text, "37");

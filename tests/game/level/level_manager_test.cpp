@@ -183,8 +183,12 @@ TEST_F(LevelTest, TitanPassesByLevelAndMode) {
             int total = 0;
             for (auto& [k, n] : got) total += n;
             EXPECT_EQ(total, 6) << what << ": a replaced titan leaves at once";
-            if (c.level <= 4 && !c.hard) EXPECT_EQ(got["Titan"], 6) << what;
-            if (c.level > 4) EXPECT_EQ(got.count("Titan"), 0u) << what << ": every titan is replaced from level 5";
+            if (c.level <= 4 && !c.hard) {
+                EXPECT_EQ(got["Titan"], 6) << what;
+            }
+            if (c.level > 4) {
+                EXPECT_EQ(got.count("Titan"), 0u) << what << ": every titan is replaced from level 5";
+            }
             Engine::Reset();
         }
     }
