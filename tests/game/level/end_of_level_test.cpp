@@ -264,3 +264,41 @@ TEST_F(LevelTest, CamFxPushesTheCameraAndBringsItBack) {
     seconds(0.7f);
     EXPECT_EQ(cam->localPosition().z, -5.6f);
 }
+
+TEST_F(LevelTest, WinWithACitizenAndANewTitanShowsThreePopupsThenTheInterstitial) {
+    PlayerPrefs::SetInt("level", 9);
+    PlayerPrefs::SetInt("citizens", 2);
+    Level L = Build(tpl, {10, 0});
+    Scene& s = SceneManager::GetActiveScene();
+    s.BeginBuild();
+    GameObject* popup = s.CreateGameObject("Popup", L.ui->transform());
+    RectTransform* rt = popup->AddComponent<RectTransform>();
+    Text* txt = Label(s, "PopupTxt", popup->transform());
+    popup->transform()->SetLocalScale(Vector3::zero());
+    s.EndBuild();
+    L.gm->popup = rt;
+    L.gm->newtitan = true;
+    frames(2);
+    ASSERT_TRUE(L.gm->citizen);
+    Brevlo::ClearLog();
+    L.gm->Win();
+    EXPECT_EQ(PlayerPrefs::GetInt("citizens"), 3);
+    Npc* npc = s.FindObjectOfType<Npc>();
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(npc->transform()->parent(), L.gm->endPlat->transform());
+
+    seconds(2.3f);
+    EXPECT_EQ(txt->text, "CITIZEN RESCUED!");
+    EXPECT_EQ(popup->transform()->localScale(), Vector3::one());
+    EXPECT_NEAR(Vector3::Distance(npc->transform()->localPosition(), {4.4f, 131.05f, -5.64f}), 0, 1e-3f);
+    seconds(1.5f);  // 3.8 s
+    EXPECT_EQ(txt->text, "A NEW CITIZEN JOINS YOUR CITY");
+    seconds(1.4f);  // 5.2 s
+    EXPECT_EQ(txt->text, "NEW TITAN DISCOVERED!");
+    EXPECT_EQ(popup->transform()->localScale(), Vector3::one());
+    seconds(1.0f);  // 6.2 s
+    EXPECT_EQ(Brevlo::CallCount("ShowInterstitial"), 0);
+    seconds(0.6f);
+    EXPECT_EQ(Brevlo::CallCount("ShowInterstitial"), 1);
+    EXPECT_EQ(popup->transform()->localScale(), Vector3::zero());
+}
