@@ -1,5 +1,156 @@
 #include "game/titans/TitanNeck.h"
 
+#include "engine/anim/animator.h"
+#include "engine/assets/fields.h"
+#include "engine/audio/audio.h"
+#include "engine/core/random.h"
 #include "engine/core/registry.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/physics/physics.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/renderers.h"
+#include "engine/slice/slice.h"
+#include "engine/tween/tween.h"
+#include "game/flow/GameManager.h"
+#include "game/player/AudioManager.h"
+#include "game/player/PlayerController.h"
+#include "game/services/Brevlo.h"
+#include "game/titans/Face.h"
+#include "game/titans/Npc.h"
+#include "game/titans/RagdollToggle.h"
+#include "game/titans/TitanManager.h"
 
 GF_COMPONENT(TitanNeck);
+GF_FIELDS(TitanNeck, sliceable, slicer, GM, TM, fx);
+
+namespace {
+void playRandom(AudioSource* src, const std::vector<std::shared_ptr<AudioClip>>& clips) {
+    if (!src || clips.empty()) return;
+    src->clip = clips[(size_t)Random::Range(0, (int)clips.size())];
+    src->Play();
+}
+TweenPtr easeTimeScale(float to, float seconds) {
+    return Tweens::To<float>([] { return Time::timeScale; }, [](const float& v) { Time::timeScale = v; }, to, seconds);
+}
+}  // namespace
+
+int TitanNeck::Loot(bool angry, bool female) { return angry ? 30 : (female ? 15 : 10); }
+
+void TitanNeck::Awake() {
+    GM = gameObject()->scene()->FindObjectOfType<GameManager>();
+    TM = GetComponentInParent<TitanManager>();
+    sliceable = GM ? GM->sliceable : false;
+    if (!TM) return;
+    GameObject* titan = TM->gameObject();
+    if (!TM->sexyR && !TM->colossal)
+        if (MeshSlicer* s = titan->GetComponentInChildren<MeshSlicer>(true)) {
+            slicer = s->gameObject();
+            s->gameObject()->SetActive(false);
+        }
+    if (sliceable) {
+        if (RagdollToggle* rt = titan->GetComponent<RagdollToggle>()) Destroy(rt);
+        for (CharacterJoint* j : titan->GetComponentsInChildren<CharacterJoint>(true)) Destroy(j);
+        for (Rigidbody* rb : titan->GetComponentsInChildren<Rigidbody>(true)) Destroy(rb);
+    }
+}
+
+void TitanNeck::Start() {
+    if (Brevlo::GetPlayerCohort() != "Full Neck") return;
+    SphereCollider* first = GetComponent<SphereCollider>();
+    Vector3 c = first ? first->center : Vector3{};
+    SphereCollider* wide = gameObject()->AddComponent<SphereCollider>();
+    wide->isTrigger = true;
+    wide->center = {c.x, c.y, 1};
+    wide->radius = 2;
+}
+
+void TitanNeck::OnTriggerEnter(Collider* other) {
+    if (!other || struck_) return;
+    PlayerController* pc = other->gameObject()->GetComponent<PlayerController>();
+    if (!pc) return;
+    // One kill per neck: the wide cohort trigger (if any) must not start a second run.
+    struck_ = true;
+    if (SphereCollider* s = GetComponent<SphereCollider>()) Destroy(s);
+    StartCoroutine(GetKilled(pc));
+}
+
+Routine TitanNeck::GetKilled(Ref<PlayerController> player) {
+    Ref<GameObject> titan = TM ? TM->gameObject() : gameObject();
+    PlayerController* pc = player.get();
+    if (!pc) co_return;
+
+    // Strike.
+    pc->UnHook();
+    if (pc->anim) {
+        pc->anim->SetInteger("AttackID", Random::Range(1, 4));
+        pc->anim->SetTrigger("Attack");
+    }
+    if (GM) StartCoroutine(GM->CamFx());
+    Rigidbody* prb = pc->rb ? pc->rb.get() : pc->GetComponent<Rigidbody>();
+    if (prb) prb->SetIsKinematic(true);
+    if (GM && GM->face) {
+        if (prb) prb->SetIsKinematic(false);
+    } else {
+        Tweens::Move(pc->transform(), transform()->position() - transform()->forward() * 1.2f, 0.4f);
+    }
+    if (TM) TM->SetEnabled(false);
+    const int wrap = LayerMask::NameToLayer("Wrap");
+    if (titan && wrap >= 0)
+        for (Collider* c : titan->GetComponentsInChildren<Collider>(true)) c->gameObject()->layer = wrap;
+    easeTimeScale(0.7f, 0.2f);
+    if (pc->AM) playRandom(pc->audio.get(), pc->AM->slash);
+    co_await WaitForSecondsRealtime{0.2f};
+
+    // Death.
+    easeTimeScale(1.0f, 0.2f);
+    const bool angry = TM && TM->angry, female = TM && TM->female;
+    const bool plain = !TM || (!TM->sexyR && !TM->colossal);
+    const int loot = Loot(angry, female);
+    if (angry) {
+        PlayerPrefs::SetInt("angrytitanskilled", PlayerPrefs::GetInt("angrytitanskilled") + 1);
+        if (PlayerPrefs::GetInt("titan3") == 0 && GM) GM->newtitan = true;
+        PlayerPrefs::SetInt("titan3", 1);
+    } else if (female) {
+        PlayerPrefs::SetInt("femaletitanskilled", PlayerPrefs::GetInt("femaletitanskilled") + 1);
+        if (PlayerPrefs::GetInt("titan2") == 0 && GM) GM->newtitan = true;
+        PlayerPrefs::SetInt("titan2", 1);
+    } else {
+        PlayerPrefs::SetInt("titan1", 1);
+    }
+    PlayerPrefs::SetInt("titanskilled", PlayerPrefs::GetInt("titanskilled") + 1);
+    if (TM && TM->AM) playRandom(TM->audio.get(), female ? TM->AM->deadFemale : TM->AM->dead);
+
+    if (!sliceable) {
+        if (RagdollToggle* rt = GetComponentInParent<RagdollToggle>()) rt->RagdollActive(true);
+        if (Rigidbody* rb = GetComponentInChildren<Rigidbody>()) {
+            PlayerController* hero = player.get();
+            if (GM && GM->face && hero)
+                rb->AddForce(hero->transform()->forward() * 2000.0f);
+            else
+                rb->AddForce(rb->transform()->forward() * PushStrength(PlayerPrefs::GetInt("attack")));
+        }
+    }
+    if (titan) {
+        if (SkinnedMeshRenderer* skin = titan->GetComponentInChildren<SkinnedMeshRenderer>())
+            for (Material& m : skin->materials) m.color = Color{0.5f, 0.5f, 0.5f, 1};
+        if (plain)
+            if (Face* f = titan->GetComponentInChildren<Face>())
+                if (SpriteRenderer* sr = f->GetComponent<SpriteRenderer>())
+                    if (f->faces.size() > 1) sr->sprite = f->faces[1];
+    }
+    if (TM)
+        for (auto& n : TM->npcs)
+            if (n)
+                if (Animator* a = n->GetComponentInChildren<Animator>()) a->SetTrigger("Saved");
+    if (TM) Destroy(TM.get());
+    PlayerController* hero = player.get();
+    if (GM && hero) GM->KillTitan(fx.get(), hero, (transform()->position() + hero->transform()->position()) / 2, loot);
+    co_await WaitForSecondsRealtime{0.2f};
+
+    // Slice.
+    if (sliceable && slicer) slicer->SetActive(true);
+    // The corpse keeps its neck but nothing on it may start another kill.
+    for (SphereCollider* s : GetComponents<SphereCollider>())
+        if (s->isTrigger) Destroy(s);
+}

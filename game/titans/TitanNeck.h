@@ -1,6 +1,34 @@
 #pragma once
-// A titan's neck: touching it kills the titan. The hook aims in front of a neck sphere;
-// the kill sequence itself comes with the titans.
+// A titan's neck: the hook aims in front of its sphere, and the hero touching it runs the kill:
+// a slash in slow motion, the titan switched off and turned into a grey corpse (a ragdoll
+// knocked over, or a sliced mesh), counters and unlocks saved, captives cheered, loot paid.
 #include "engine/core/behaviour.h"
+#include "engine/core/routine.h"
 
-class TitanNeck : public Behaviour {};
+class GameManager;
+class PlayerController;
+class TitanManager;
+
+class TitanNeck : public Behaviour {
+public:
+    bool sliceable = false;
+    Ref<GameObject> slicer;
+    Ref<GameManager> GM;
+    Ref<TitanManager> TM;
+    Ref<GameObject> fx;
+
+    Routine GetKilled(Ref<PlayerController> player);
+
+    // Coins a kill of this variant pays (angry wins over female).
+    static int Loot(bool angry, bool female);
+    // The push that knocks the corpse over for a saved attack level.
+    static float PushStrength(int attack) { return 250.0f * (float)attack + 1400.0f; }
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnTriggerEnter(Collider* other) override;
+
+private:
+    bool struck_ = false;
+};

@@ -1,0 +1,61 @@
+// Titans from their real templates in an otherwise empty level, headless.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/anim/animator.h"
+#include "engine/assets/loader.h"
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/prefs/prefs.h"
+#include "game/services/Brevlo.h"
+#include "game/titans/TitanManager.h"
+
+class TitanWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/gf-titans-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        Engine::Reset();
+        Input::Reset();
+        Brevlo::Reset();
+        ASSERT_TRUE(PlayerPrefs::Open(dir_));
+        saved_ = Application::contentPath;
+        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
+        InstallSceneFileLoader();
+        Random::InitState(7);
+    }
+    void TearDown() override {
+        SceneManager::Shutdown();
+        PlayerPrefs::Close();
+        Application::contentPath = saved_;
+        std::filesystem::remove_all(dir_);
+    }
+    Scene& scene() { return SceneManager::GetActiveScene(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) Engine::Frame(1.0f / 60.0f);
+    }
+    void seconds(float s) { frames((int)(s * 60 + 0.5f)); }
+    // A titan of the given template, standing at `at` facing +z.
+    TitanManager* Spawn(const std::string& kind = "titan_male", Vector3 at = {}) {
+        std::string err;
+        const GameObject* t = LoadTemplate("prefabs/" + kind + ".json", &err);
+        EXPECT_NE(t, nullptr) << err;
+        if (!t) return nullptr;
+        GameObject* go = Instantiate(t, at, Quaternion::identity());
+        return go ? go->GetComponent<TitanManager>() : nullptr;
+    }
+    GameObject* Block(const Vector3& center, const Vector3& size, const char* layer = "Ground") {
+        GameObject* go = scene().CreateGameObject("Block");
+        go->layer = LayerMask::NameToLayer(layer);
+        go->transform()->SetPosition(center);
+        go->AddComponent<BoxCollider>()->size = size;
+        return go;
+    }
+    std::string dir_, saved_;
+};

@@ -1,0 +1,668 @@
+// Writes the titans into content/:
+//   models/titan_male.json, titan_female.json, titan_angry.json    on the shared 21-bone rig
+//   anim/titan/*.clip.json, anim/titan.controller.json             walks, turns, punches, idle
+//   prefabs/titan_male.json, titan_female.json, titan_angry.json   ready-to-place titans
+// Usage: gen_titans [content folder]   (default: the source tree's content/)
+//
+// The titan's animated body is rotated by rest poses chosen per clip (TitanManager's pose
+// tables): lying on its back with its up axis pointing backwards, so that -(body up) is where
+// it faces. Each clip therefore carries the inverse of its own table pose on the hips, which
+// stands the giant upright exactly when the body sits in that clip's pose; root motion is
+// authored in the same tilted frame so that walks move along the facing, level with the
+// ground, and turns spin about the world's vertical.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/anim/mesh_data.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+std::string g_root;
+SkeletonData g_rig;
+
+// Size of the giant: the rig is about 1.8 tall, the titans stand about 21.
+const float kScale = 11.5f;
+
+bool Write(const std::string& rel, const std::string& text) {
+    std::filesystem::path p = std::filesystem::path(g_root) / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+    if (!out) {
+        std::fprintf(stderr, "%s: cannot write\n", p.string().c_str());
+        return false;
+    }
+    std::printf("wrote %s\n", p.string().c_str());
+    return true;
+}
+
+double R(float v) {
+    double r = std::round((double)v * 1e5) / 1e5;
+    return r == 0 ? 0.0 : r;
+}
+json V(const Vector3& v) { return json::array({R(v.x), R(v.y), R(v.z)}); }
+// Keyframe arrays one key per line, everything else compact.
+std::string Dump(const json& j) { return j.dump(1) + "\n"; }
+
+// ---- the rest poses the clips are authored against -------------------------------------
+// The same rows as TitanManager::SetRoot (the plain titan's table).
+struct TablePose {
+    int id;
+    float y, ex, ey, ez;
+};
+const TablePose kPoses[] = {
+    {1, -3.172734f, -85.33007f, -83.69269f, 75.64793f},    {2, -2.197944f, -66.41256f, -33.37465f, -5.965263f},
+    {3, -2.665045f, -87.33691f, 157.7666f, 170.2705f},     {4, -1.148395f, -82.63195f, 118.7727f, -148.9033f},
+    {45, -1.551109f, -77.87531f, 2.938919f, 7.634134f},    {-45, -1.563985f, -77.8755f, -2.945497f, -7.625879f},
+    {90, -1.324329f, -75.1178f, 4.154155f, 7.591752f},     {-90, -1.344315f, -75.17285f, -4.128981f, -7.591367f},
+    {180, -0.9491281f, -75.05283f, 6.001729f, 10.70148f},  {201, -1.989626f, -75.93494f, -39.47107f, 47.58783f},
+    {202, -1.948474f, -68.13561f, 56.55235f, -9.658301f},  {203, -0.7778482f, -82.42754f, -111.5712f, 111.0131f},
+    {204, -1.637755f, -88.62997f, 96.33953f, -79.49569f},  {205, -1.570892f, -84.65426f, 115.9302f, -70.20457f},
+};
+const TablePose& Table(int id) {
+    for (auto& p : kPoses)
+        if (p.id == id) return p;
+    std::fprintf(stderr, "no pose %d\n", id);
+    std::abort();
+}
+
+// The frame a clip with table pose `id` is authored in: the body rotation Q, the titan's
+// horizontal facing f (= -(Q up) flattened) and the upright frame L that looks along f.
+struct Frame {
+    Quaternion Q, Qi, L;
+    Vector3 f;
+    float y;
+    // Hips pose in the body's local space for a hips pose given in the upright frame.
+    Quaternion Rot(const Quaternion& upright) const { return Qi * L * upright; }
+    Vector3 Pos(const Vector3& upright) const {
+        return Qi * (L * upright - Vector3{0, y / kScale, 0});
+    }
+    Vector3 Dir(const Vector3& uprightDir) const { return Qi * (L * uprightDir); }
+};
+Frame FrameOf(int id) {
+    const TablePose& t = Table(id);
+    Frame fr;
+    fr.Q = Quaternion::Euler(t.ex, t.ey, t.ez);
+    fr.Qi = Quaternion::Inverse(fr.Q);
+    Vector3 f = -(fr.Q * Vector3::up());
+    f.y = 0;
+    fr.f = f.normalized();
+    fr.L = Quaternion::LookRotation(fr.f, Vector3::up());
+    fr.y = t.y;
+    return fr;
+}
+
+// ---- the models ---------------------------------------------------------------------------
+
+struct Look {
+    std::string name;
+    Color skin, skinDark, hair, cloth, mouth;
+    bool female = false, angry = false;
+};
+
+const Look kMale{"titan_male", {0.86f, 0.6f, 0.47f}, {0.72f, 0.47f, 0.36f}, {0.28f, 0.18f, 0.11f},
+                 {0.52f, 0.4f, 0.28f}, {0.45f, 0.16f, 0.14f}};
+const Look kFemale{"titan_female", {0.95f, 0.74f, 0.62f}, {0.82f, 0.58f, 0.48f}, {0.92f, 0.74f, 0.3f},
+                   {0.62f, 0.3f, 0.36f}, {0.62f, 0.2f, 0.22f}, true};
+// Angry: raw red muscle, black mane and a permanent snarl.
+const Look kAngry{"titan_angry", {0.86f, 0.28f, 0.2f}, {0.62f, 0.14f, 0.12f}, {0.08f, 0.06f, 0.06f},
+                  {0.22f, 0.16f, 0.14f}, {0.12f, 0.02f, 0.02f}, false, true};
+
+ModelData Titan(const Look& k) {
+    ModelData m;
+    m.name = k.name;
+    m.skeleton = g_rig;
+    std::vector<Matrix4x4> rest = m.skeleton.RestMatrices();
+    MeshData md;
+    md.name = "body";
+    auto bone = [&](const std::string& n) { return m.skeleton.Find(n); };
+    auto place = [&](const std::string& b, const Vector3& at, const Quaternion& r) {
+        return rest[(size_t)bone(b)] * Matrix4x4::TRS(at, r, Vector3::one());
+    };
+    auto box = [&](const std::string& part, const std::string& b, Vector3 at, Vector3 size, const Color& c,
+                   const Quaternion& r = Quaternion::identity()) {
+        MeshBuild::BeginPart(md, part);
+        MeshBuild::Box(md, size, place(b, at, r), c, bone(b));
+        MeshBuild::EndPart(md);
+    };
+    auto limb = [&](const std::string& part, const std::string& b, Vector3 dir, float len, float radius,
+                    const Color& c) {
+        Quaternion r = Quaternion::FromToRotation(Vector3::up(), dir);
+        MeshBuild::BeginPart(md, part);
+        MeshBuild::Capsule(md, radius, len + 2 * radius, 7, 2, place(b, dir * (len / 2), r), c, bone(b));
+        MeshBuild::EndPart(md);
+    };
+    const float bulk = k.female ? 0.85f : (k.angry ? 1.15f : 1.0f);
+    const Color eye{0.98f, 0.96f, 0.9f};
+
+    // Trunk: a heavy barrel chest over a narrower belly, a loincloth at the hips.
+    box("pelvis", "hips", {0, -0.01f, 0}, {0.36f * bulk, 0.2f, 0.24f}, k.skin);
+    box("cloth", "hips", {0, -0.04f, 0}, {0.38f * bulk, 0.16f, 0.26f}, k.cloth);
+    box("cloth.front", "hips", {0, -0.15f, 0.1f}, {0.18f, 0.18f, 0.04f}, k.cloth);
+    box("belly", "spine", {0, 0.09f, 0.01f}, {0.33f * bulk, 0.22f, 0.23f}, k.skin);
+    box("chest", "chest", {0, 0.12f, 0}, {0.48f * bulk, 0.3f, 0.28f}, k.skin);
+    box("pecs", "chest", {0, 0.14f, 0.12f}, {0.38f * bulk, 0.12f, 0.06f}, k.skinDark);
+    if (k.female) box("bust", "chest", {0, 0.1f, 0.15f}, {0.3f, 0.1f, 0.08f}, k.cloth);
+    box("ribs", "spine", {0, 0.1f, 0.11f}, {0.2f * bulk, 0.04f, 0.03f}, k.skinDark);
+    box("traps", "chest", {0, 0.26f, -0.02f}, {0.3f * bulk, 0.07f, 0.18f}, k.skinDark);
+    limb("neck", "neck", {0, 1, 0}, 0.06f, 0.075f * bulk, k.skin);
+
+    // Head: big, with a wide grin. The eyes and teeth are geometry so the face reads even
+    // where the face sprite is hidden (from behind or in the distance).
+    box("head", "head", {0, 0.13f, 0.01f}, {0.26f, 0.29f, 0.27f}, k.skin);
+    box("jaw", "head", {0, 0.03f, 0.03f}, {0.24f * (k.angry ? 1.15f : 1.0f), 0.09f, 0.24f}, k.skin);
+    box("mouth", "head", {0, 0.045f, 0.14f}, {0.16f, k.angry ? 0.05f : 0.03f, 0.02f}, k.mouth);
+    box("teeth", "head", {0, 0.055f, 0.147f}, {0.14f, 0.018f, 0.01f}, eye);
+    box("nose", "head", {0, 0.11f, 0.155f}, {0.05f, 0.07f, 0.05f}, k.skinDark);
+    box("ear.L", "head", {-0.14f, 0.13f, 0}, {0.03f, 0.07f, 0.05f}, k.skinDark);
+    box("ear.R", "head", {0.14f, 0.13f, 0}, {0.03f, 0.07f, 0.05f}, k.skinDark);
+    for (float s : {-1.0f, 1.0f}) {
+        std::string side = s < 0 ? ".L" : ".R";
+        // Brows slant down to the nose on the angry one.
+        box("brow" + side, "head", {s * 0.06f, 0.205f, 0.14f}, {0.08f, 0.02f, 0.02f}, k.hair,
+            Quaternion::Euler(0, 0, k.angry ? s * 22.0f : s * -6.0f));
+    }
+    box("hair.top", "head", {0, 0.28f, -0.01f}, {0.28f, 0.05f, 0.29f}, k.hair);
+    box("hair.back", "head", {0, 0.18f, -0.135f}, {0.28f, 0.2f, 0.04f}, k.hair);
+
+    for (const char* side : {"L", "R"}) {
+        float s = side[0] == 'L' ? -1.0f : 1.0f;
+        auto n = [&](const char* base) { return std::string(base) + "." + side; };
+        box(n("delt"), n("shoulder"), {s * 0.1f, 0.0f, 0}, {0.15f * bulk, 0.13f, 0.16f}, k.skin);
+        limb(n("upperarm"), n("upperarm"), {s, 0, 0}, 0.25f, 0.072f * bulk, k.skin);
+        limb(n("forearm"), n("forearm"), {s, 0, 0}, 0.22f, 0.065f * bulk, k.skin);
+        box(n("fist"), n("hand"), {s * 0.06f, 0, 0}, {0.13f * bulk, 0.12f, 0.12f}, k.skinDark);
+        limb(n("thigh"), n("thigh"), {0, -1, 0}, 0.38f, 0.1f * bulk, k.skin);
+        limb(n("shin"), n("shin"), {0, -1, 0}, 0.38f, 0.08f * bulk, k.skin);
+        box(n("knee"), n("shin"), {0, -0.02f, 0.05f}, {0.11f, 0.09f, 0.06f}, k.skinDark);
+        box(n("foot"), n("foot"), {0, -0.03f, 0.05f}, {0.14f * bulk, 0.08f, 0.24f}, k.skinDark);
+        box(n("toe"), n("toe"), {0, -0.01f, 0.03f}, {0.14f * bulk, 0.05f, 0.08f}, k.skinDark);
+    }
+    m.meshes.push_back(md);
+
+    // Hair styles: separate meshes on the head bone; Haircut shows one of them.
+    auto hairMesh = [&](const std::string& name, const std::function<void()>& build) {
+        MeshData h;
+        h.name = name;
+        std::swap(md, h);
+        build();
+        std::swap(md, h);
+        m.meshes.push_back(h);
+    };
+    if (k.female) {
+        hairMesh("hair0", [&] {  // long and straight down the back
+            box("long", "head", {0, 0.08f, -0.15f}, {0.3f, 0.42f, 0.05f}, k.hair);
+            box("sides", "head", {0, 0.14f, -0.02f}, {0.31f, 0.24f, 0.24f}, k.hair);
+        });
+        hairMesh("hair1", [&] {  // a high bun
+            box("bun", "head", {0, 0.34f, -0.06f}, {0.13f, 0.11f, 0.13f}, k.hair);
+            box("sides", "head", {0, 0.18f, -0.03f}, {0.3f, 0.16f, 0.24f}, k.hair);
+        });
+        hairMesh("hair2", [&] {  // a bob
+            box("bob", "head", {0, 0.12f, -0.02f}, {0.32f, 0.2f, 0.27f}, k.hair);
+            box("fringe", "head", {0, 0.25f, 0.13f}, {0.26f, 0.05f, 0.04f}, k.hair);
+        });
+    } else {
+        hairMesh("hair0", [&] {  // crew cut
+            box("crown", "head", {0, 0.3f, 0}, {0.27f, 0.04f, 0.26f}, k.hair);
+        });
+        hairMesh("hair1", [&] {  // spikes
+            for (int i = 0; i < 4; ++i)
+                box("spike" + std::to_string(i), "head", {-0.09f + 0.06f * (float)i, 0.32f, -0.02f},
+                    {0.06f, 0.1f, 0.2f}, k.hair, Quaternion::Euler(-20, 0, -20 + 13 * (float)i));
+        });
+        hairMesh("hair2", [&] {  // shaggy mane over the neck
+            box("mane", "head", {0, 0.2f, -0.07f}, {0.32f, 0.22f, 0.2f}, k.hair);
+            box("tail", "head", {0, 0.02f, -0.15f}, {0.22f, 0.16f, 0.05f}, k.hair);
+        });
+    }
+    return m;
+}
+
+// ---- clips ----------------------------------------------------------------------------------
+
+const char* const kPosed[] = {"spine", "chest", "neck", "head", "upperarm.L", "forearm.L", "upperarm.R",
+                              "forearm.R", "thigh.L", "shin.L", "foot.L", "thigh.R", "shin.R", "foot.R"};
+const int kNumPosed = 14;
+
+// A pose in the upright frame: hips offset and rotation, and local Euler angles of the posed
+// bones (same conventions as the hero's clips: thigh x < 0 swings the leg forward, shin x > 0
+// bends the knee, upper arm z lowers the left arm when positive).
+struct Pose {
+    Vector3 hips{0, 1.0f, 0};
+    Vector3 hipsRot;
+    Vector3 rot[kNumPosed];
+    Vector3& operator[](const char* b) {
+        for (int i = 0; i < kNumPosed; ++i)
+            if (std::string(kPosed[i]) == b) return rot[i];
+        std::fprintf(stderr, "no posed bone %s\n", b);
+        std::abort();
+    }
+};
+const float kArmDown = 72;
+Pose Standing() {
+    Pose p;
+    p["upperarm.L"] = {0, 0, kArmDown};
+    p["upperarm.R"] = {0, 0, -kArmDown};
+    p["forearm.L"] = {0, 20, 0};
+    p["forearm.R"] = {0, -20, 0};
+    return p;
+}
+
+struct Clip {
+    std::string name;
+    float length;
+    bool loop;
+    Frame fr;
+    json tracks = json::object();
+    json rootPos = json::array(), rootRot = json::array(), events = json::array();
+    void Key(float t, const Pose& p) {
+        auto track = [&](const std::string& b) -> json& {
+            std::string path = g_rig.Path(g_rig.Find(b));
+            if (!tracks.contains(path)) tracks[path] = {{"path", path}};
+            return tracks[path];
+        };
+        Vector3 hp = fr.Pos(p.hips);
+        Quaternion hq = fr.Rot(Quaternion::Euler(p.hipsRot));
+        track("hips")["position"].push_back({R(t), R(hp.x), R(hp.y), R(hp.z)});
+        track("hips")["rotation"].push_back({R(t), R(hq.x), R(hq.y), R(hq.z), R(hq.w)});
+        for (int i = 0; i < kNumPosed; ++i)
+            track(kPosed[i])["rotation"].push_back({R(t), R(p.rot[i].x), R(p.rot[i].y), R(p.rot[i].z)});
+    }
+    // Root moved `dist` (world units, before the body's scale) along the facing by time t.
+    void Walked(float t, float dist) {
+        Vector3 d = fr.Dir(Vector3::forward()) * (dist / kScale);
+        rootPos.push_back({R(t), R(d.x), R(d.y), R(d.z)});
+    }
+    // Root turned by `deg` about the world's vertical (positive: towards the right).
+    void Turned(float t, float deg) {
+        Quaternion q = Quaternion::AngleAxis(deg, fr.Qi * Vector3::up());
+        rootRot.push_back({R(t), R(q.x), R(q.y), R(q.z), R(q.w)});
+    }
+    void Event(float t, const char* fn) { events.push_back({{"time", R(t)}, {"function", fn}}); }
+    json Json() const {
+        json tr = json::array();
+        for (auto& [k, v] : tracks.items()) tr.push_back(v);
+        json j{{"name", name}, {"length", R(length)}, {"loop", loop}, {"tracks", tr}};
+        json root = json::object();
+        if (!rootPos.empty()) root["position"] = rootPos;
+        if (!rootRot.empty()) root["rotation"] = rootRot;
+        if (!root.empty()) j["root"] = root;
+        if (!events.empty()) j["events"] = events;
+        return j;
+    }
+};
+
+float S(float u) { return std::sin(2 * Mathf::PI * u); }
+float C(float u) { return std::cos(2 * Mathf::PI * u); }
+
+// A lumbering walk: long slow strides, the trunk rolling over each planted foot.
+Pose WalkPose(float u, float swing, float lean, float roll, float armSwing, float crouch) {
+    Pose p = Standing();
+    float s = S(u), c = C(u);
+    p.hips = {0.03f * s * roll, 1.0f - crouch - 0.03f + 0.03f * std::fabs(c), 0};
+    p.hipsRot = {lean * 0.3f, 8 * s, 4 * s * roll};
+    p["spine"] = {lean * 0.5f, -6 * s, -2 * s * roll};
+    p["chest"] = {lean * 0.5f, -6 * s, 0};
+    p["head"] = {-lean * 0.6f, 4 * s, 0};
+    p["thigh.L"] = {-swing * s - crouch * 40, 0, -2};
+    p["thigh.R"] = {swing * s - crouch * 40, 0, 2};
+    p["shin.L"] = {crouch * 60 + swing * 0.7f * (1 + c), 0, 0};
+    p["shin.R"] = {crouch * 60 + swing * 0.7f * (1 - c), 0, 0};
+    p["foot.L"] = {-crouch * 20, 0, 0};
+    p["foot.R"] = {-crouch * 20, 0, 0};
+    p["upperarm.L"] = {0, armSwing * s, kArmDown - 4};
+    p["upperarm.R"] = {0, armSwing * s, -kArmDown + 4};
+    p["forearm.L"] = {0, 25 + armSwing * 0.5f * (1 + s), 0};
+    p["forearm.R"] = {0, -25 - armSwing * 0.5f * (1 - s), 0};
+    return p;
+}
+
+struct WalkStyle {
+    float len, speed, swing, lean, roll, arm, crouch;
+};
+// 1 plods, 2 strides, 3 lurches hunched and swaying, 4 stalks low with the arms hanging.
+const WalkStyle kWalks[4] = {{2.0f, 3.0f, 24, 6, 1.0f, 18, 0.0f},
+                             {1.6f, 4.2f, 32, 10, 0.6f, 28, 0.02f},
+                             {2.2f, 2.8f, 22, 22, 2.0f, 10, 0.05f},
+                             {1.8f, 3.6f, 28, 16, 0.8f, 6, 0.1f}};
+
+json WalkClip(int id) {
+    const WalkStyle& w = kWalks[id - 1];
+    Clip c{"Walk" + std::to_string(id), w.len, true, FrameOf(id)};
+    const int keys = 12;
+    for (int i = 0; i <= keys; ++i) {
+        float u = (float)i / keys;
+        c.Key(w.len * u, WalkPose(u, w.swing, w.lean, w.roll, w.arm, w.crouch));
+    }
+    c.Walked(0, 0);
+    c.Walked(w.len, w.speed * w.len);
+    return c.Json();
+}
+
+json IdleClip() {
+    Clip c{"Idle", 3.0f, true, FrameOf(1)};
+    for (int i = 0; i <= 4; ++i) {
+        float u = (float)i / 4;
+        Pose p = Standing();
+        p.hips = {0, 0.99f + 0.01f * C(u), 0};
+        p["chest"] = {-2 * S(u), 0, 0};
+        p["head"] = {3 * S(u), 10 * S(u), 0};
+        c.Key(3.0f * u, p);
+    }
+    return c.Json();
+}
+
+// A turn: a shuffling step on the spot while the whole body swings round. The first 0.25 s
+// hold still while the body settles into the turn's rest pose.
+json TurnClip(int deg) {
+    std::string name = "Turn" + std::string(deg < 0 ? "M" : "") + std::to_string(std::abs(deg));
+    float len = std::abs(deg) >= 180 ? 2.0f : (std::abs(deg) >= 90 ? 1.6f : 1.3f);
+    Clip c{name, len, false, FrameOf(deg)};
+    const float start = 0.25f, end = len - 0.2f;
+    const int keys = 8;
+    for (int i = 0; i <= keys; ++i) {
+        float u = (float)i / keys;
+        float t = len * u;
+        float a = Mathf::Clamp01((t - start) / (end - start));
+        float e = a * a * (3 - 2 * a);
+        Pose p = WalkPose(u, 14 * std::sin(Mathf::PI * a), 8, 0.5f, 10, 0.04f);
+        p.hipsRot.y += (deg > 0 ? -1.0f : 1.0f) * 14 * std::sin(Mathf::PI * a);  // the trunk leads the turn
+        p["head"].y = (deg > 0 ? 1.0f : -1.0f) * 20 * std::sin(Mathf::PI * a);
+        c.Key(t, p);
+        c.Turned(t, (float)deg * e);
+    }
+    c.Event(len - 0.08f, "ResetRootTurn");
+    return c.Json();
+}
+
+// The five punches: wind up, strike down and forwards at someone small in front, recover.
+json PunchClip(int id) {
+    Clip c{"Punch" + std::to_string(id), 1.5f, false, FrameOf(200 + id)};
+    Pose wind = Standing(), hit = Standing(), back = Standing();
+    switch (id) {
+        case 1:  // right hook
+            wind.hipsRot = {0, 25, 0};
+            wind["upperarm.R"] = {0, 40, -20};
+            wind["forearm.R"] = {0, -90, 0};
+            hit.hipsRot = {10, -30, 0};
+            hit["spine"] = {15, -15, 0};
+            hit["upperarm.R"] = {0, -75, -25};
+            hit["forearm.R"] = {0, -10, 0};
+            break;
+        case 2:  // left hook
+            wind.hipsRot = {0, -25, 0};
+            wind["upperarm.L"] = {0, -40, 20};
+            wind["forearm.L"] = {0, 90, 0};
+            hit.hipsRot = {10, 30, 0};
+            hit["spine"] = {15, 15, 0};
+            hit["upperarm.L"] = {0, 75, 25};
+            hit["forearm.L"] = {0, 10, 0};
+            break;
+        case 3:  // hammer fists from overhead
+            wind["spine"] = {-15, 0, 0};
+            wind["upperarm.L"] = {0, 0, -70};
+            wind["upperarm.R"] = {0, 0, 70};
+            wind["forearm.L"] = {0, 60, 0};
+            wind["forearm.R"] = {0, -60, 0};
+            hit.hips = {0, 0.9f, 0.05f};
+            hit["spine"] = {35, 0, 0};
+            hit["chest"] = {10, 0, 0};
+            hit["upperarm.L"] = {0, 80, 30};
+            hit["upperarm.R"] = {0, -80, -30};
+            hit["thigh.L"] = {-30, 0, 0};
+            hit["shin.L"] = {40, 0, 0};
+            break;
+        case 4:  // low sweep with the right arm
+            wind.hipsRot = {0, 30, 0};
+            wind["upperarm.R"] = {0, 30, -60};
+            hit.hips = {0, 0.85f, 0};
+            hit.hipsRot = {20, -35, 0};
+            hit["spine"] = {25, -15, 0};
+            hit["upperarm.R"] = {0, -90, -60};
+            hit["forearm.R"] = {0, -5, 0};
+            hit["thigh.L"] = {-45, 0, 0};
+            hit["shin.L"] = {60, 0, 0};
+            hit["thigh.R"] = {-10, 0, 0};
+            hit["shin.R"] = {40, 0, 0};
+            break;
+        default:  // uppercut with the left
+            wind.hips = {0, 0.9f, 0};
+            wind["spine"] = {20, 0, 0};
+            wind["upperarm.L"] = {0, -10, 80};
+            wind["forearm.L"] = {0, 100, 0};
+            hit.hipsRot = {-5, 20, 0};
+            hit["spine"] = {-10, 10, 0};
+            hit["upperarm.L"] = {0, 60, -40};
+            hit["forearm.L"] = {0, 40, 0};
+            break;
+    }
+    back = Standing();
+    c.Key(0, Standing());
+    c.Key(0.45f, wind);
+    c.Key(0.75f, hit);
+    c.Key(0.95f, hit);
+    c.Key(1.5f, back);
+    c.Event(1.42f, "ResetRootAttack");
+    return c.Json();
+}
+
+// ---- controller -------------------------------------------------------------------------------
+
+json Param(const char* name, const char* type, int def = 0) {
+    json p{{"name", name}, {"type", type}};
+    if (std::string(type) == "int") p["default"] = def;
+    return p;
+}
+json Cond(const char* p, const char* mode, int threshold = 0) {
+    json c{{"parameter", p}, {"mode", mode}};
+    if (std::string(mode) != "if") c["threshold"] = threshold;
+    return c;
+}
+
+json Controller() {
+    json states = json::array(), tr = json::array();
+    for (int i = 1; i <= 4; ++i)
+        states.push_back({{"name", "Walk" + std::to_string(i)}, {"clip", "titan/Walk" + std::to_string(i)}});
+    states.push_back({{"name", "Idle"}, {"clip", "titan/Idle"}});
+    const int turns[] = {45, -45, 90, -90, 180};
+    auto turnName = [](int d) { return "Turn" + std::string(d < 0 ? "M" : "") + std::to_string(std::abs(d)); };
+    for (int d : turns) states.push_back({{"name", turnName(d)}, {"clip", "titan/" + turnName(d)}});
+    for (int i = 1; i <= 5; ++i)
+        states.push_back({{"name", "Punch" + std::to_string(i)}, {"clip", "titan/Punch" + std::to_string(i)}});
+
+    for (int i = 1; i <= 5; ++i)
+        tr.push_back({{"from", "Any State"},
+                      {"to", "Punch" + std::to_string(i)},
+                      {"duration", 0.2},
+                      {"conditions", json::array({Cond("Attack", "if"), Cond("AttackID", "equals", i)})}});
+    for (int d : turns)
+        tr.push_back({{"from", "Any State"},
+                      {"to", turnName(d)},
+                      {"duration", 0.2},
+                      {"conditions", json::array({Cond("Turn", "if"), Cond("TurnID", "equals", d)})}});
+    for (int i = 1; i <= 4; ++i)
+        tr.push_back({{"from", "Any State"},
+                      {"to", "Walk" + std::to_string(i)},
+                      {"duration", 0.25},
+                      {"conditions", json::array({Cond("Walk", "if"), Cond("WalkID", "equals", i)})}});
+    // Back to the walk that "WalkID" names once a turn or a punch has played out.
+    std::vector<std::string> shots;
+    for (int d : turns) shots.push_back(turnName(d));
+    for (int i = 1; i <= 5; ++i) shots.push_back("Punch" + std::to_string(i));
+    for (auto& s : shots)
+        for (int i = 1; i <= 4; ++i)
+            tr.push_back({{"from", s},
+                          {"to", "Walk" + std::to_string(i)},
+                          {"exitTime", 0.97},
+                          {"duration", 0.1},
+                          {"conditions", json::array({Cond("WalkID", "equals", i)})}});
+    return {{"name", "titan"},
+            {"parameters", json::array({Param("Walk", "trigger"), Param("WalkID", "int", 1), Param("Turn", "trigger"),
+                                        Param("TurnID", "int", 0), Param("Attack", "trigger"),
+                                        Param("AttackID", "int", 1)})},
+            {"layers", json::array({{{"name", "Base Layer"},
+                                     {"defaultState", "Walk1"},
+                                     {"states", states},
+                                     {"transitions", tr}}})}};
+}
+
+// ---- templates ---------------------------------------------------------------------------------
+
+json Comp(const char* type) { return {{"type", type}}; }
+
+// A ragdoll bone: a kinematic body (the ragdoll switch turns it dynamic), a capsule along the
+// bone and a joint to the parent bone's body.
+struct RagBone {
+    const char* bone;
+    const char* parentBody;  // "" for the hips
+    float radius, length;
+    int direction;           // capsule axis in the bone's frame
+    Vector3 center;
+    float mass;
+};
+
+json TitanTemplate(const ModelData& m, const Look& k) {
+    const SkeletonData& sk = m.skeleton;
+    const RagBone rag[] = {
+        {"hips", "", 0.17f, 0.45f, 0, {0, 0, 0}, 30},
+        {"chest", "hips", 0.22f, 0.5f, 0, {0, 0.12f, 0}, 30},
+        {"upperarm.L", "chest", 0.075f, 0.38f, 0, {-0.13f, 0, 0}, 8},
+        {"forearm.L", "upperarm.L", 0.07f, 0.4f, 0, {-0.16f, 0, 0}, 6},
+        {"upperarm.R", "chest", 0.075f, 0.38f, 0, {0.13f, 0, 0}, 8},
+        {"forearm.R", "upperarm.R", 0.07f, 0.4f, 0, {0.16f, 0, 0}, 6},
+        {"thigh.L", "hips", 0.1f, 0.5f, 1, {0, -0.2f, 0}, 12},
+        {"shin.L", "thigh.L", 0.085f, 0.5f, 1, {0, -0.22f, 0}, 9},
+        {"thigh.R", "hips", 0.1f, 0.5f, 1, {0, -0.2f, 0}, 12},
+        {"shin.R", "thigh.R", 0.085f, 0.5f, 1, {0, -0.22f, 0}, 9},
+    };
+    std::vector<json> bones(sk.bones.size());
+    for (size_t i = 0; i < sk.bones.size(); ++i) {
+        const BoneData& b = sk.bones[i];
+        bones[i] = {{"name", b.name}, {"transform", {{"position", V(b.position)}}}};
+        json comps = json::array();
+        for (const RagBone& r : rag) {
+            if (b.name != r.bone) continue;
+            comps.push_back({{"type", "Rigidbody"}, {"mass", r.mass}, {"isKinematic", true}, {"angularDrag", 0.5}});
+            comps.push_back({{"type", "CapsuleCollider"},
+                             {"center", V(r.center)},
+                             {"radius", r.radius},
+                             {"height", r.length},
+                             {"direction", r.direction}});
+            if (*r.parentBody) {
+                std::string parentPath = "Body/" + sk.Path(sk.Find(r.parentBody));
+                comps.push_back({{"type", "CharacterJoint"}, {"connectedBody", parentPath}});
+            }
+        }
+        if (b.name == "neck") {
+            // The neck: the hook's target and the kill trigger, with the head as one body.
+            bones[i]["tag"] = "CanGrapple";
+            comps.push_back({{"type", "Rigidbody"}, {"mass", 10}, {"isKinematic", true}, {"angularDrag", 0.5}});
+            comps.push_back({{"type", "CapsuleCollider"}, {"center", V({0, 0.22f, 0.01f})}, {"radius", 0.14f},
+                             {"height", 0.36f}, {"direction", 1}});
+            comps.push_back({{"type", "SphereCollider"}, {"isTrigger", true}, {"center", V({0, 0.04f, 0})},
+                             {"radius", 0.14f}});
+            comps.push_back({{"type", "CharacterJoint"}, {"connectedBody", "Body/" + sk.Path(sk.Find("chest"))}});
+            comps.push_back({{"type", "TitanNeck"}, {"fx", "prefabs/titanKillFx.json"}});
+        }
+        if (!comps.empty()) bones[i]["components"] = comps;
+    }
+    // The face sprite and the hair styles ride on the head bone.
+    int head = sk.Find("head");
+    json face = {{"name", "Face"},
+                 {"transform", {{"position", V({0, 0.14f, 0.147f})}}},
+                 {"components", json::array({{{"type", "SpriteRenderer"},
+                                              {"billboard", false},
+                                              {"size", json::array({0.22, 0.22})}},
+                                             Comp("Face")})}};
+    json hair = {{"name", "Hair"}, {"components", json::array({Comp("Haircut")})}, {"children", json::array()}};
+    for (size_t i = 1; i < m.meshes.size(); ++i) {
+        // Hair meshes are bound to the same bones as the body (by path from the body object).
+        json paths = json::array();
+        for (size_t b = 0; b < sk.bones.size(); ++b) paths.push_back("Body/" + sk.Path((int)b));
+        hair["children"].push_back({{"name", m.meshes[i].name},
+                                    {"components", json::array({{{"type", "SkinnedMeshRenderer"},
+                                                                 {"sharedMesh", m.name + "/" + m.meshes[i].name},
+                                                                 {"bones", paths},
+                                                                 {"rootBone", "Body/hips"}}})}});
+    }
+    bones[(size_t)head]["children"] = json::array({face});
+    for (size_t i = sk.bones.size(); i-- > 0;) {
+        int p = sk.bones[i].parent;
+        if (p < 0) continue;
+        if (!bones[(size_t)p].contains("children")) bones[(size_t)p]["children"] = json::array();
+        auto& ch = bones[(size_t)p]["children"];
+        ch.insert(ch.begin(), bones[i]);
+    }
+    json paths = json::array();
+    for (size_t i = 0; i < sk.bones.size(); ++i) paths.push_back("Body/" + sk.Path((int)i));
+    json bodyKids = json::array();
+    for (size_t i = 0; i < sk.bones.size(); ++i)
+        if (sk.bones[i].parent < 0) bodyKids.push_back(bones[i]);
+    bodyKids.push_back(hair);
+    const Frame walk = FrameOf(1);
+    json body = {{"name", "Body"},
+                 {"transform",
+                  {{"position", V({0, walk.y, 0})},
+                   {"rotation", V(walk.Q.eulerAngles())},
+                   {"scale", V({kScale, kScale, kScale})}}},
+                 {"components", json::array({{{"type", "Animator"}, {"controller", "titan"}},
+                                             Comp("TitanAnim"),
+                                             {{"type", "SkinnedMeshRenderer"},
+                                              {"sharedMesh", m.name + "/body"},
+                                              {"bones", paths},
+                                              {"rootBone", "Body/hips"}}})},
+                 {"children", bodyKids}};
+    json mgr = {{"type", "TitanManager"}, {"layer", json::array({"Ground", "Wrap"})}};
+    if (k.angry) mgr["angry"] = true;
+    if (k.female) mgr["female"] = true;
+    return {{"name", k.name == "titan_male" ? "Titan_male" : (k.female ? "Titan_female" : "Titan_angry")},
+            {"components", json::array({mgr, Comp("RagdollToggle"), Comp("BlobShadow")})},
+            {"children", json::array({body})}};
+}
+
+bool LoadRig() {
+    std::ifstream in(std::filesystem::path(g_root) / "models/humanoid.json", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string err;
+    auto m = ParseModel(ss.str(), "models/humanoid.json", &err);
+    if (!m) {
+        std::fprintf(stderr, "%s\n", err.c_str());
+        return false;
+    }
+    g_rig = m->skeleton;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_root = argc > 1 ? argv[1] : std::string(GF_SOURCE_DIR) + "/content";
+    if (!LoadRig()) return 1;
+    bool ok = true;
+    for (const Look* k : {&kMale, &kFemale, &kAngry}) {
+        ModelData m = Titan(*k);
+        ok &= Write("models/" + k->name + ".json", ModelToJson(m));
+        ok &= Write("prefabs/" + k->name + ".json", Dump(TitanTemplate(m, *k)));
+    }
+    for (int i = 1; i <= 4; ++i) ok &= Write("anim/titan/Walk" + std::to_string(i) + ".clip.json", Dump(WalkClip(i)));
+    ok &= Write("anim/titan/Idle.clip.json", Dump(IdleClip()));
+    for (int d : {45, -45, 90, -90, 180}) {
+        std::string n = "Turn" + std::string(d < 0 ? "M" : "") + std::to_string(std::abs(d));
+        ok &= Write("anim/titan/" + n + ".clip.json", Dump(TurnClip(d)));
+    }
+    for (int i = 1; i <= 5; ++i) ok &= Write("anim/titan/Punch" + std::to_string(i) + ".clip.json", Dump(PunchClip(i)));
+    ok &= Write("anim/titan.controller.json", Dump(Controller()));
+    return ok ? 0 : 1;
+}
