@@ -3,6 +3,7 @@
 // Options (frames are fixed 1/60 s steps, pointer positions are pixels from the bottom left):
 //   --size WxH             window size (default 540x960)
 //   --hp N                 the saved "hp" (hearts bought) the level starts with (default 3)
+//   --level N              the saved "level" (default: none saved, the first level)
 //   --hit N@F              at frame F the character loses N health points and the hearts redraw
 //   --drag X0,Y0,X1,Y1@F0-F1  finger down at frame F0, moved in a straight line, lifted at F1
 //   --anim NAME=V@F        at frame F the character's animator gets the parameter: a trigger
@@ -63,7 +64,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int w = 540, h = 960, hp = 3;
+    int w = 540, h = 960, hp = 3, level = 0;
     long frames = 60;
     std::string scene = "GAME", shot;
     std::vector<Hit> hits;
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
             shot = v;
         } else if (a == "--hp") {
             hp = std::atoi(v);
+        } else if (a == "--level") {
+            level = std::atoi(v);
         } else if (a == "--hit") {
             Hit hit;
             if (std::sscanf(v, "%d@%ld", &hit.amount, &hit.frame) != 2) return Usage();
@@ -138,6 +141,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     PlayerPrefs::SetInt("hp", hp);
+    if (level > 0) PlayerPrefs::SetInt("level", level);
 
     WindowOptions wo;
     wo.width = w;
