@@ -574,6 +574,12 @@ json TitanTemplate(const ModelData& m, const Look& k) {
                              {"radius", 0.14f}});
             comps.push_back({{"type", "CharacterJoint"}, {"connectedBody", "Body/" + sk.Path(sk.Find("chest"))}});
             comps.push_back({{"type", "TitanNeck"}, {"fx", "prefabs/titanKillFx.json"}});
+            // The blade that cuts the corpse at the neck on sliced levels; off until the kill.
+            bones[i]["children"] = json::array(
+                {{{"name", "Slicer"},
+                  {"active", false},
+                  {"transform", {{"position", V({0, 0.03f, 0})}}},
+                  {"components", json::array({{{"type", "MeshSlicer"}, {"target", "Body"}}})}}});
         }
         if (!comps.empty()) bones[i]["components"] = comps;
     }

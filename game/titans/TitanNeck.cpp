@@ -148,8 +148,15 @@ Routine TitanNeck::GetKilled(Ref<PlayerController> player) {
     if (GM && hero) GM->KillTitan(fx.get(), hero, (transform()->position() + hero->transform()->position()) / 2, loot);
     co_await WaitForSecondsRealtime{0.2f};
 
-    // Slice.
-    if (sliceable && slicer) slicer->SetActive(true);
+    // Slice. The cut pieces take over from the body: it stops walking and its face and hair go.
+    if (sliceable && slicer) {
+        slicer->SetActive(true);
+        if (titan) {
+            if (Animator* a = titan->GetComponentInChildren<Animator>()) a->SetEnabled(false);
+            for (SpriteRenderer* sr : titan->GetComponentsInChildren<SpriteRenderer>()) sr->SetEnabled(false);
+            for (SkinnedMeshRenderer* r : titan->GetComponentsInChildren<SkinnedMeshRenderer>()) r->SetEnabled(false);
+        }
+    }
     // The corpse keeps its neck but nothing on it may start another kill.
     for (SphereCollider* s : GetComponents<SphereCollider>())
         if (s->isTrigger) Destroy(s);

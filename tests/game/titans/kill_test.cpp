@@ -145,16 +145,14 @@ TEST_F(TitanKill, SliceableLevelsHaveNoRagdollAndCutTheCorpseLate) {
     Level(true);
     TitanManager* tm = Spawn();
     GameObject* titan = tm->gameObject();
-    // A slicing blade under the neck, as the sliced levels' titans carry.
     TitanNeck* neck = Neck(tm);
     frames(1);
     EXPECT_EQ(titan->GetComponent<RagdollToggle>(), nullptr);
     EXPECT_TRUE(titan->GetComponentsInChildren<Rigidbody>(true).empty());
     EXPECT_TRUE(titan->GetComponentsInChildren<CharacterJoint>(true).empty());
-    GameObject* blade = scene().CreateGameObject("Slicer", neck->transform());
-    blade->SetActive(false);
-    blade->AddComponent<MeshSlicer>();
-    neck->slicer = blade;
+    // The template's blade, found and kept off until the end of the kill.
+    ASSERT_TRUE(neck->slicer);
+    GameObject* blade = neck->slicer.get();
     Touch(neck);
     seconds(0.3f);
     EXPECT_FALSE(blade->activeSelf());
