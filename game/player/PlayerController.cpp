@@ -10,7 +10,19 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/GameManagerUI.h"
 #include "game/player/AudioManager.h"
+#include "game/player/FollowSmooth.h"
+#include "game/player/GGun.h"
 #include "game/player/Grapple_Base.h"
+#include "game/player/HP.h"
+#include "game/services/Brevlo.h"
+#include "game/titans/RagdollToggle.h"
+#include "game/titans/TitanManager.h"
+#include "engine/haptics/haptics.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderers.h"
+#include "engine/render/mesh.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
 
 GF_COMPONENT(PlayerController);
 GF_FIELDS(PlayerController, Rotor2, runSpeed, Airtime, MoveForward, MoveStrafe, HorizontalSensitivity,
@@ -20,6 +32,8 @@ GF_FIELDS(PlayerController, Rotor2, runSpeed, Airtime, MoveForward, MoveStrafe, 
 GF_OPERATION(PlayerController, Play);
 GF_OPERATION(PlayerController, JumpOut);
 GF_OPERATION(PlayerController, UnHook);
+GF_OPERATION(PlayerController, StartFail);
+GF_OPERATION(PlayerController, Revive);
 
 Vector3 PlayerController::MousePos() const {
     Vector3 p = Input::mousePosition();
@@ -173,4 +187,138 @@ Routine PlayerController::jumpTime(Vector3 orgPos, Quaternion orgRot, Vector3 ds
     myNormal = normal;
     if (rb) rb->SetIsKinematic(false);
     jumping = false;
+}
+
+// ---- hits, revive and fail ------------------------------------------------------------------
+
+namespace {
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A dropped prop gets a hull of its own meshes (and its children's), in its own space.
+void dropProp(GameObject* go) {
+    Transform* t = go->transform();
+    t->SetParent(nullptr, true);
+    go->AddComponent<Rigidbody>();
+    auto* col = go->AddComponent<MeshCollider>();
+    col->convex = true;
+    Matrix4x4 toLocal = t->worldToLocalMatrix();
+    for (MeshRenderer* mr : go->GetComponentsInChildren<MeshRenderer>(true)) {
+        if (!mr->mesh) continue;
+        const Matrix4x4& m = mr->transform()->localToWorldMatrix();
+        for (const Vector3& v : mr->mesh->vertices) col->vertices.push_back(toLocal.MultiplyPoint3x4(m.MultiplyPoint3x4(v)));
+    }
+    if (col->vertices.size() < 4) {
+        // Nothing drawn here: a small box keeps it from falling through the level.
+        Destroy(col);
+        go->AddComponent<BoxCollider>()->size = {0.2f, 0.2f, 0.6f};
+    }
+}
+}  // namespace
+
+void PlayerController::OnCollisionEnter(const Collision& c) {
+    GameObject* other = c.gameObject();
+    if (!other) return;
+    TitanManager* titan = other->GetComponentInParent<TitanManager>();
+    if (!titan) return;
+    if (other->layer == LayerMask::NameToLayer("Wrap")) return;  // a titan being killed
+    if (timerDamage <= 1) return;
+    timerDamage = 0;
+
+    const std::string part = c.collider ? c.collider->gameObject()->name : std::string();
+    const std::string clip = titan->anim ? titan->anim->currentClipName(0) : std::string();
+    int damage = startsWith(part, "fore") && startsWith(clip, "Punc") ? 75 : 25;
+    if (titan->angry) damage *= 2;
+
+    Scene& scene = *gameObject()->scene();
+    HP* hp = scene.FindObjectOfType<HP>();
+    if (hp) {
+        hp->HPnow -= damage;
+        hp->UpdateHP();
+    }
+    UnHook();
+    if (hp && hp->HPnow <= 0) {
+        if (Brevlo::IsRewardedVideoAvailable())
+            reviveC = StartCoroutine(ReviveCor());
+        else
+            StartFail();
+        return;
+    }
+    Haptics::LightImpact();
+    // Knocked away from the titan and a little upward.
+    Vector3 n = c.contactCount() > 0 ? c.GetContact(0).normal : -transform()->forward();
+    if (rb) rb->SetVelocity((n + 0.5f * Vector3::up()).normalized() * 40);
+    if (anim) anim->SetTrigger("Bump");
+}
+
+Routine PlayerController::ReviveCor() {
+    Time::timeScale = 0;
+    GameManagerUI* gui = GUI.get();
+    auto say = [gui](const char* t) {
+        if (gui && gui->reviveCountdownTxt) gui->reviveCountdownTxt->text = t;
+    };
+    auto punch = [gui] {
+        if (gui && gui->heartImg) Tweens::PunchScale(gui->heartImg->transform(), {0.1f, 0.1f, 0.1f}, 0.3f, 1, 1)->SetUpdate(true);
+    };
+    if (gui && gui->ReviveUI) gui->ReviveUI->SetActive(true);
+    say("3");
+    co_await WaitForSecondsRealtime{1};
+    punch();
+    say("2");
+    co_await WaitForSecondsRealtime{1};
+    punch();
+    say("1");
+    co_await WaitForSecondsRealtime{1};
+    StartFail();
+}
+
+void PlayerController::Revive() {
+    StopCoroutine(reviveC);
+    Ref<PlayerController> self = this;
+    Brevlo::ShowRewardedVideo([self](bool watched) {
+        if (self) self->ReviveWatched(watched);
+    });
+}
+
+void PlayerController::ReviveWatched(bool watched) {
+    if (!watched) {
+        StartFail();
+        return;
+    }
+    if (GUI && GUI->GameUI) GUI->GameUI->SetActive(true);
+    Time::timeScale = 1;
+    if (HP* hp = gameObject()->scene()->FindObjectOfType<HP>()) {
+        hp->HPnow += 150;  // even above the start value
+        hp->UpdateHP();
+    }
+    if (GUI && GUI->ReviveUI) GUI->ReviveUI->SetActive(false);
+}
+
+void PlayerController::StartFail() {
+    Scene& scene = *gameObject()->scene();
+    if (GUI && GUI->ReviveUI) GUI->ReviveUI->SetActive(false);
+    Time::timeScale = 1;
+    Haptics::MediumImpact();
+
+    if (grapple) grapple->SetEnabled(false);
+    GGun* gun = scene.FindObjectOfType<GGun>();
+    if (gun) gun->SetEnabled(false);
+
+    // The camera stays where the character fell, watching it.
+    if (Camera* cam = Camera::main()) {
+        Transform* ct = cam->transform();
+        ct->SetParent(nullptr, true);
+        auto* follow = cam->gameObject()->AddComponent<FollowSmooth>();
+        follow->SetEnabled(true);
+        if (anim && anim->transform()->childCount() > 0) follow->ObjToFollow = anim->transform()->GetChild(0);
+        follow->CalculateOffset();
+    }
+
+    if (Sword* sword = scene.FindObjectOfType<Sword>()) dropProp(sword->gameObject());
+    if (gun) dropProp(gun->gameObject());
+
+    if (GM) GM->Fail();
+    if (RagdollToggle* rag = GetComponent<RagdollToggle>())
+        rag->RagdollActive(true);
+    else
+        SetEnabled(false);  // no ragdoll on this character: it still stops for good
 }

@@ -59,14 +59,23 @@ public:
     void JumpOut();
     void CheckIfGrounded();
     void UnHook();
+    // The fail sequence: ragdoll, dropped weapons, the camera left where it was, the fail screen.
+    void StartFail();
+    // Three seconds of real time at time scale 0 to accept a revive by video.
+    Routine ReviveCor();
+    // The revive button: stops the countdown and shows a rewarded video.
+    void Revive();
     // Pointer position in pointer units: the screen is 1000 units wide at any resolution.
     Vector3 MousePos() const;
 
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
+    // A titan's body hurts by part, clip and anger; at most one hit a second.
+    void OnCollisionEnter(const Collision& c) override;
 
 private:
+    void ReviveWatched(bool watched);
     bool animatorIn(const char* state) const;
     void land();
     void takeOff();
