@@ -19,30 +19,14 @@
 #include <vector>
 
 #include "engine/anim/mesh_data.h"
+#include "tools/gen_common.h"
 
 using json = nlohmann::ordered_json;
 
 namespace {
 
-std::string g_root;
-
-bool Write(const std::string& rel, const std::string& text) {
-    std::filesystem::path p = std::filesystem::path(g_root) / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-    if (!out) {
-        std::fprintf(stderr, "%s: cannot write\n", p.string().c_str());
-        return false;
-    }
-    std::printf("wrote %s\n", p.string().c_str());
-    return true;
-}
-
-double R(float v) {
-    double r = std::round((double)v * 1e4) / 1e4;
-    return r == 0 ? 0.0 : r;  // no "-0.0" in the files
-}
+using gen::R;
+using gen::Write;
 
 // Readable data: short records on one line, keyframes one per line, the rest one member per line.
 bool Flat(const json& j) {
@@ -816,7 +800,7 @@ json TestLevel() {
 }
 
 bool LoadRig() {
-    std::ifstream in(std::filesystem::path(g_root) / "models/humanoid.json", std::ios::binary);
+    std::ifstream in(std::filesystem::path(gen::root) / "models/humanoid.json", std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     std::string err;
@@ -832,7 +816,7 @@ bool LoadRig() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_root = argc > 1 ? argv[1] : std::string(GF_SOURCE_DIR) + "/content";
+    gen::root = argc > 1 ? argv[1] : std::string(GF_SOURCE_DIR) + "/content";
     if (!LoadRig()) return 1;
     bool ok = true;
     ModelData hero = Character("hero", kHeroLook), walker = Character("walker", kWalkerLook);

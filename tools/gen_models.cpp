@@ -15,30 +15,14 @@
 #include <vector>
 
 #include "engine/anim/mesh_data.h"
+#include "tools/gen_common.h"
 
 using json = nlohmann::ordered_json;
 
 namespace {
 
-std::string g_root;
-
-bool Write(const std::string& rel, const std::string& text) {
-    std::filesystem::path p = std::filesystem::path(g_root) / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-    if (!out) {
-        std::fprintf(stderr, "%s: cannot write\n", p.string().c_str());
-        return false;
-    }
-    std::printf("wrote %s\n", p.string().c_str());
-    return true;
-}
-
-double R(float v) {
-    double r = std::round((double)v * 1e4) / 1e4;
-    return r == 0 ? 0.0 : r;  // no "-0.0" in the files
-}
+using gen::R;
+using gen::Write;
 
 // Readable data: objects one member per line, arrays of numbers (and of short number
 // arrays, like keyframes) on one line each.
@@ -308,7 +292,7 @@ json Controller() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_root = argc > 1 ? argv[1] : std::string(GF_SOURCE_DIR) + "/content";
+    gen::root = argc > 1 ? argv[1] : std::string(GF_SOURCE_DIR) + "/content";
     bool ok = true;
     ok &= Write("models/box.json", ModelToJson(Prop("box", [](MeshData& md) {
                     MeshBuild::Box(md, Vector3::one(), Matrix4x4::identity(), Color::white());
