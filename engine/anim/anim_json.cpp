@@ -5,22 +5,13 @@
 #include <sstream>
 
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 
 namespace animdata {
 
-std::string ContentFile(const std::string& relative) {
-    if (!relative.empty() && relative[0] == '/') return relative;
-    return Application::contentPath + "/" + relative;
-}
+std::string ContentFile(const std::string& relative) { return ::ContentFile(relative); }
 
-bool ReadText(const std::string& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
+bool ReadText(const std::string& file, std::string& out) { return ReadTextFile(file, out); }
 
 nlohmann::json Parse(const std::string& text) {
     try {

@@ -1,3 +1,4 @@
+#include "engine/core/files.h"
 #include "engine/assets/loader.h"
 
 #include <cmath>
@@ -21,19 +22,9 @@ GF_PROPERTY(Behaviour, enabled, enabled, SetEnabled);
 
 namespace {
 
-std::string contentFile(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
-    return Application::contentPath + "/" + path;
-}
+std::string contentFile(const std::string& path) { return ContentFile(path); }
 
-bool readText(const std::string& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
+bool readText(const std::string& file, std::string& out) { return ReadTextFile(file, out); }
 
 std::string oneLine(std::string s) {
     for (char& c : s)

@@ -1,3 +1,4 @@
+#include "engine/core/files.h"
 #include "engine/audio/synth.h"
 
 #include <nlohmann/json.hpp>
@@ -183,16 +184,13 @@ std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::s
 }
 
 std::shared_ptr<AudioClip> LoadSoundRecipe(const std::string& name) {
-    std::string path = Application::contentPath + "/sounds/" + name + ".json";
-    std::ifstream f(path);
-    if (!f) {
+    std::string path = ContentFile("sounds/" + name + ".json"), text;
+    if (!ReadTextFile(path, text)) {
         Log::Once(path + ": no such sound recipe");
         return nullptr;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
     std::string err;
-    auto clip = SynthesiseSound(name, ss.str(), &err, Mixer::Get().sampleRate);
+    auto clip = SynthesiseSound(name, text, &err, Mixer::Get().sampleRate);
     if (!clip) Log::Once(err);
     return clip;
 }
