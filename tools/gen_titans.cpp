@@ -571,7 +571,7 @@ json TitanTemplate(const ModelData& m, const Look& k) {
             comps.push_back({{"type", "CapsuleCollider"}, {"center", V({0, 0.22f, 0.01f})}, {"radius", 0.14f},
                              {"height", 0.36f}, {"direction", 1}});
             comps.push_back({{"type", "SphereCollider"}, {"isTrigger", true}, {"center", V({0, 0.04f, 0})},
-                             {"radius", 0.14f}});
+                             {"radius", 0.35f}});  // holds the hook's aim point, 2 units before the throat
             comps.push_back({{"type", "CharacterJoint"}, {"connectedBody", "Body/" + sk.Path(sk.Find("chest"))}});
             comps.push_back({{"type", "TitanNeck"}, {"fx", "prefabs/titanKillFx.json"}});
             // The blade that cuts the corpse at the neck on sliced levels; off until the kill.
