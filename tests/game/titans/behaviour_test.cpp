@@ -189,6 +189,26 @@ TEST_F(TitanBehaviour, AWallAheadTurnsTheTitanAndTheTurnClipAddsItsAngle) {
     EXPECT_TRUE(tm->canTurn) << "cooldown over after 5 s";
 }
 
+TEST_F(TitanBehaviour, ACorpseAheadAlwaysTurnsTheTitanAbout) {
+    // A dead titan's colliders sit on "Wrap": meeting one, however narrow, means turning round.
+    for (int run = 0; run < 8; ++run) {
+        SceneManager::Shutdown();
+        Engine::Reset();
+        Random::InitState((uint64_t)run + 100);
+        TitanManager* tm = Spawn();
+        frames(1);
+        Vector3 f = Facing(tm);
+        f.y = 0;
+        f = f.normalized();
+        Vector3 origin = tm->anim->transform()->position() + Vector3{0, 15, 0} + f * 3;
+        GameObject* corpse = Block(origin + f * 12 + Vector3{0, 2, 0}, {3, 6, 3}, "Wrap");
+        corpse->transform()->SetRotation(Quaternion::LookRotation(f));
+        frames(1);
+        ASSERT_FALSE(tm->canTurn) << "run " << run;
+        EXPECT_EQ(tm->anim->GetInteger("TurnID"), 180) << "run " << run;
+    }
+}
+
 TEST_F(TitanBehaviour, DevelopmentKeysForceAnAttackAndAWalkChange) {
     TitanManager* tm = Spawn();
     seconds(1);

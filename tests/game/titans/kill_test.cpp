@@ -294,3 +294,30 @@ TEST_F(Ragdoll, ScaleFixWritesBackTheAnchorsItFoundAtStart) {
 }
 
 }  // namespace
+
+namespace {
+using Rig = TitanWorld;
+
+TEST_F(Rig, ResetBonemapTakesTheOriginalsMeshAndBoneOrderByName) {
+    Scene& s = scene();
+    s.BeginBuild();
+    auto mesh = std::make_shared<Mesh>();
+    GameObject* orig = s.CreateGameObject("Original");
+    GameObject* wearer = s.CreateGameObject("Wearer");
+    auto* r = orig->AddComponent<SkinnedMeshRenderer>();
+    auto* own = wearer->AddComponent<SkinnedMeshRenderer>();
+    r->sharedMesh = mesh;
+    for (const char* n : {"hips", "spine", "head"}) r->bones.emplace_back(s.CreateGameObject(n, orig->transform())->transform());
+    std::vector<Transform*> mine;
+    for (const char* n : {"head", "hips", "spine"}) mine.push_back(s.CreateGameObject(n, wearer->transform())->transform());
+    for (Transform* t : mine) own->bones.emplace_back(t);
+    wearer->AddComponent<ResetBonemap>()->original = orig;
+    s.EndBuild();
+    frames(1);
+    EXPECT_EQ(own->sharedMesh, mesh);
+    ASSERT_EQ(own->bones.size(), 3u);
+    EXPECT_EQ(own->bones[0].get(), mine[1]);  // hips
+    EXPECT_EQ(own->bones[1].get(), mine[2]);  // spine
+    EXPECT_EQ(own->bones[2].get(), mine[0]);  // head
+}
+}  // namespace
