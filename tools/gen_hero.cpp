@@ -107,6 +107,7 @@ ModelData Character(const std::string& name, const Look& k) {
     std::vector<Matrix4x4> rest = m.skeleton.RestMatrices();
     MeshData md;
     md.name = "body";
+    std::vector<MeshData> extra;  // the weapons, each drawn on its own
     auto bone = [&](const std::string& n) { return m.skeleton.Find(n); };
     auto place = [&](const std::string& b, const Vector3& at, const Quaternion& r) {
         return rest[(size_t)bone(b)] * Matrix4x4::TRS(at, r, Vector3::one());
@@ -191,28 +192,46 @@ ModelData Character(const std::string& name, const Look& k) {
         }
         // Sword in the right fist. The blade leaves the fist along the hand's up axis tipped
         // back, so with the arm hanging it sticks out to the side and behind: a clear line in
-        // the silhouette from the chase camera.
+        // the silhouette from the chase camera. The weapons are meshes of their own, placed on
+        // the hands by the template, so that a fall can drop them.
         Quaternion bladeRot = Quaternion::Euler(-40, 0, 0);  // hand's up tipped towards its back
         Vector3 bladeDir = bladeRot * Vector3::up();
         const Vector3 grip{0.06f, 0, 0};
-        box("sword.grip", "hand.R", grip, {0.04f, 0.2f, 0.04f}, dark, bladeRot);
-        box("sword.guard", "hand.R", grip + bladeDir * 0.1f, {0.07f, 0.04f, 0.2f}, {1.0f, 0.76f, 0.12f}, bladeRot);
-        box("sword.blade", "hand.R", grip + bladeDir * 0.55f, {0.025f, 0.86f, 0.09f}, {0.86f, 0.92f, 0.98f},
-            bladeRot);
-        box("sword.edge", "hand.R", grip + bladeDir * 0.55f + bladeRot * Vector3{0, 0, 0.05f},
-            {0.028f, 0.86f, 0.02f}, white, bladeRot);
-        // Grappling gun in the left fist, barrel forward, with a bright hook tip.
-        const Vector3 gun{-0.06f, 0.02f, 0.06f};
-        box("gun.body", "hand.L", gun, {0.12f, 0.13f, 0.32f}, {0.36f, 0.4f, 0.48f});
-        box("gun.stripe", "hand.L", gun + Vector3{0, 0.065f, 0}, {0.08f, 0.02f, 0.26f}, {0.15f, 0.85f, 0.95f});
-        cyl("gun.barrel", "hand.L", gun + Vector3{0, 0, 0.2f}, 0.035f, 0.14f, 6, {0.6f, 0.64f, 0.7f},
-            Quaternion::Euler(90, 0, 0));
-        box("gun.hook", "hand.L", gun + Vector3{0, 0, 0.29f}, {0.1f, 0.1f, 0.05f}, {1.0f, 0.76f, 0.12f});
+        MeshData sword;
+        sword.name = "sword";
+        auto part = [](MeshData& d, const std::string& name, Vector3 at, Vector3 size, const Color& c,
+                       const Quaternion& r = Quaternion::identity()) {
+            MeshBuild::BeginPart(d, name);
+            MeshBuild::Box(d, size, Matrix4x4::TRS(at, r, Vector3::one()), c);
+            MeshBuild::EndPart(d);
+        };
+        part(sword, "sword.grip", grip, {0.04f, 0.2f, 0.04f}, dark, bladeRot);
+        part(sword, "sword.guard", grip + bladeDir * 0.1f, {0.07f, 0.04f, 0.2f}, {1.0f, 0.76f, 0.12f}, bladeRot);
+        part(sword, "sword.blade", grip + bladeDir * 0.55f, {0.025f, 0.86f, 0.09f}, {0.86f, 0.92f, 0.98f}, bladeRot);
+        part(sword, "sword.edge", grip + bladeDir * 0.55f + bladeRot * Vector3{0, 0, 0.05f}, {0.028f, 0.86f, 0.02f},
+             white, bladeRot);
+        // Grappling gun in the left fist, barrel forward; the bright hook tip is a mesh of its
+        // own (the hook shown on the gun while none is out).
+        MeshData gunMesh, tip;
+        gunMesh.name = "gun";
+        tip.name = "gunhook";
+        part(gunMesh, "gun.body", {0, 0, 0}, {0.12f, 0.13f, 0.32f}, {0.36f, 0.4f, 0.48f});
+        part(gunMesh, "gun.stripe", {0, 0.065f, 0}, {0.08f, 0.02f, 0.26f}, {0.15f, 0.85f, 0.95f});
+        MeshBuild::BeginPart(gunMesh, "gun.barrel");
+        MeshBuild::Cylinder(gunMesh, 0.035f, 0.14f, 6,
+                            Matrix4x4::TRS({0, 0, 0.2f}, Quaternion::Euler(90, 0, 0), Vector3::one()),
+                            {0.6f, 0.64f, 0.7f});
+        MeshBuild::EndPart(gunMesh);
+        part(tip, "gun.hook", {0, 0, 0}, {0.1f, 0.1f, 0.05f}, {1.0f, 0.76f, 0.12f});
+        extra.push_back(sword);
+        extra.push_back(gunMesh);
+        extra.push_back(tip);
     } else {
         box("cap", "head", {0, 0.31f, 0.03f}, {0.32f, 0.07f, 0.33f}, k.scarf);
         box("cap.peak", "head", {0, 0.28f, 0.2f}, {0.28f, 0.03f, 0.14f}, k.scarf);
     }
     m.meshes.push_back(md);
+    for (auto& e : extra) m.meshes.push_back(e);
     return m;
 }
 
@@ -585,6 +604,7 @@ json WalkerController() {
 // ---- templates and scenes ---------------------------------------------------------------
 
 json Obj(const std::string& name) { return {{"name", name}}; }
+json Comp(const char* type);
 
 // The model as an object tree: the bones as children in their rest pose and one skinned
 // renderer on the root bound to them, with the animator driving the bones by path.
@@ -619,6 +639,24 @@ json ModelTemplate(const ModelData& m, const std::string& controller, bool ragdo
         const BoneData& b = sk.bones[i];
         bones[i] = Obj(b.name);
         bones[i]["transform"] = {{"position", V(b.position.x, b.position.y, b.position.z)}};
+        if (m.Mesh("sword") && b.name == "hand.R") {
+            json sword = Obj("Sword");
+            sword["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", m.name + "/sword"}}, Comp("Sword")});
+            bones[i]["children"] = json::array({sword});
+        }
+        if (m.Mesh("gun") && b.name == "hand.L") {
+            // The gun aims at the hook point (GGun); the rope leaves from its muzzle.
+            json gun = Obj("Gun");
+            gun["transform"] = {{"position", V(-0.06f, 0.02f, 0.06f)}};
+            gun["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", m.name + "/gun"}}, Comp("GGun")});
+            json tip = Obj("FakeHook");
+            tip["transform"] = {{"position", V(0, 0, 0.29f)}};
+            tip["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", m.name + "/gunhook"}}});
+            json muzzle = Obj("LineStart");
+            muzzle["transform"] = {{"position", V(0, 0, 0.31f)}};
+            gun["children"] = json::array({tip, muzzle});
+            bones[i]["children"] = json::array({gun});
+        }
         if (!ragdoll) continue;
         for (const RagBone& r : kHeroRagdoll) {
             if (b.name != r.bone) continue;
