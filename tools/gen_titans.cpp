@@ -637,6 +637,86 @@ json TitanTemplate(const ModelData& m, const Look& k) {
             {"children", json::array({body})}};
 }
 
+// A caged titan for the city: the titan standing idle behind bars on a stone base, shown by
+// Titancage once its kind is unlocked. Smaller than in the levels so it fits a plot.
+json CageTemplate(const ModelData& m, const Look& k, int id) {
+    json titan = TitanTemplate(m, k);
+    json body = titan["children"][0];
+    // Display only: no behaviour, no physics, no neck.
+    std::function<void(json&)> strip = [&](json& o) {
+        if (o.contains("components")) {
+            json keep = json::array();
+            for (auto& c : o["components"]) {
+                std::string t = c["type"];
+                if (t == "SkinnedMeshRenderer" || t == "Face" || t == "SpriteRenderer" || t == "Haircut" ||
+                    t == "Animator")
+                    keep.push_back(c);
+            }
+            o["components"] = keep;
+        }
+        o.erase("tag");
+        if (o.contains("children")) {
+            json kids = json::array();
+            for (auto& c : o["children"])
+                if (c.value("name", "") != "Slicer") kids.push_back(c);
+            o["children"] = kids;
+            for (auto& c : o["children"]) strip(c);
+        }
+    };
+    strip(body);
+    for (auto& c : body["components"])
+        if (c["type"] == "Animator") c["controller"] = "titan_caged";
+    const float s = 0.4f;
+    const Frame idle = FrameOf(1);
+    body["transform"]["position"] = V({0, idle.y * s + 0.4f, 0});
+    body["transform"]["scale"] = V({kScale * s, kScale * s, kScale * s});
+    // Paths inside the cage file start at the cage.
+    std::function<void(json&)> repath = [&](json& o) {
+        if (o.contains("components"))
+            for (auto& c : o["components"]) {
+                if (c.contains("bones"))
+                    for (auto& b : c["bones"]) b = "Titan/" + b.get<std::string>();
+                if (c.contains("rootBone")) c["rootBone"] = "Titan/" + c["rootBone"].get<std::string>();
+            }
+        if (o.contains("children"))
+            for (auto& c : o["children"]) repath(c);
+    };
+    json holder = {{"name", "Titan"}, {"transform", {{"rotation", V({0, 180, 0})}}}, {"children", json::array({body})}};
+    repath(holder);
+    const Color stone{0.62f, 0.6f, 0.56f}, iron{0.22f, 0.22f, 0.26f};
+    auto block = [](const std::string& name, Vector3 at, Vector3 size, const Color& c) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "#%02X%02X%02X", (int)(c.r * 255), (int)(c.g * 255), (int)(c.b * 255));
+        return json{{"name", name},
+                    {"transform", {{"position", V(at)}, {"scale", V(size)}}},
+                    {"components", json::array({{{"type", "MeshRenderer"},
+                                                 {"mesh", "box"},
+                                                 {"materials", json::array({{{"color", hex}}})}}})}};
+    };
+    json kids = json::array({holder, block("Base", {0, 0.2f, 0}, {7, 0.4f, 7}, stone),
+                             block("Roof", {0, 9.2f, 0}, {7, 0.3f, 7}, iron)});
+    for (int i = 0; i < 24; ++i) {
+        int side = i / 6, j = i % 6;
+        float u = -3.0f + 1.2f * (float)j;
+        Vector3 at = side == 0 ? Vector3{u, 4.7f, -3.3f}
+                   : side == 1 ? Vector3{u + 0.6f, 4.7f, 3.3f}
+                   : side == 2 ? Vector3{-3.3f, 4.7f, u + 0.6f}
+                               : Vector3{3.3f, 4.7f, u};
+        kids.push_back(block("Bar" + std::to_string(i), at, {0.18f, 8.8f, 0.18f}, iron));
+    }
+    return {{"name", "TitanCage" + std::to_string(id)},
+            {"components", json::array({{{"type", "Titancage"}, {"id", id}}})},
+            {"children", kids}};
+}
+
+json CagedController() {
+    return {{"name", "titan_caged"},
+            {"parameters", json::array()},
+            {"layers", json::array({{{"name", "Base Layer"},
+                                     {"defaultState", "Idle"},
+                                     {"states", json::array({{{"name", "Idle"}, {"clip", "titan/Idle"}}})}}})}};
+}
+
 bool LoadRig() {
     std::ifstream in(std::filesystem::path(g_root) / "models/humanoid.json", std::ios::binary);
     std::stringstream ss;
@@ -657,11 +737,15 @@ int main(int argc, char** argv) {
     g_root = argc > 1 ? argv[1] : std::string(GF_SOURCE_DIR) + "/content";
     if (!LoadRig()) return 1;
     bool ok = true;
+    int cage = 0;
     for (const Look* k : {&kMale, &kFemale, &kAngry}) {
         ModelData m = Titan(*k);
         ok &= Write("models/" + k->name + ".json", ModelToJson(m));
         ok &= Write("prefabs/" + k->name + ".json", Dump(TitanTemplate(m, *k)));
+        ++cage;
+        ok &= Write("prefabs/titan_cage" + std::to_string(cage) + ".json", Dump(CageTemplate(m, *k, cage)));
     }
+    ok &= Write("anim/titan_caged.controller.json", Dump(CagedController()));
     for (int i = 1; i <= 4; ++i) ok &= Write("anim/titan/Walk" + std::to_string(i) + ".clip.json", Dump(WalkClip(i)));
     ok &= Write("anim/titan/Idle.clip.json", Dump(IdleClip()));
     for (int d : {45, -45, 90, -90, 180}) {

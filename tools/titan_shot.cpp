@@ -1,7 +1,8 @@
 // Offscreen pictures of the titans for the docs:
 //   SDL_VIDEODRIVER=offscreen titan_shot --mode walk --screenshot docs/titan-walk.png
 // Modes: walk (the three titans walking at the camera), kill (a titan 0.15 s into its kill,
-// time slowed), slice (a titan's corpse cut at the neck, a second later). --size WxH.
+// time slowed), slice (a titan's corpse cut at the neck, a second later), cages (the three
+// caged titans of the city, unlocked). --size WxH.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/prefs/prefs.h"
+#include "engine/assets/assets.h"
 #include "engine/render/camera.h"
 #include "engine/render/image.h"
 #include "engine/render/lighting.h"
@@ -102,6 +104,18 @@ int main(int argc, char** argv) {
         camGo->transform()->SetPosition({0, 14, -72});
         camGo->transform()->LookAt(Vector3{0, 11, 0});
         total = 100;
+    } else if (mode == "cages") {
+        PlayerPrefs::SetInt("titan1", 1);
+        PlayerPrefs::SetInt("titan2", 1);
+        PlayerPrefs::SetInt("titan3", 1);
+        for (int i = 1; i <= 3; ++i) {
+            std::string err;
+            const GameObject* t = LoadTemplate("prefabs/titan_cage" + std::to_string(i) + ".json", &err);
+            if (t) Instantiate(t, Vector3{(float)(i - 2) * 9, 0, 0}, Quaternion::identity());
+        }
+        camGo->transform()->SetPosition({0, 9, -26});
+        camGo->transform()->LookAt(Vector3{0, 4, 0});
+        total = 30;
     } else {
         victim = Titan("titan_male", {0, 0, 0}, 200);
         camGo->transform()->SetPosition({22, 16, -40});

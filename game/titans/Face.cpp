@@ -7,6 +7,7 @@
 #include "engine/core/registry.h"
 #include "engine/render/image.h"
 #include "engine/render/renderers.h"
+#include "game/titans/Footprint.h"
 #include "game/titans/TitanManager.h"
 
 GF_COMPONENT(Face);
@@ -99,8 +100,13 @@ std::vector<std::shared_ptr<Sprite>> Face::Drawn(int style) {
 
 void Face::Awake() {
     if (faces.empty()) {
-        TitanManager* tm = GetComponentInParent<TitanManager>();
-        faces = Drawn(tm && tm->angry ? 2 : (tm && tm->female ? 1 : 0));
+        // A living titan's kind, or the kind a caged titan shows (1 plain, 2 female, 3 angry).
+        int style = 0;
+        if (TitanManager* tm = GetComponentInParent<TitanManager>())
+            style = tm->angry ? 2 : (tm->female ? 1 : 0);
+        else if (Titancage* cage = GetComponentInParent<Titancage>())
+            style = cage->id - 1;
+        faces = Drawn(style);
     }
     if (SpriteRenderer* sr = GetComponent<SpriteRenderer>())
         if (!sr->sprite && !faces.empty()) sr->sprite = faces[0];
