@@ -20,7 +20,8 @@
 namespace {
 
 std::string tool(const std::vector<std::string>& a) {
-    if (a.empty() || a.size() > 2) return "error: usage: tool LevelEditor [TEMPLATE] | tool RandomizeChildren|ToolEditor OBJECT";
+    if (a.empty() || a.size() > 2)
+        return "error: usage: tool LevelEditor [TEMPLATE] | tool RandomizeChildren|ToolEditor OBJECT";
     Scene& s = SceneManager::GetActiveScene();
     if (a[0] == "LevelEditor") {
         GameObject* host = s.Find("LevelTools");

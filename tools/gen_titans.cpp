@@ -61,13 +61,13 @@ struct TablePose {
     float y, ex, ey, ez;
 };
 const TablePose kPoses[] = {
-    {1, -3.172734f, -85.33007f, -83.69269f, 75.64793f},    {2, -2.197944f, -66.41256f, -33.37465f, -5.965263f},
-    {3, -2.665045f, -87.33691f, 157.7666f, 170.2705f},     {4, -1.148395f, -82.63195f, 118.7727f, -148.9033f},
-    {45, -1.551109f, -77.87531f, 2.938919f, 7.634134f},    {-45, -1.563985f, -77.8755f, -2.945497f, -7.625879f},
-    {90, -1.324329f, -75.1178f, 4.154155f, 7.591752f},     {-90, -1.344315f, -75.17285f, -4.128981f, -7.591367f},
-    {180, -0.9491281f, -75.05283f, 6.001729f, 10.70148f},  {201, -1.989626f, -75.93494f, -39.47107f, 47.58783f},
-    {202, -1.948474f, -68.13561f, 56.55235f, -9.658301f},  {203, -0.7778482f, -82.42754f, -111.5712f, 111.0131f},
-    {204, -1.637755f, -88.62997f, 96.33953f, -79.49569f},  {205, -1.570892f, -84.65426f, 115.9302f, -70.20457f},
+    {1, -3.172734f, -85.33007f, -83.69269f, 75.64793f},   {2, -2.197944f, -66.41256f, -33.37465f, -5.965263f},
+    {3, -2.665045f, -87.33691f, 157.7666f, 170.2705f},    {4, -1.148395f, -82.63195f, 118.7727f, -148.9033f},
+    {45, -1.551109f, -77.87531f, 2.938919f, 7.634134f},   {-45, -1.563985f, -77.8755f, -2.945497f, -7.625879f},
+    {90, -1.324329f, -75.1178f, 4.154155f, 7.591752f},    {-90, -1.344315f, -75.17285f, -4.128981f, -7.591367f},
+    {180, -0.9491281f, -75.05283f, 6.001729f, 10.70148f}, {201, -1.989626f, -75.93494f, -39.47107f, 47.58783f},
+    {202, -1.948474f, -68.13561f, 56.55235f, -9.658301f}, {203, -0.7778482f, -82.42754f, -111.5712f, 111.0131f},
+    {204, -1.637755f, -88.62997f, 96.33953f, -79.49569f}, {205, -1.570892f, -84.65426f, 115.9302f, -70.20457f},
 };
 const TablePose& Table(int id) {
     for (auto& p : kPoses)
@@ -84,9 +84,7 @@ struct Frame {
     float y;
     // Hips pose in the body's local space for a hips pose given in the upright frame.
     Quaternion Rot(const Quaternion& upright) const { return Qi * L * upright; }
-    Vector3 Pos(const Vector3& upright) const {
-        return Qi * (L * upright - Vector3{0, y / kScale, 0});
-    }
+    Vector3 Pos(const Vector3& upright) const { return Qi * (L * upright - Vector3{0, y / kScale, 0}); }
     Vector3 Dir(const Vector3& uprightDir) const { return Qi * (L * uprightDir); }
 };
 Frame FrameOf(int id) {
@@ -110,13 +108,24 @@ struct Look {
     bool female = false, angry = false;
 };
 
-const Look kMale{"titan_male", {0.86f, 0.6f, 0.47f}, {0.72f, 0.47f, 0.36f}, {0.28f, 0.18f, 0.11f},
-                 {0.52f, 0.4f, 0.28f}, {0.45f, 0.16f, 0.14f}};
-const Look kFemale{"titan_female", {0.95f, 0.74f, 0.62f}, {0.82f, 0.58f, 0.48f}, {0.92f, 0.74f, 0.3f},
-                   {0.62f, 0.3f, 0.36f}, {0.62f, 0.2f, 0.22f}, true};
+const Look kMale{"titan_male",          {0.86f, 0.6f, 0.47f}, {0.72f, 0.47f, 0.36f},
+                 {0.28f, 0.18f, 0.11f}, {0.52f, 0.4f, 0.28f}, {0.45f, 0.16f, 0.14f}};
+const Look kFemale{"titan_female",
+                   {0.95f, 0.74f, 0.62f},
+                   {0.82f, 0.58f, 0.48f},
+                   {0.92f, 0.74f, 0.3f},
+                   {0.62f, 0.3f, 0.36f},
+                   {0.62f, 0.2f, 0.22f},
+                   true};
 // Angry: raw red muscle, black mane and a permanent snarl.
-const Look kAngry{"titan_angry", {0.86f, 0.28f, 0.2f}, {0.62f, 0.14f, 0.12f}, {0.08f, 0.06f, 0.06f},
-                  {0.22f, 0.16f, 0.14f}, {0.12f, 0.02f, 0.02f}, false, true};
+const Look kAngry{"titan_angry",
+                  {0.86f, 0.28f, 0.2f},
+                  {0.62f, 0.14f, 0.12f},
+                  {0.08f, 0.06f, 0.06f},
+                  {0.22f, 0.16f, 0.14f},
+                  {0.12f, 0.02f, 0.02f},
+                  false,
+                  true};
 
 ModelData Titan(const Look& k) {
     ModelData m;
@@ -231,8 +240,8 @@ ModelData Titan(const Look& k) {
 
 // ---- clips ----------------------------------------------------------------------------------
 
-const char* const kPosed[] = {"spine", "chest", "neck", "head", "upperarm.L", "forearm.L", "upperarm.R",
-                              "forearm.R", "thigh.L", "shin.L", "foot.L", "thigh.R", "shin.R", "foot.R"};
+const char* const kPosed[] = {"spine",     "chest",   "neck",   "head",   "upperarm.L", "forearm.L", "upperarm.R",
+                              "forearm.R", "thigh.L", "shin.L", "foot.L", "thigh.R",    "shin.R",    "foot.R"};
 const int kNumPosed = 14;
 
 // A pose in the upright frame: hips offset and rotation, and local Euler angles of the posed
@@ -507,14 +516,13 @@ json Controller() {
                           {"exitTime", 0.97},
                           {"duration", 0.1},
                           {"conditions", json::array({Cond("WalkID", "equals", i)})}});
-    return {{"name", "titan"},
-            {"parameters", json::array({Param("Walk", "trigger"), Param("WalkID", "int", 1), Param("Turn", "trigger"),
-                                        Param("TurnID", "int", 0), Param("Attack", "trigger"),
-                                        Param("AttackID", "int", 1)})},
-            {"layers", json::array({{{"name", "Base Layer"},
-                                     {"defaultState", "Walk1"},
-                                     {"states", states},
-                                     {"transitions", tr}}})}};
+    return {
+        {"name", "titan"},
+        {"parameters",
+         json::array({Param("Walk", "trigger"), Param("WalkID", "int", 1), Param("Turn", "trigger"),
+                      Param("TurnID", "int", 0), Param("Attack", "trigger"), Param("AttackID", "int", 1)})},
+        {"layers",
+         json::array({{{"name", "Base Layer"}, {"defaultState", "Walk1"}, {"states", states}, {"transitions", tr}}})}};
 }
 
 // ---- templates ---------------------------------------------------------------------------------
@@ -527,7 +535,7 @@ struct RagBone {
     const char* bone;
     const char* parentBody;  // "" for the hips
     float radius, length;
-    int direction;           // capsule axis in the bone's frame
+    int direction;  // capsule axis in the bone's frame
     Vector3 center;
     float mass;
 };
@@ -568,18 +576,23 @@ json TitanTemplate(const ModelData& m, const Look& k) {
             // The neck: the hook's target and the kill trigger, with the head as one body.
             bones[i]["tag"] = "CanGrapple";
             comps.push_back({{"type", "Rigidbody"}, {"mass", 10}, {"isKinematic", true}, {"angularDrag", 0.5}});
-            comps.push_back({{"type", "CapsuleCollider"}, {"center", V({0, 0.22f, 0.01f})}, {"radius", 0.14f},
-                             {"height", 0.36f}, {"direction", 1}});
-            comps.push_back({{"type", "SphereCollider"}, {"isTrigger", true}, {"center", V({0, 0.04f, 0})},
+            comps.push_back({{"type", "CapsuleCollider"},
+                             {"center", V({0, 0.22f, 0.01f})},
+                             {"radius", 0.14f},
+                             {"height", 0.36f},
+                             {"direction", 1}});
+            comps.push_back({{"type", "SphereCollider"},
+                             {"isTrigger", true},
+                             {"center", V({0, 0.04f, 0})},
                              {"radius", 0.35f}});  // holds the hook's aim point, 2 units before the throat
             comps.push_back({{"type", "CharacterJoint"}, {"connectedBody", "Body/" + sk.Path(sk.Find("chest"))}});
             comps.push_back({{"type", "TitanNeck"}, {"fx", "prefabs/titanKillFx.json"}});
             // The blade that cuts the corpse at the neck on sliced levels; off until the kill.
-            bones[i]["children"] = json::array(
-                {{{"name", "Slicer"},
-                  {"active", false},
-                  {"transform", {{"position", V({0, 0.03f, 0})}}},
-                  {"components", json::array({{{"type", "MeshSlicer"}, {"target", "Body"}}})}}});
+            bones[i]["children"] =
+                json::array({{{"name", "Slicer"},
+                              {"active", false},
+                              {"transform", {{"position", V({0, 0.03f, 0})}}},
+                              {"components", json::array({{{"type", "MeshSlicer"}, {"target", "Body"}}})}}});
         }
         if (!comps.empty()) bones[i]["components"] = comps;
     }
@@ -587,10 +600,9 @@ json TitanTemplate(const ModelData& m, const Look& k) {
     int head = sk.Find("head");
     json face = {{"name", "Face"},
                  {"transform", {{"position", V({0, 0.14f, 0.147f})}}},
-                 {"components", json::array({{{"type", "SpriteRenderer"},
-                                              {"billboard", false},
-                                              {"size", json::array({0.22, 0.22})}},
-                                             Comp("Face")})}};
+                 {"components",
+                  json::array({{{"type", "SpriteRenderer"}, {"billboard", false}, {"size", json::array({0.22, 0.22})}},
+                               Comp("Face")})}};
     json hair = {{"name", "Hair"}, {"components", json::array({Comp("Haircut")})}, {"children", json::array()}};
     for (size_t i = 1; i < m.meshes.size(); ++i) {
         // Hair meshes are bound to the same bones as the body (by path from the body object).
@@ -687,21 +699,22 @@ json CageTemplate(const ModelData& m, const Look& k, int id) {
     auto block = [](const std::string& name, Vector3 at, Vector3 size, const Color& c) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "#%02X%02X%02X", (int)(c.r * 255), (int)(c.g * 255), (int)(c.b * 255));
-        return json{{"name", name},
-                    {"transform", {{"position", V(at)}, {"scale", V(size)}}},
-                    {"components", json::array({{{"type", "MeshRenderer"},
-                                                 {"mesh", "box"},
-                                                 {"materials", json::array({{{"color", hex}}})}}})}};
+        return json{
+            {"name", name},
+            {"transform", {{"position", V(at)}, {"scale", V(size)}}},
+            {"components",
+             json::array(
+                 {{{"type", "MeshRenderer"}, {"mesh", "box"}, {"materials", json::array({{{"color", hex}}})}}})}};
     };
-    json kids = json::array({holder, block("Base", {0, 0.2f, 0}, {7, 0.4f, 7}, stone),
-                             block("Roof", {0, 9.2f, 0}, {7, 0.3f, 7}, iron)});
+    json kids = json::array(
+        {holder, block("Base", {0, 0.2f, 0}, {7, 0.4f, 7}, stone), block("Roof", {0, 9.2f, 0}, {7, 0.3f, 7}, iron)});
     for (int i = 0; i < 24; ++i) {
         int side = i / 6, j = i % 6;
         float u = -3.0f + 1.2f * (float)j;
-        Vector3 at = side == 0 ? Vector3{u, 4.7f, -3.3f}
-                   : side == 1 ? Vector3{u + 0.6f, 4.7f, 3.3f}
-                   : side == 2 ? Vector3{-3.3f, 4.7f, u + 0.6f}
-                               : Vector3{3.3f, 4.7f, u};
+        Vector3 at = side == 0   ? Vector3{u, 4.7f, -3.3f}
+                     : side == 1 ? Vector3{u + 0.6f, 4.7f, 3.3f}
+                     : side == 2 ? Vector3{-3.3f, 4.7f, u + 0.6f}
+                                 : Vector3{3.3f, 4.7f, u};
         kids.push_back(block("Bar" + std::to_string(i), at, {0.18f, 8.8f, 0.18f}, iron));
     }
     return {{"name", "TitanCage" + std::to_string(id)},

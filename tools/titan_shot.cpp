@@ -8,13 +8,13 @@
 #include <iostream>
 #include <string>
 
+#include "engine/assets/assets.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/prefs/prefs.h"
-#include "engine/assets/assets.h"
 #include "engine/render/camera.h"
 #include "engine/render/image.h"
 #include "engine/render/lighting.h"

@@ -167,5 +167,6 @@ void MeshSlicer::Slice() {
     pieceAbove = drop(r.above, "SliceAbove");
     pieceBelow = drop(r.below, "SliceBelow");
     if (pieceAbove)
-        if (Rigidbody* rb = pieceAbove->GetComponent<Rigidbody>()) rb->AddForce(transform()->up() * 5, ForceMode::VelocityChange);
+        if (Rigidbody* rb = pieceAbove->GetComponent<Rigidbody>())
+            rb->AddForce(transform()->up() * 5, ForceMode::VelocityChange);
 }

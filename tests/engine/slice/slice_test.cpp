@@ -1,5 +1,7 @@
 // Cutting meshes by a plane: closed, capped pieces on each side, nothing lost, and the
 // component that cuts a posed skinned mesh and drops the pieces as bodies.
+#include "engine/slice/slice.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
-#include "engine/slice/slice.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ namespace {
 float Volume(const Mesh& m) {
     double v = 0;
     for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-        const Vector3 &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]], &c = m.vertices[m.indices[i + 2]];
+        const Vector3 &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]],
+                      &c = m.vertices[m.indices[i + 2]];
         v += Vector3::Dot(a, Vector3::Cross(b, c)) / 6.0;
     }
     return (float)v;

@@ -56,8 +56,8 @@ TEST_F(TitanBehaviour, AttacksOnlyAPlayerInFrontInsideTheBand) {
     struct Case {
         float dist, angle;
         bool attacks;
-    } cases[] = {{2.9f, 0, false}, {3.0f, 0, false}, {3.2f, 0, true},  {20, 0, true},    {34.8f, 0, true},
-                 {35.0f, 0, false}, {36, 0, false}, {20, 85, true},    {20, 95, false}, {20, 180, false}};
+    } cases[] = {{2.9f, 0, false},  {3.0f, 0, false}, {3.2f, 0, true}, {20, 0, true},   {34.8f, 0, true},
+                 {35.0f, 0, false}, {36, 0, false},   {20, 85, true},  {20, 95, false}, {20, 180, false}};
     for (const Case& c : cases) {
         SceneManager::Shutdown();
         Engine::Reset();
@@ -106,7 +106,8 @@ TEST_F(TitanBehaviour, ColossalPosesAreInstantWhateverTheDelay) {
     frames(1);
     Transform* body = tm->anim->transform();
     EXPECT_NEAR(body->localPosition().y, 0.8394457f, 1e-4f);
-    float a = Quaternion::Angle(body->localRotation(), Quaternion::Euler(11.04044f, 15.84164f + tm->turnRot, 6.007862f));
+    float a =
+        Quaternion::Angle(body->localRotation(), Quaternion::Euler(11.04044f, 15.84164f + tm->turnRot, 6.007862f));
     EXPECT_LT(a, 0.1f);
     // A plain titan with the same call is still on its way.
     TitanManager* plain = Spawn("titan_male", {100, 0, 0});

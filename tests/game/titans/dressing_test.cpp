@@ -81,7 +81,8 @@ TEST_F(Dressing, FootprintsFadeAndGoButNeverOnIgnoreRaycast) {
     EXPECT_TRUE(trigger->enabled()) << "switched on at start";
     auto prints = [&] {
         int n = 0;
-        for (SpriteRenderer* sr : scene().FindObjectsOfType<SpriteRenderer>()) n += sr->gameObject()->name.rfind("Print", 0) == 0;
+        for (SpriteRenderer* sr : scene().FindObjectsOfType<SpriteRenderer>())
+            n += sr->gameObject()->name.rfind("Print", 0) == 0;
         return n;
     };
     Block({0, 0, 0}, {2, 0.2f, 2}, "Ignore Raycast");

@@ -307,9 +307,11 @@ TEST_F(Rig, ResetBonemapTakesTheOriginalsMeshAndBoneOrderByName) {
     auto* r = orig->AddComponent<SkinnedMeshRenderer>();
     auto* own = wearer->AddComponent<SkinnedMeshRenderer>();
     r->sharedMesh = mesh;
-    for (const char* n : {"hips", "spine", "head"}) r->bones.emplace_back(s.CreateGameObject(n, orig->transform())->transform());
+    for (const char* n : {"hips", "spine", "head"})
+        r->bones.emplace_back(s.CreateGameObject(n, orig->transform())->transform());
     std::vector<Transform*> mine;
-    for (const char* n : {"head", "hips", "spine"}) mine.push_back(s.CreateGameObject(n, wearer->transform())->transform());
+    for (const char* n : {"head", "hips", "spine"})
+        mine.push_back(s.CreateGameObject(n, wearer->transform())->transform());
     for (Transform* t : mine) own->bones.emplace_back(t);
     wearer->AddComponent<ResetBonemap>()->original = orig;
     s.EndBuild();

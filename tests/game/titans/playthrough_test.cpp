@@ -98,7 +98,8 @@ TEST_F(LevelPlay, ThreeTitansHookedAndKilledWinTheLevelOnce) {
     // The win comes once: the end platform is made a single time and the fail screen never shows.
     auto platforms = [&] {
         int n = 0;
-        for (GameObject* go : scene().objects()) n += go->name.rfind("EndPlatform", 0) == 0 || go->name.rfind("endPlatform", 0) == 0;
+        for (GameObject* go : scene().objects())
+            n += go->name.rfind("EndPlatform", 0) == 0 || go->name.rfind("endPlatform", 0) == 0;
         return n;
     };
     seconds(0.3f);
