@@ -1,13 +1,14 @@
 // Offscreen pictures of the titans for the docs:
 //   SDL_VIDEODRIVER=offscreen titan_shot --mode walk --screenshot docs/titan-walk.png
-// Modes: walk (the three titans walking at the camera), kill (a titan 0.15 s into its kill,
-// time slowed), slice (a titan's corpse cut at the neck, a second later), cages (the three
+// Modes: walk (the three titans walking at the camera), kill (a titan 0.27 s into its kill,
+// greyed, time still slowed), slice (a titan's corpse cut at the neck, a second later), cages (the three
 // caged titans of the city, unlocked). --size WxH.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "engine/anim/animator.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
@@ -118,20 +119,28 @@ int main(int argc, char** argv) {
         total = 30;
     } else {
         victim = Titan("titan_male", {0, 0, 0}, 200);
-        camGo->transform()->SetPosition({22, 16, -40});
-        camGo->transform()->LookAt(Vector3{0, 10, 0});
+        camGo->transform()->SetPosition(mode == "kill" ? Vector3{24, 20, -22} : Vector3{30, 22, -40});
+        camGo->transform()->LookAt(Vector3{0, mode == "kill" ? 14.0f : 8.0f, 0});
     }
     for (int f = 1; f <= total; ++f) {
         if (victim && f == 60) {
             // The hero touches the neck.
             TitanNeck* neck = victim->GetComponentInChildren<TitanNeck>();
             GameObject* p = s.CreateGameObject("Player");
-            p->transform()->SetPosition(neck->transform()->position() + Vector3{0, 0, -3});
+            p->transform()->SetPosition(neck->transform()->position() + Vector3{3.5f, 1.5f, -3.5f});
             auto* rb = p->AddComponent<Rigidbody>();
             rb->useGravity = false;
             p->AddComponent<BoxCollider>();
             p->AddComponent<Grapple_Base>();
             PlayerController* pc = p->AddComponent<PlayerController>();
+            // The hero's model, so the picture shows who strikes.
+            if (const GameObject* hero = LoadTemplate("prefabs/hero.json", &err)) {
+                GameObject* h = Instantiate(hero, p->transform());
+                h->transform()->SetLocalScale({1.6f, 1.6f, 1.6f});
+                pc->anim = h->GetComponent<Animator>();
+            }
+            p->transform()->SetRotation(
+                Quaternion::LookRotation(neck->transform()->position() - p->transform()->position()));
             if (mode == "slice") {
                 // Cut the corpse where the neck is, once the kill has run.
                 GameObject* blade = s.CreateGameObject("Slicer", neck->transform());
@@ -143,7 +152,7 @@ int main(int argc, char** argv) {
                 neck->sliceable = true;
             }
             neck->StartCoroutine(neck->GetKilled(pc));
-            total = mode == "kill" ? f + 9 : f + 75;
+            total = mode == "kill" ? f + 16 : f + 75;
         }
         Engine::Frame(1.0f / 60.0f);
     }
