@@ -81,7 +81,9 @@ TEST_F(TitanKill, StoreWritesLootAndTheNewKindFlagPerKind) {
             SCOPED_TRACE(std::string(c.kind) + (c.angry ? " angry" : "") + " kill " + std::to_string(kill));
             EXPECT_EQ(scene().FindObjectsOfType<TitanManager>(true).size(), 0u) << "no longer alive";
             EXPECT_EQ(Get("titanskilled"), killed + 1);
-            if (c.counter) EXPECT_EQ(Get(c.counter), counted + 1);
+            if (c.counter) {
+                EXPECT_EQ(Get(c.counter), counted + 1);
+            }
             EXPECT_EQ(Get(c.flag), 1);
             EXPECT_EQ(gm->newtitan, c.firstRaisesNew && kill == 1);
             EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("coins", 0), coins + (float)c.loot);

@@ -91,7 +91,9 @@ TEST_F(LevelPlay, ThreeTitansHookedAndKilledWinTheLevelOnce) {
         float fill = bar->img ? bar->img->fillAmount : 0;
         EXPECT_GT(fill, lastFill);
         lastFill = fill;
-        if (k < 2) EXPECT_FALSE(gm->end) << "the level ended before the last titan";
+        if (k < 2) {
+            EXPECT_FALSE(gm->end) << "the level ended before the last titan";
+        }
     }
     GameManagerUI* ui = scene().FindObjectOfType<GameManagerUI>(true);
     ASSERT_NE(ui, nullptr);
