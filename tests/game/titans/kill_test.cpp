@@ -143,6 +143,23 @@ TEST_F(TitanKill, PushGrowsWithTheAttackUpgrade) {
     EXPECT_GT(speed[1], speed[0]);
 }
 
+TEST_F(TitanKill, FaceModeKeepsTheHeroUnderPhysicsAndPushesAlongItsFacing) {
+    Level(false, true);
+    TitanManager* tm = Spawn();
+    frames(2);
+    TitanNeck* neck = Neck(tm);
+    Rigidbody* rb = neck->GetComponentInChildren<Rigidbody>();
+    pc->transform()->SetRotation(Quaternion::Euler(0, 90, 0));  // the hero looks along +x
+    Touch(neck);
+    frames(2);
+    EXPECT_FALSE(pc->rb->isKinematic) << "the hero stays under physics";
+    seconds(0.2f);
+    frames(2);
+    Vector3 v = rb->velocity();
+    EXPECT_GT(v.x, 0.1f) << "pushed the way the hero faces";
+    EXPECT_GT(v.x, std::fabs(v.z));
+}
+
 TEST_F(TitanKill, SliceableLevelsHaveNoRagdollAndCutTheCorpseLate) {
     Level(true);
     TitanManager* tm = Spawn();
