@@ -21,30 +21,19 @@
 #include <string>
 #include <vector>
 
+#include "tools/gen_common.h"
 #include "engine/anim/mesh_data.h"
 
 using json = nlohmann::ordered_json;
 
 namespace {
 
-std::string g_root;
 SkeletonData g_rig;
 
 // Size of the giant: the rig is about 1.8 tall, the titans stand about 21.
 const float kScale = 11.5f;
 
-bool Write(const std::string& rel, const std::string& text) {
-    std::filesystem::path p = std::filesystem::path(g_root) / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-    if (!out) {
-        std::fprintf(stderr, "%s: cannot write\n", p.string().c_str());
-        return false;
-    }
-    std::printf("wrote %s\n", p.string().c_str());
-    return true;
-}
+using gen::Write;
 
 double R(float v) {
     double r = std::round((double)v * 1e5) / 1e5;
@@ -731,7 +720,7 @@ json CagedController() {
 }
 
 bool LoadRig() {
-    std::ifstream in(std::filesystem::path(g_root) / "models/humanoid.json", std::ios::binary);
+    std::ifstream in(std::filesystem::path(gen::root) / "models/humanoid.json", std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     std::string err;
@@ -747,7 +736,7 @@ bool LoadRig() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_root = argc > 1 ? argv[1] : std::string(GF_SOURCE_DIR) + "/content";
+    gen::root = argc > 1 ? argv[1] : std::string(GF_SOURCE_DIR) + "/content";
     if (!LoadRig()) return 1;
     bool ok = true;
     int cage = 0;
