@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "engine/platform/ground_probe.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -89,14 +90,7 @@ int RunWindowed(const AppOptions& o) {
     std::cerr << "giantfall: video driver " << window.videoDriver() << ", " << renderer.description() << "\n";
     Renderer::SetCurrent(&renderer);
     // Blob shadows lie on whatever solid ground is below them.
-    BlobShadow::SetGroundProbe([](const Vector3& from, float maxDistance, float& groundY) {
-        RaycastHit hit;
-        if (!Physics::Raycast(from, Vector3::down(), hit, maxDistance, LayerMask(Physics::kDefaultRaycastLayers),
-                              QueryTriggerInteraction::Ignore))
-            return false;
-        groundY = hit.point.y;
-        return true;
-    });
+    InstallPhysicsGroundProbe();
     Application::headless = false;
     Screen::width = window.drawableWidth();
     Screen::height = window.drawableHeight();

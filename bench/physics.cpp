@@ -36,7 +36,7 @@ Titan MakeTitan(Scene& s, const Vector3& at, int index) {
     Titan t;
     t.root = Make(s, "titan", nullptr, at);
     t.root->transform()->SetRotation(Quaternion::Euler(0, index * 37.0f, 0));
-    struct Spec {
+    struct BoneShape {
         const char* name;
         int parent;  // index into the bones made so far, -1: the root
         Vector3 local;
@@ -51,7 +51,7 @@ Titan MakeTitan(Scene& s, const Vector3& at, int index) {
         {"shin_l", 11, {0, -4.0f, 0}, 0.5f, 4.0f}, {"thigh_r", 0, {0.7f, -0.5f, 0}, 0.6f, 4.0f},
         {"shin_r", 13, {0, -4.0f, 0}, 0.5f, 4.0f},
     };
-    for (const Spec& sp : specs) {
+    for (const BoneShape& sp : specs) {
         Transform* parent = sp.parent < 0 ? t.root->transform() : t.bones[(size_t)sp.parent].t;
         GameObject* go = Make(s, sp.name, parent, sp.local);
         auto* c = go->AddComponent<CapsuleCollider>();

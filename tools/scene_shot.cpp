@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/ground_probe.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -160,14 +161,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Renderer::SetCurrent(&r);
-    BlobShadow::SetGroundProbe([](const Vector3& from, float maxDistance, float& groundY) {
-        RaycastHit hit;
-        if (!Physics::Raycast(from, Vector3::down(), hit, maxDistance, LayerMask(Physics::kDefaultRaycastLayers),
-                              QueryTriggerInteraction::Ignore))
-            return false;
-        groundY = hit.point.y;
-        return true;
-    });
+    InstallPhysicsGroundProbe();
     Application::headless = false;
     Screen::width = window.drawableWidth();
     Screen::height = window.drawableHeight();

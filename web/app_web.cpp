@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/platform/ground_probe.h"
 #include "engine/platform/web/web_platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/demo.h"
@@ -33,6 +34,7 @@ int RunWindowed(const AppOptions& o) {
                 return false;
             }
             Renderer::SetCurrent(&renderer);
+            InstallPhysicsGroundProbe();  // blob shadows on the ground below, as on the desktop
             Application::headless = false;
             Audio::Start();
             std::cerr << "giantfall: " << renderer.description() << "\n";
