@@ -1,0 +1,208 @@
+// Memory over a long session: the real level scene loaded 200 times in a row, each time for
+// the next saved level (so every template of the level list is built, and the cycling ones
+// again and again), played for half a second after the starting tap. The resident set after
+// the 10th load is the baseline (every shared asset cache is full by then); after the 200th
+// it should be within a few megabytes of it. Also the level alternating with the city, the
+// hard level, and the level drawn by the renderer into a small offscreen window.
+// GF_LEVELS_TRACE=1 prints the figures every ten loads.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/assets/loader.h"
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/input/input.h"
+#include "engine/platform/ground_probe.h"
+#include "engine/platform/sdl/window.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderers.h"
+#include "engine/ui/drawlist.h"
+#include "game/flow/GameManager.h"
+#include "game/services/Brevlo.h"
+
+namespace {
+
+double residentMB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return (double)resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// Bytes the allocator has handed out and not had back: a leak shows here without the noise of
+// pages the allocator keeps for reuse.
+double heapMB() {
+#ifdef __GLIBC__
+    return (double)mallinfo2().uordblks / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
+
+// What a run sets up before its first scene (see AppInit), with a throwaway save folder.
+struct Session {
+    std::string dir;
+    Session() {
+        char tmpl[] = "/tmp/gf-bench-levels-XXXXXX";
+        dir = mkdtemp(tmpl);
+        Engine::Reset();
+        Input::Reset();
+        Brevlo::Reset();
+        Screen::width = 720;
+        Screen::height = 1280;
+        Application::headless = true;
+        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
+        Application::persistentDataPath = dir;
+        Random::InitState(1);
+        PlayerPrefs::Open(dir);
+        InstallSceneFileLoader();
+    }
+    ~Session() {
+        SceneManager::Shutdown();
+        PlayerPrefs::Close();
+        Brevlo::Reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+// A small offscreen window with the renderer drawing every frame, as a windowed run does,
+// so that GPU copies of per-level meshes and textures (and the sound device) are in the
+// figures too.
+struct Gpu {
+    SdlWindow window;
+    Renderer renderer;
+    bool ok = false;
+    std::string error;
+    Gpu() {
+        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        WindowOptions o;
+        o.width = 180;
+        o.height = 320;
+        o.hidden = true;
+        o.vsync = false;
+        ok = window.Open(o, error) && renderer.Init(error);
+    }
+};
+Gpu* g_gpu = nullptr;
+
+void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        Engine::Frame(1.0f / 60.0f);
+        if (!g_gpu) continue;
+        Scene& scene = SceneManager::GetActiveScene();
+        g_gpu->renderer.SetViewport(Screen::width, Screen::height);
+        g_gpu->renderer.RenderFrame(scene, Camera::main());
+        if (const auto& ui = Renderer::uiSource())
+            if (const UIDrawList* list = ui(scene, Screen::width, Screen::height)) g_gpu->renderer.DrawUI(*list);
+        g_gpu->window.Swap();
+    }
+}
+
+// One load as the game does it (at the end of a frame), then the starting tap and ~30 frames.
+void playOnce(const std::string& scene, int level) {
+    if (scene != "MENUCITY") PlayerPrefs::SetInt("level", level);
+    SceneManager::LoadScene(scene);
+    frames(2);
+    Input::QueuePointerDown(0, 360, 300);
+    frames(1);
+    Input::QueuePointerUp(0);
+    frames(28);
+}
+
+// `pick(i)` names the scene of load i (1-based); the level is the count of level loads so far.
+template <class Pick>
+void loadLoop(benchmark::State& state, const char* label, Pick pick, bool render = false) {
+    const int kLoads = 200, kBaseline = 10;
+    double at10 = 0, at200 = 0, heap10 = 0, heap200 = 0;
+    const bool trace = std::getenv("GF_LEVELS_TRACE") != nullptr;
+    int templates = 0;
+    for (auto _ : state) {
+        Session session;
+        static Gpu* gpu = render ? new Gpu : nullptr;  // one window for the program's life
+        if (render) {
+            if (!gpu->ok) {
+                state.SkipWithError(gpu->error.c_str());
+                return;
+            }
+            g_gpu = gpu;
+            Renderer::SetCurrent(&gpu->renderer);
+            InstallPhysicsGroundProbe();
+            Application::headless = false;
+            Screen::width = gpu->window.drawableWidth();
+            Screen::height = gpu->window.drawableHeight();
+        }
+        int level = 0;
+        for (int i = 1; i <= kLoads; ++i) {
+            std::string name = pick(i);
+            if (name != "MENUCITY") ++level;
+            playOnce(name, level);
+            if (SceneManager::GetActiveScene().name() != name) {
+                state.SkipWithError(("scene " + name + " did not load").c_str());
+                return;
+            }
+            if (GameManager* gm = SceneManager::GetActiveScene().FindObjectOfType<GameManager>(true))
+                templates = (int)gm->levels.size();
+            if (i == kBaseline) {
+                at10 = residentMB();
+                heap10 = heapMB();
+            }
+            if (trace && i % 10 == 0)
+                std::printf("  load %3d: RSS %.2f MB, heap %.3f MB, %zu objects\n", i, residentMB(), heapMB(),
+                            SceneManager::GetActiveScene().objects().size());
+        }
+        at200 = residentMB();
+        if (render) {
+            BlobShadow::SetGroundProbe(nullptr);
+            Renderer::SetCurrent(nullptr);
+            g_gpu = nullptr;
+            Application::headless = true;
+        }
+        heap200 = heapMB();
+    }
+    state.counters["rss10_MB"] = at10;
+    state.counters["rss200_MB"] = at200;
+    state.counters["growth_MB"] = at200 - at10;
+    state.counters["heap_growth_MB"] = heap200 - heap10;
+    state.counters["templates"] = templates;
+    std::printf("%s: RSS after %d loads %.1f MB, after %d loads %.1f MB, growth %+.1f MB; heap in use %.1f -> %.1f MB"
+                " (%d level templates)\n",
+                label, kBaseline, at10, kLoads, at200, at200 - at10, heap10, heap200, templates);
+}
+
+void LevelLoads(benchmark::State& state) {
+    loadLoop(state, "GAME", [](int) { return std::string("GAME"); });
+}
+BENCHMARK(LevelLoads)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void LevelAndCityLoads(benchmark::State& state) {
+    loadLoop(state, "GAME and MENUCITY", [](int i) { return std::string(i % 2 ? "GAME" : "MENUCITY"); });
+}
+BENCHMARK(LevelAndCityLoads)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void HardLevelLoads(benchmark::State& state) {
+    loadLoop(state, "GAME_HARD", [](int) { return std::string("GAME_HARD"); });
+}
+BENCHMARK(HardLevelLoads)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void RenderedLevelLoads(benchmark::State& state) {
+    loadLoop(
+        state, "GAME rendered", [](int) { return std::string("GAME"); }, true);
+}
+BENCHMARK(RenderedLevelLoads)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
