@@ -19,6 +19,8 @@ struct AppOptions {
     std::string scene = "Launch";
     std::string contentDir;    // where content/ lives
     bool autoplay = false;
+    bool sceneGiven = false;
+    int level = 0;             // --level: the saved level to start from (0: as saved)
 };
 
 // Sets up the engine services every run needs (store, facade, content, scenes).

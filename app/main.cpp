@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/autoplay.h"
 #include "app/console.h"
 #include "app/game_boot.h"
 #include "engine/core/engine.h"
@@ -31,7 +32,10 @@ const char* kUsage =
     "  --screenshot FILE    write frame N (--frames) as a PNG and exit\n"
     "  --scene NAME         first scene (default Launch)\n"
     "  --content DIR        content folder (default: found next to the program)\n"
-    "  --autoplay           let the bot play\n"
+    "  --autoplay           let the bot play; headless without --console it plays the saved\n"
+    "                       level (default scene GAME) until it is won or failed 3 times,\n"
+    "                       printing a line per attempt; exit status 0 when won\n"
+    "  --level N            with --autoplay: start from level N (written to the save)\n"
     "  --help               this text\n";
 
 bool isDir(const std::string& p) {
@@ -73,6 +77,14 @@ bool parseArgs(int argc, char** argv, AppOptions& o, bool& help) {
             o.console = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--level") {
+            if (!next(v)) return false;
+            char* end = nullptr;
+            o.level = (int)std::strtol(v.c_str(), &end, 10);
+            if (*end || o.level < 1 || o.level > 100000) {
+                std::cerr << "giantfall: --level wants a level number\n";
+                return false;
+            }
         } else if (a == "--size") {
             if (!next(v)) return false;
             int w = 0, h = 0;
@@ -114,6 +126,7 @@ bool parseArgs(int argc, char** argv, AppOptions& o, bool& help) {
             if (!next(o.screenshot)) return false;
         } else if (a == "--scene") {
             if (!next(o.scene)) return false;
+            o.sceneGiven = true;
         } else if (a == "--content") {
             if (!next(o.contentDir)) return false;
         } else {
@@ -145,8 +158,28 @@ void AppShutdown() {
     PlayerPrefs::Close();
 }
 
+// The bot plays until the level is won or has failed three times.
+int RunAutoplay(const AppOptions& o) {
+    Console c(o);
+    bool won = false;
+    int fails = 0;
+    Autoplay::OnReport([&](const AutoplayReport& r) {
+        std::cout << r.Line() << std::endl;
+        if (r.won)
+            won = true;
+        else
+            ++fails;
+    });
+    Autoplay::SetEnabled(true);
+    long limit = o.frames >= 0 ? o.frames : 60L * 60 * 20;
+    for (long f = 0; f < limit && !won && fails < 3 && !Engine::quitRequested(); ++f) c.Step(1);
+    Autoplay::SetEnabled(false);
+    return won ? 0 : 1;
+}
+
 int RunHeadless(const AppOptions& o) {
     if (o.console) return RunConsole(o, std::cin, std::cout);
+    if (o.autoplay) return RunAutoplay(o);
     Console c(o);
     // Without a console a headless run plays a fixed number of frames (5 s by default).
     c.Step(o.frames >= 0 ? o.frames : 300);
@@ -172,7 +205,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (o.contentDir.empty()) o.contentDir = findContent(argv[0]);
+    if (o.autoplay && !o.sceneGiven) o.scene = "GAME";
     if (!AppInit(o)) return 1;
+    if (o.level > 0) PlayerPrefs::SetInt("level", o.level);
     int rc = o.headless ? RunHeadless(o) : RunWindowed(o);
     AppShutdown();
     return rc;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "app/autoplay.h"
 #include "engine/platform/ground_probe.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
@@ -81,6 +82,7 @@ int RunWindowed(const AppOptions& o) {
         std::cerr << "giantfall: " << err << "\n";
         return 1;
     }
+    if (o.autoplay) Autoplay::SetEnabled(true);
     Renderer renderer;
     if (!renderer.Init(err)) {
         std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err

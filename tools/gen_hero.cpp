@@ -20,6 +20,7 @@
 
 #include "engine/anim/mesh_data.h"
 #include "tools/gen_common.h"
+#include "tools/gen_course.h"
 
 using json = nlohmann::ordered_json;
 
@@ -27,59 +28,11 @@ namespace {
 
 using gen::R;
 using gen::Write;
-
-// Readable data: short records on one line, keyframes one per line, the rest one member per line.
-bool Flat(const json& j) {
-    if (!j.is_array()) return !j.is_object();
-    for (auto& e : j)
-        if (e.is_object() ||
-            (e.is_array() && !std::all_of(e.begin(), e.end(), [](const json& x) { return x.is_primitive(); })))
-            return false;
-    return true;
-}
-void Pretty(const json& j, int depth, std::string& out) {
-    std::string pad((size_t)depth * 2, ' '), in((size_t)(depth + 1) * 2, ' ');
-    if ((j.is_object() || j.is_array()) && j.dump().size() <= 100 && depth > 0) {
-        out += j.dump();
-    } else if (j.is_object()) {
-        out += "{\n";
-        size_t i = 0;
-        for (auto it = j.begin(); it != j.end(); ++it, ++i) {
-            out += in + json(it.key()).dump() + ": ";
-            Pretty(it.value(), depth + 1, out);
-            out += i + 1 < j.size() ? ",\n" : "\n";
-        }
-        out += pad + "}";
-    } else if (j.is_array() && !Flat(j)) {
-        out += "[\n";
-        for (size_t i = 0; i < j.size(); ++i) {
-            out += in;
-            Pretty(j[i], depth + 1, out);
-            out += i + 1 < j.size() ? ",\n" : "\n";
-        }
-        out += pad + "]";
-    } else if (j.is_array() && j.size() > 0 && j[0].is_array()) {
-        out += "[\n";
-        for (size_t i = 0; i < j.size(); ++i) out += in + j[i].dump() + (i + 1 < j.size() ? ",\n" : "\n");
-        out += pad + "]";
-    } else {
-        out += j.dump();
-    }
-}
-std::string Pretty(const json& j) {
-    std::string out;
-    Pretty(j, 0, out);
-    return out + "\n";
-}
-
-json V(float x, float y, float z) { return json::array({R(x), R(y), R(z)}); }
-
-std::string Hex(const Color& c) {
-    char buf[16];
-    auto b = [](float v) { return (int)std::lround(Mathf::Clamp01(v) * 255.0f); };
-    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", b(c.r), b(c.g), b(c.b));
-    return buf;
-}
+using gen::Comp;
+using gen::Hex;
+using gen::Obj;
+using gen::Pretty;
+using gen::V;
 
 // ---- the characters ---------------------------------------------------------------------
 
@@ -603,8 +556,6 @@ json WalkerController() {
 
 // ---- templates and scenes ---------------------------------------------------------------
 
-json Obj(const std::string& name) { return {{"name", name}}; }
-json Comp(const char* type);
 
 // The model as an object tree: the bones as children in their rest pose and one skinned
 // renderer on the root bound to them, with the animator driving the bones by path.
@@ -692,81 +643,10 @@ json ModelTemplate(const ModelData& m, const std::string& controller, bool ragdo
     return root;
 }
 
-json Comp(const char* type) { return {{"type", type}}; }
 
 // ---- the test level ---------------------------------------------------------------------
-// The course runs along +z from the start at the origin. Everything solid is on the
-// "Ground" layer (what the controller's rays test); the tall things it can hook are tagged
-// "CanGrapple". Unit meshes are scaled by their transforms, and so are their colliders.
-
-struct Level {
-    json kids = json::array();
-    int n = 0;
-    void Block(const std::string& name, Vector3 at, Vector3 size, const Color& c, Vector3 euler = {},
-               bool grapple = false) {
-        json o = Obj(name);
-        if (grapple) o["tag"] = "CanGrapple";
-        o["layer"] = "Ground";
-        o["transform"] = {{"position", V(at.x, at.y, at.z)}};
-        if (euler.x != 0 || euler.y != 0 || euler.z != 0) o["transform"]["rotation"] = V(euler.x, euler.y, euler.z);
-        o["transform"]["scale"] = V(size.x, size.y, size.z);
-        o["components"] =
-            json::array({{{"type", "MeshRenderer"}, {"mesh", "box"}, {"isStatic", true},
-                          {"materials", json::array({{{"color", Hex(c)}}})}},
-                         Comp("BoxCollider")});
-        kids.push_back(o);
-    }
-    // A pillar: the unit cylinder is 1 across and 2 tall.
-    void Pillar(const std::string& name, Vector3 base, float radius, float height, const Color& c) {
-        json o = Obj(name);
-        o["tag"] = "CanGrapple";
-        o["layer"] = "Ground";
-        o["transform"] = {{"position", V(base.x, base.y + height / 2, base.z)},
-                          {"scale", V(radius * 2, height / 2, radius * 2)}};
-        o["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "cylinder"}, {"isStatic", true},
-                                        {"materials", json::array({{{"color", Hex(c)}}})}},
-                                       {{"type", "CapsuleCollider"}, {"radius", 0.5}, {"height", 2}}});
-        kids.push_back(o);
-    }
-    // A loose crate the hook can drag (pull mode): a light rigid body, hookable, not ground.
-    void Crate(const std::string& name, Vector3 at, float size, const Color& c) {
-        json o = Obj(name);
-        o["tag"] = "CanGrapple";
-        o["transform"] = {{"position", V(at.x, at.y + size / 2, at.z)}, {"scale", V(size, size, size)}};
-        o["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "box"},
-                                        {"materials", json::array({{{"color", Hex(c)}}})}},
-                                       Comp("BoxCollider"),
-                                       {{"type", "Rigidbody"}, {"mass", 1.5}, {"drag", 0.1}}});
-        kids.push_back(o);
-    }
-    // A building: a block with a darker roof slab and a band of windows on its four sides.
-    void Building(const std::string& name, Vector3 base, Vector3 size, const Color& wall, const Color& roof) {
-        Block(name, {base.x, base.y + size.y / 2, base.z}, size, wall, {}, true);
-        json& b = kids.back();
-        json roofSlab = Obj("Roof");
-        roofSlab["transform"] = {{"position", V(0, 0.5f + 0.3f / size.y, 0)},
-                                 {"scale", V(1.06f, 0.6f / size.y, 1.06f)}};
-        roofSlab["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "box"}, {"isStatic", true},
-                                               {"materials", json::array({{{"color", Hex(roof)}}})}}});
-        json windows = Obj("Windows");
-        const float rows = std::floor(size.y / 3.2f);
-        json w = json::array();
-        const Color glass{0.25f, 0.36f, 0.55f};
-        for (int r = 0; r < (int)rows; ++r) {
-            float y = -0.5f + (1.8f + 3.2f * (float)r) / size.y;
-            json band = Obj("Band" + std::to_string(r));
-            band["transform"] = {{"position", V(0, y, 0)}, {"scale", V(1.02f, 0.8f / size.y, 1.02f)}};
-            band["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "box"}, {"isStatic", true},
-                                               {"materials", json::array({{{"color", Hex(glass)}}})}}});
-            w.push_back(band);
-        }
-        windows["children"] = w;
-        b["children"] = json::array({roofSlab, windows});
-    }
-};
-
 json TestLevel() {
-    Level L;
+    gen::Course L;
     // Mid-tone, saturated colours: the sun and the sky light add up on top faces, so pale
     // colours wash out to white, and walls have to stand apart from the sky behind them.
     const Color grass{0.3f, 0.62f, 0.26f}, sand{0.86f, 0.55f, 0.3f}, path{0.9f, 0.7f, 0.42f},

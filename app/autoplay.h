@@ -1,0 +1,34 @@
+#pragma once
+// The autoplay bot: plays action levels through the same input a finger gives (a held drag
+// to steer, quick taps on the screen to fire the hook, taps on the result screens' buttons).
+// It looks at the scene the way a player looks at the screen and never calls game code.
+#include <functional>
+#include <string>
+#include <vector>
+
+struct AutoplayReport {
+    int level = 0;        // the saved level the attempt played
+    int attempt = 1;      // 1 for the first try of that level, 2 after one fail, ...
+    bool won = false;
+    float seconds = 0;    // game time from the first tap to the end of the level
+    int kills = 0;
+    int coins = 0;
+    int hits = 0;         // titan hits taken
+    std::string why;      // how a failed attempt ended: "fell", "hearts", "bug", "timeout"
+    std::string Line() const;
+};
+
+class Autoplay {
+public:
+    static void SetEnabled(bool on);
+    static bool enabled();
+    static const std::vector<AutoplayReport>& reports();
+    static void ClearReports();
+    // Called once per finished attempt (the headless run prints it).
+    static void OnReport(std::function<void(const AutoplayReport&)> fn);
+    // Game seconds after which an attempt that has not ended counts as failed and is
+    // restarted (the bot presses nothing then: the level is reloaded as the R key does).
+    static void SetTimeLimit(float seconds);
+    // A line for each frame's decision on stderr (GIANTFALL_BOT_TRACE=1 does the same).
+    static void SetTrace(bool on);
+};
