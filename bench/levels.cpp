@@ -155,8 +155,13 @@ void loadLoop(benchmark::State& state, const char* label, Pick pick, bool render
                 state.SkipWithError(("scene " + name + " did not load").c_str());
                 return;
             }
-            if (GameManager* gm = SceneManager::GetActiveScene().FindObjectOfType<GameManager>(true))
+            if (GameManager* gm = SceneManager::GetActiveScene().FindObjectOfType<GameManager>(true)) {
                 templates = (int)gm->levels.size();
+                if (!gm->play) {
+                    state.SkipWithError(("level " + std::to_string(level) + " did not start on the tap").c_str());
+                    return;
+                }
+            }
             if (i == kBaseline) {
                 at10 = residentMB();
                 heap10 = heapMB();
@@ -199,6 +204,8 @@ void HardLevelLoads(benchmark::State& state) {
 }
 BENCHMARK(HardLevelLoads)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// With a software GL driver the heap figure swings by tens of megabytes with the driver's own
+// shader and binning memory; the resident set still levels off within the first hundred loads.
 void RenderedLevelLoads(benchmark::State& state) {
     loadLoop(
         state, "GAME rendered", [](int) { return std::string("GAME"); }, true);
