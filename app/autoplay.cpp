@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/core/time.h"
@@ -52,6 +53,10 @@ struct Finger {
     enum class State { Up, Held, TapDown } state = State::Up;
     int since = 0;  // frames in this state
     Vector2 at;
+    // What a tap aims at: aimed again right before the finger lifts, since the camera and the
+    // target move; when it has gone out of sight the finger stays down (a long press fires nothing).
+    Ref<Collider> aim;
+    Vector3 aimOffset;
 };
 
 struct Run {
@@ -70,6 +75,12 @@ struct Run {
     int hookFrame = -1000; // when the rope last went out
     Ref<Collider> hookTarget;
     bool timedOut = false;
+    int killedSeen = -1;
+    float hookDist = 0, hookOff = 0, hookElev = 0;
+    int planUntil = 0;
+    Vector3 lastPos;
+    float planHeading = 0;
+    bool hookOpen = false;
 };
 
 struct Bot {
@@ -92,12 +103,17 @@ struct Bot {
 
     // Finger actions, one event per frame at most (events queued now land next frame).
     void Release();
-    bool Tap(Vector2 at);  // false while the finger is busy
+    bool Tap(Vector2 at, Collider* aim = nullptr, Vector3 aimPoint = {});  // false while the finger is busy
+    LayerMask hookMask;
     void Steer(PlayerController* pc, float heading);
     bool PressButton(Scene& s, GameObject* go);
 
     bool Ground(const Vector3& at, float fromY, float& y) const;
     bool SafeAhead(const Vector3& p, float heading, float dist) const;
+    float GapAt(const Vector3& p, float heading, float dist) const;
+    bool CrossingHook(const Vector3& p, float want, float gap, Vector2& at, Collider*& which, Vector3& aimPoint,
+                      bool sight) const;
+    std::vector<Ref<Collider>> anchors;  // the level's fixed hookable things
     bool Visible(const Vector3& point, Collider* want, Vector2& screen) const;
     void Log(const std::string& s) const {
         if (trace) std::fprintf(stderr, "bot %5ld: %s\n", (long)Time::frameCount, s.c_str());
@@ -116,7 +132,7 @@ void Bot::Release() {
     finger.since = 0;
 }
 
-bool Bot::Tap(Vector2 at) {
+bool Bot::Tap(Vector2 at, Collider* aim, Vector3 aimPoint) {
     if (finger.state == Finger::State::Held) {
         // A hold shorter than a tap would fire the hook where the finger lifts.
         if (finger.since >= 14) Release();
@@ -128,6 +144,8 @@ bool Bot::Tap(Vector2 at) {
     finger.state = Finger::State::TapDown;
     finger.since = 0;
     finger.at = at;
+    finger.aim = aim;
+    finger.aimOffset = aim ? aimPoint - aim->bounds().center : Vector3{};
     return true;
 }
 
@@ -179,23 +197,59 @@ bool Bot::Ground(const Vector3& at, float fromY, float& y) const {
     return true;
 }
 
-// Ground all the way along a straight run, no drop deeper than a step.
-bool Bot::SafeAhead(const Vector3& p, float heading, float dist) const {
+// Ground all the way along a straight run (a drop onto lower ground is fine).
+bool Bot::SafeAhead(const Vector3& p, float heading, float dist) const { return GapAt(p, heading, dist) < 0; }
+
+// How far ahead the ground stops, or -1 when it goes on for `dist`.
+float Bot::GapAt(const Vector3& p, float heading, float dist) const {
     Vector3 d = dirOf(heading);
     for (float s = 2; s <= dist; s += 2) {
         float y;
-        if (!Ground(p + d * s, p.y, y) || y < p.y - 3) return false;
+        if (!Ground(p + d * s, p.y, y)) return s;
     }
-    return true;
+    return -1;
+}
+
+// Something to swing across a gap by: a hookable thing beyond it with ground at its foot,
+// not far off the way we want to go. Returns the point to tap on the screen.
+bool Bot::CrossingHook(const Vector3& p, float want, float gap, Vector2& at, Collider*& which, Vector3& aimPoint,
+                       bool sight) const {
+    float bestScore = 1e9f;
+    for (const Ref<Collider>& rc : anchors) {
+        Collider* c = rc.get();
+        if (!c || !c->gameObject()->activeInHierarchy()) continue;
+        Bounds b = c->bounds();
+        Vector3 to = flat(b.center - p);
+        float d = to.magnitude();
+        if (d < gap + 3 || d > 70) continue;
+        float off = std::fabs(wrap180(yawOf(to) - want));
+        if (off > 35) continue;
+        Vector3 dir = to / d;
+        float gy;
+        if (!Ground(b.center - dir * (std::max(b.extents.x, b.extents.z) + 2.5f), p.y, gy)) continue;
+        Vector3 aim = b.center - dir * std::min(b.extents.x, b.extents.z) * 0.5f;
+        aim.y = std::clamp(gy + 3.0f, b.min().y + 0.5f, b.max().y - 0.5f);
+        Vector2 sp;
+        if (sight && !Visible(aim, c, sp)) continue;
+        float score = off + d * 0.3f;
+        if (score < bestScore) {
+            bestScore = score;
+            at = sp;
+            which = c;
+            aimPoint = aim;
+        }
+    }
+    return bestScore < 1e9f;
 }
 
 bool Bot::Visible(const Vector3& point, Collider* want, Vector2& screen) const {
     Camera* cam = Camera::main();
     if (!cam) return false;
     Vector3 sp = cam->WorldToScreenPoint(point);
-    if (sp.z <= 0 || sp.x < 4 || sp.y < 4 || sp.x > Screen::width - 4 || sp.y > Screen::height - 4) return false;
+    const float mx = Screen::width * 0.08f, my = Screen::height * 0.05f;
+    if (sp.z <= 0 || sp.x < mx || sp.y < my || sp.x > Screen::width - mx || sp.y > Screen::height - my) return false;
     RaycastHit hit;
-    if (!Physics::Raycast(cam->ScreenPointToRay(sp), hit, 140)) return false;
+    if (!Physics::Raycast(cam->ScreenPointToRay(sp), hit, 140, hookMask)) return false;
     if (want && hit.collider.get() != want) return false;
     screen = {sp.x, sp.y};
     return true;
@@ -204,9 +258,22 @@ bool Bot::Visible(const Vector3& point, Collider* want, Vector2& screen) const {
 void Bot::Tick() {
     finger.since++;
     if (finger.state == Finger::State::TapDown && finger.since >= 1) {
+        if (finger.aim) {
+            Vector2 sp;
+            if (!Visible(finger.aim->bounds().center + finger.aimOffset, finger.aim.get(), sp)) {
+                Log("tap called off: the target went out of sight");
+                finger.state = Finger::State::Held;
+                finger.since = 0;
+                finger.aim = nullptr;
+                return;
+            }
+            finger.at = sp;
+            Input::QueuePointerMove(sp.x, sp.y);
+        }
         Input::QueuePointerUp(0);
         finger.state = Finger::State::Up;
         finger.since = 0;
+        finger.aim = nullptr;
         return;
     }
     Scene* s = SceneManager::active();
@@ -228,16 +295,38 @@ void Bot::Level(Scene& s, GameManager* gm) {
         lastLevel = run.level;
         groundMask = LayerMask::GetMask({"Ground"}).value;
         finger = Finger{};
+        anchors.clear();
+        for (GameObject* go : s.objects())
+            if (go->CompareTag("CanGrapple") && !go->GetComponentInParent<TitanManager>())
+                if (Collider* c = go->GetComponent<Collider>(); c && !c->attachedRigidbody()) anchors.push_back(c);
         run.startTime = Time::time;
         run.killed0 = PlayerPrefs::GetInt("titanskilled");
         run.coins0 = PlayerPrefs::GetFloat("coins");
         Log("level " + std::to_string(run.level) + " attempt " + std::to_string(attempt));
     }
     run.frames++;
+    if (int k = PlayerPrefs::GetInt("titanskilled"); k != run.killedSeen) {
+        if (run.frames > 1) Log("kill " + std::to_string(run.frames - run.hookFrame) + " frames after the hook");
+        if (run.frames > 1 && run.hookOpen) {
+            std::fprintf(stderr, "HOOKSTAT kill %.0f %.0f %.0f\n", run.hookDist, run.hookOff, run.hookElev);
+            run.hookOpen = false;
+        }
+        run.killedSeen = k;
+    }
     GameManagerUI* gui = gm->GUI.get();
     PlayerController* pc = s.FindObjectOfType<PlayerController>(true);
     if (HP* hp = s.FindObjectOfType<HP>(); hp && gm->play) {
-        if (run.hp >= 0 && hp->HPnow < run.hp) run.hits++;
+        if (run.hp >= 0 && hp->HPnow < run.hp) {
+            run.hits++;
+            char buf[200];
+            Vector3 at = pc ? pc->transform()->position() : Vector3{};
+            std::snprintf(buf, sizeof buf, "hit: %d lost at %.1f %.1f %.1f, %d frames after the last hook%s", run.hp - hp->HPnow,
+                          at.x, at.y, at.z, run.frames - run.hookFrame,
+                          pc && pc->grapple && pc->grapple->IsHooked ? " (on the rope)" : "");
+            Log(buf);
+            if (run.hookOpen) std::fprintf(stderr, "HOOKSTAT hit %.0f %.0f %.0f\n", run.hookDist, run.hookOff, run.hookElev);
+            run.hookOpen = false;
+        }
         run.hp = hp->HPnow;
     }
     bool result = gui && (shown(gui->WinUI) || shown(gui->FailUI) || shown(gui->BugUI) || shown(gui->BugSpecialUI));
@@ -301,6 +390,11 @@ void Bot::Finish(Scene& s, GameManagerUI* gui) {
         r.coins = (int)std::lround(PlayerPrefs::GetFloat("coins") - run.coins0);
         r.hits = run.hits;
         if (!won) r.why = shown(gui->FailUI) ? (run.hp <= 0 ? "hearts" : "fell") : "bug";
+        if (trace) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "ended at %.0f %.0f %.0f", run.lastPos.x, run.lastPos.y, run.lastPos.z);
+            Log(buf);
+        }
         reports.push_back(r);
         if (onReport) onReport(r);
         Release();
@@ -319,27 +413,53 @@ void Bot::Finish(Scene& s, GameManagerUI* gui) {
 
 void Bot::Play(Scene& s, PlayerController* pc) {
     Grapple_Base* g = pc->grapple.get();
+    if (g) hookMask = g->layer;
     Transform* t = pc->transform();
     const Vector3 p = t->position();
     const bool hooked = g && (g->IsHooked || g->IsHookedToRigid);
     const bool ready = g && g->CooldownTimer >= g->GrapplingCooldown && !hooked;
     const float heading = pc->euler1.y;
-
-    // The nearest live titan.
-    TitanManager* target = nullptr;
-    TitanNeck* neck = nullptr;
-    float best = 1e9f;
-    for (TitanManager* tm : s.FindObjectsOfType<TitanManager>()) {
-        if (!tm->enabled()) continue;
-        TitanNeck* n = tm->GetComponentInChildren<TitanNeck>();
-        if (!n) continue;
-        float d = Vector3::Distance(flat(n->transform()->position()), flat(p));
-        if (d < best) {
-            best = d;
-            target = tm;
-            neck = n;
-        }
+    if (p.y > -2) run.lastPos = p;
+    if (trace && run.frames % 30 == 0) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "at %.1f %.1f %.1f heading %.0f grounded %d wall %d", p.x, p.y, p.z, heading,
+                      (int)pc->isGrounded, (int)pc->jumping);
+        Log(buf);
     }
+
+    // The live titans as a player reads them: where the neck is, which way each one looks.
+    // A titan swings at what stands in front of it within its reach, so a rope shot from in
+    // there, in front of it, ends in a punch.
+    struct Seen {
+        TitanManager* tm;
+        Collider* neck;
+        Vector3 body;
+        float dist, flatDist, off;
+        bool threat;
+    };
+    std::vector<Seen> seen;
+    for (TitanManager* tm : s.FindObjectsOfType<TitanManager>()) {
+        if (!tm->enabled() || !tm->anim) continue;
+        TitanNeck* n = tm->GetComponentInChildren<TitanNeck>();
+        Collider* c = n ? n->GetComponent<SphereCollider>() : nullptr;
+        if (!c) continue;
+        Transform* body = tm->anim->transform();
+        Seen v{tm, c, body->position(), 0, 0, 0, false};
+        v.dist = Vector3::Distance(p, v.body);
+        v.flatDist = Vector3::Distance(flat(c->bounds().center), flat(p));
+        v.off = Vector3::Angle(-body->up(), p - v.body);
+        v.threat = v.off < 95 && v.dist < tm->attackRange.y + 6;
+        seen.push_back(v);
+    }
+    std::sort(seen.begin(), seen.end(), [](const Seen& x, const Seen& y) { return x.flatDist < y.flatDist; });
+    if (trace && run.frames % 30 == 0)
+        for (const Seen& v : seen) {
+            Vector3 n = v.neck->bounds().center, f = -v.tm->anim->transform()->up();
+            char buf[200];
+            std::snprintf(buf, sizeof buf, "  titan %s neck %.1f %.1f %.1f looks %.2f %.2f %.2f off %.0f dist %.0f",
+                          v.tm->gameObject()->name.c_str(), n.x, n.y, n.z, f.x, f.y, f.z, v.off, v.dist);
+            Log(buf);
+        }
 
     if (hooked) {
         // Let the rope do its work; a rope that hangs on for long is let go with a tap.
@@ -347,44 +467,97 @@ void Bot::Play(Scene& s, PlayerController* pc) {
         return;
     }
 
-    // Hook the neck of a titan in reach.
-    if (neck && ready && best < 80) {
-        Collider* c = neck->GetComponent<SphereCollider>();
-        Vector2 at;
-        if (c && Visible(c->bounds().center, c, at)) {
-            if (finger.state == Finger::State::Held && finger.since < 14) {
-                // keep steering until the hold is long enough to lift without firing
-            } else if (Tap(at)) {
+    // A rope shot at a titan's neck comes in cleanly from in front of it and from afar, or
+    // from above; from its side or back the swinging arms are in the way, and close in front
+    // of it the punch lands first.
+    auto clean = [&](const Seen& v) {
+        float elev = std::atan2(v.neck->bounds().center.y - p.y, v.flatDist) * Mathf::Rad2Deg;
+        const float wait = (float)(run.frames - run.hookFrame) / 60.0f;
+        const float cone = wait > 10 ? 125 : 85;
+        return (v.off < cone && v.dist >= v.tm->attackRange.y + 5) || elev < -3;
+    };
+    if (ready)
+        for (const Seen& v : seen) {
+            if (v.flatDist > 85) break;
+            if (!clean(v)) continue;
+            Vector2 at;
+            if (!Visible(v.neck->bounds().center, v.neck, at)) continue;
+            if (finger.state == Finger::State::Held && finger.since < 14) break;  // lift first
+            if (Tap(at, v.neck, v.neck->bounds().center)) {
                 run.hookFrame = run.frames;
-                Log("hook neck at " + std::to_string(best));
+                char buf[120];
+                std::snprintf(buf, sizeof buf, "hook neck at %.0f (body %.0f, %.0f deg off its facing)", v.flatDist,
+                              v.dist, v.off);
+                Log(buf);
+                run.hookDist = v.dist;
+                run.hookOff = v.off;
+                run.hookElev = std::atan2(v.neck->bounds().center.y - p.y, v.flatDist) * Mathf::Rad2Deg;
+                run.hookOpen = true;
+                return;
+            }
+            break;
+        }
+
+    // Where to go: towards the nearest titan until it is in rope range; when too close for a
+    // clean shot, away from it for a while (a plan is kept for a second or more, so that the
+    // character does not dither); with no titans left, to the end volume.
+    float want = heading;
+    if (run.frames < run.planUntil) {
+        want = run.planHeading;
+    } else if (!seen.empty()) {
+        const Seen& v = seen[0];
+        if (v.dist < v.tm->attackRange.y + 8 && !clean(v)) {
+            run.planHeading = yawOf(flat(p - v.body));
+            run.planUntil = run.frames + 90;
+            want = run.planHeading;
+            Log("backing off");
+        } else {
+            want = yawOf(flat(v.neck->bounds().center - p));
+        }
+    } else if (End* e = s.FindObjectOfType<End>()) {
+        if (Collider* c = e->GetComponent<Collider>()) want = yawOf(flat(c->bounds().center - p));
+    }
+
+    // A gap coming up on the way: run straight at something to swing over it by, and fire
+    // the rope at it a few steps before the edge.
+    bool crossing = false;
+    if (pc->isGrounded && !pc->jumping && pc->myNormal.y > 0.9f) {
+        float gap = GapAt(p, want, 18);
+        Vector2 at;
+        Collider* which = nullptr;
+        Vector3 aimPoint;
+        if (gap > 0 && CrossingHook(p, want, gap, at, which, aimPoint, false)) {
+            crossing = true;
+            want = yawOf(flat(aimPoint - p));
+            if (ready && gap <= 10 && CrossingHook(p, want, gap, at, which, aimPoint, true) && Tap(at, which, aimPoint)) {
+                run.hookFrame = run.frames;
+                Log("hook across a gap " + std::to_string(gap) + " ahead: " + which->gameObject()->name);
                 return;
             }
         }
     }
 
-    // Where to go: the titan, else the end volume.
-    Vector3 goal = p + dirOf(heading) * 30;
-    if (neck) {
-        goal = neck->transform()->position();
-    } else if (End* e = s.FindObjectOfType<End>()) {
-        if (Collider* c = e->GetComponent<Collider>()) goal = c->bounds().center;
-    }
-    float want = yawOf(flat(goal - p));
-
-    if (pc->isGrounded && !pc->jumping) {
-        // The safe heading nearest to the goal's.
-        float chosen = want;
-        bool safe = SafeAhead(p, want, 10);
-        for (int k = 1; !safe && k <= 8; ++k)
+    // On a wall a drag turns the body about the wall's normal: only steer on level ground.
+    const bool upright = pc->myNormal.y > 0.9f && t->up().y > 0.9f;
+    if (pc->isGrounded && !pc->jumping && upright) {
+        // The heading nearest to the wanted one with ground for a good way ahead.
+        float chosen = want, furthest = -1;
+        bool safe = crossing;
+        for (int k = 0; k <= 12 && !safe; ++k)
             for (int sgn : {1, -1}) {
-                float h = want + (float)(sgn * k) * 12.0f;
-                if (SafeAhead(p, h, 10)) {
+                float h = want + (float)(sgn * k) * 15.0f;
+                float gap = GapAt(p, h, 16);
+                if (gap < 0) {
                     chosen = h;
                     safe = true;
                     break;
                 }
+                if (gap > furthest) {
+                    furthest = gap;
+                    chosen = h;
+                }
+                if (k == 0) break;
             }
-        if (!safe) chosen = heading;
         Steer(pc, chosen);
     } else if (finger.state == Finger::State::Held && finger.since >= 14) {
         Release();
