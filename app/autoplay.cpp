@@ -14,6 +14,7 @@
 #include "engine/physics/physics.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
+#include "engine/ui/ad_overlays.h"
 #include "engine/ui/ui.h"
 #include "game/flow/End.h"
 #include "game/flow/GameManager.h"
@@ -27,8 +28,9 @@
 
 std::string AutoplayReport::Line() const {
     char buf[256];
-    std::snprintf(buf, sizeof buf, "level %d attempt %d %s seconds %.1f kills %d coins %d hits %d%s%s", level, attempt,
-                  won ? "won" : "failed", seconds, kills, coins, hits, why.empty() ? "" : " ", why.c_str());
+    std::snprintf(buf, sizeof buf, "level %d attempt %d %s seconds %.1f kills %d coins %d hits %d revives %d%s%s", level,
+                  attempt, won ? "won" : "failed", seconds, kills, coins, hits, revives, why.empty() ? "" : " ",
+                  why.c_str());
     return buf;
 }
 
@@ -59,6 +61,9 @@ struct Finger {
     Vector3 aimOffset;
 };
 
+// Revive offers the bot takes in one attempt; it lets later ones run out.
+constexpr int kRevives = 1;
+
 struct Run {
     Ref<GameManager> gm;
     int level = 0;
@@ -75,10 +80,12 @@ struct Run {
     int hookFrame = -1000; // when the rope last went out
     Ref<Collider> hookTarget;
     bool timedOut = false;
+    int revives = 0;
+    bool offerTaken = false;
     int killedSeen = -1;
     float hookDist = 0, hookOff = 0, hookElev = 0;
     int planUntil = 0;
-    Vector3 lastPos;
+    Vector3 lastPos, stuckFrom;
     float planHeading = 0;
     bool hookOpen = false;
 };
@@ -95,6 +102,7 @@ struct Bot {
     int lastLevel = 0;
     int attempt = 0;
     int groundMask = 0;
+    int adFrames = 0;
 
     void Tick();
     void Level(Scene& s, GameManager* gm);
@@ -283,6 +291,16 @@ void Bot::Tick() {
         Release();
         return;
     }
+    // A full-screen ad: close an interstitial with its button; sit out a rewarded video.
+    if (AdOverlays::fullScreen()) {
+        AdOverlayState st = AdOverlays::state();
+        adFrames++;
+        if (adFrames > 40 && (st.kind == AdOverlayState::Interstitial || st.secondsLeft <= 0)) {
+            if (Tap(AdOverlays::closeButtonRect().center())) Log("closing the ad");
+        }
+        return;
+    }
+    adFrames = 0;
     Level(*s, gm);
 }
 
@@ -368,12 +386,17 @@ void Bot::Level(Scene& s, GameManager* gm) {
 void Bot::Finish(Scene& s, GameManagerUI* gui) {
     run.endFrames++;
     if (!gui) return;
-    // The revive offer: watch the video when there is one.
+    // The revive offer: watch the video, once per attempt.
     if (shown(gui->ReviveUI)) {
-        if (GameObject* b = gui->ReviveUI->transform()->Find("Revive") ? gui->ReviveUI->transform()->Find("Revive")->gameObject() : nullptr)
-            if (run.endFrames > 20) PressButton(s, b);
+        Transform* b = gui->ReviveUI->transform()->Find("Revive");
+        if (b && run.revives < kRevives && !run.offerTaken && run.endFrames > 20 && PressButton(s, b->gameObject())) {
+            run.offerTaken = true;
+            run.revives++;
+            Log("revive: watching the video");
+        }
         return;
     }
+    run.offerTaken = false;
     bool won = shown(gui->WinUI), failed = shown(gui->FailUI) || shown(gui->BugUI) || shown(gui->BugSpecialUI);
     if (!won && !failed) {
         Release();
@@ -389,6 +412,7 @@ void Bot::Finish(Scene& s, GameManagerUI* gui) {
         r.kills = PlayerPrefs::GetInt("titanskilled") - run.killed0;
         r.coins = (int)std::lround(PlayerPrefs::GetFloat("coins") - run.coins0);
         r.hits = run.hits;
+        r.revives = run.revives;
         if (!won) r.why = shown(gui->FailUI) ? (run.hp <= 0 ? "hearts" : "fell") : "bug";
         if (trace) {
             char buf[96];
@@ -516,6 +540,18 @@ void Bot::Play(Scene& s, PlayerController* pc) {
         }
     } else if (End* e = s.FindObjectOfType<End>()) {
         if (Collider* c = e->GetComponent<Collider>()) want = yawOf(flat(c->bounds().center - p));
+    }
+
+    // Stuck against something (a column, a crate, a titan's foot): turn off for a moment.
+    if (run.frames % 30 == 0) {
+        if (pc->isGrounded && Vector3::Distance(flat(p), flat(run.stuckFrom)) < 1.5f && run.frames > 60 &&
+            run.frames >= run.planUntil) {
+            run.planHeading = heading + (run.frames % 60 == 0 ? 70.0f : -70.0f);
+            run.planUntil = run.frames + 45;
+            want = run.planHeading;
+            Log("stuck: turning off");
+        }
+        run.stuckFrom = p;
     }
 
     // A gap coming up on the way: run straight at something to swing over it by, and fire

@@ -14,6 +14,7 @@ struct AutoplayReport {
     int kills = 0;
     int coins = 0;
     int hits = 0;         // titan hits taken
+    int revives = 0;      // rewarded-video revives taken (the bot takes one per attempt)
     std::string why;      // how a failed attempt ended: "fell", "hearts", "bug", "timeout"
     std::string Line() const;
 };

@@ -108,6 +108,7 @@ public:
             }
         }
         for (const TitanSpot& t : titans) titan(t, z);
+        fence(-halfWidth, halfWidth, z, z + len);
         // Hook points in the open: lamp columns the rope can swing from.
         for (float pz = z + 20; pz < z + len - 10; pz += 40) {
             column({-halfWidth * 0.55f, 0, pz}, 16);
@@ -267,7 +268,27 @@ private:
             }
         }
     }
-    void column(Vector3 base, float height) { C_.Pillar("Column" + id(), base, 0.9f, height, p_.stone); }
+    // A hook column is not ground: the character swung onto it drops at its foot instead of
+    // running up it and leaving the top at an odd angle.
+    // An unseen fence round a plaza that only titans heed: their probes meet it and turn them
+    // back, so that they stay over solid ground. A trigger on the "Wrap" layer: the character
+    // runs through it, and neither its ground rays nor the rope see that layer.
+    void fence(float x0, float x1, float z0, float z1) {
+        auto wall = [&](Vector3 at, Vector3 size) {
+            json o = trigger("TitanFence", at, size);
+            o["layer"] = "Wrap";
+            extra_.push_back(o);
+        };
+        const float h = 60, t = 2;
+        wall({x0, h / 2, (z0 + z1) / 2}, {t, h, z1 - z0});
+        wall({x1, h / 2, (z0 + z1) / 2}, {t, h, z1 - z0});
+        wall({(x0 + x1) / 2, h / 2, z0}, {x1 - x0, h, t});
+        wall({(x0 + x1) / 2, h / 2, z1}, {x1 - x0, h, t});
+    }
+    void column(Vector3 base, float height) {
+        C_.Pillar("Column" + id(), base, 0.9f, height, p_.stone);
+        C_.kids.back()["layer"] = "Default";
+    }
     json trigger(const std::string& name, Vector3 at, Vector3 size) {
         json o = Obj(name);
         o["transform"] = {{"position", V(at.x, at.y, at.z)}};
