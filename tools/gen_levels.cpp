@@ -71,6 +71,9 @@ struct TitanSpot {
     const char* kind = "male";
 };
 
+// The district's ground reaches this far either side of the course; only chasms cut it.
+constexpr float kW = 75;
+
 class LevelBuilder {
 public:
     LevelBuilder(const std::string& name, const Palette& p) : name_(name), p_(p) {}
@@ -79,10 +82,10 @@ public:
 
     // The start: a street of `len` with the out-of-bounds wall just behind the character.
     void Start(float len) {
-        groundSlab("StartGround", -14, 14, -30, len);
+        groundSlab("StartGround", -kW, kW, -30, len);
         streetStripe(-30, len);
         sideBuildings(-20, len, 14);
-        json bug = trigger("OutOfBounds", {0, 5, -26}, {60, 40, 4});
+        json bug = trigger("OutOfBounds", {0, 5, -26}, {kW * 2, 40, 4});
         bug["components"].push_back(Comp("BugZone"));
         extra_.push_back(bug);
         z = len;
@@ -90,7 +93,7 @@ public:
 
     // A street: narrower ground with buildings along both sides to run up and hook.
     void Street(float len, float halfWidth = 12) {
-        groundSlab("Street", -halfWidth, halfWidth, z, z + len);
+        groundSlab("Street", -kW, kW, z, z + len);
         streetStripe(z, z + len);
         sideBuildings(z, z + len, halfWidth + 2);
         z += len;
@@ -99,7 +102,7 @@ public:
     // A plaza: wide open ground for titans, ringed at its sides by tall buildings that turn
     // the titans back in.
     void Plaza(float len, float halfWidth, const std::vector<TitanSpot>& titans) {
-        groundSlab("Plaza", -halfWidth, halfWidth, z, z + len);
+        groundSlab("Plaza", -kW, kW, z, z + len);
         streetStripe(z, z + len);
         for (float bz = z + 8; bz < z + len - 6; bz += 26) {
             for (int side = -1; side <= 1; side += 2) {
@@ -120,28 +123,28 @@ public:
     // A chasm across the course over a kill zone. Columns on the far side, either side of the
     // running line, are what the rope carries the character over by.
     void Chasm(float gap, float halfWidth, bool bridge = false) {
+        (void)halfWidth;
         const float z0 = z, z1 = z + gap;
-        json kill = trigger("Chasm", {0, -12, (z0 + z1) / 2}, {halfWidth * 2 + 40, 4, gap});
+        json kill = trigger("Chasm", {0, -12, (z0 + z1) / 2}, {kW * 2 + 40, 4, gap});
         kill["components"].push_back(Comp("Killzone"));
         extra_.push_back(kill);
         // Water far down, a dark band to read the gap by.
-        C_.Block("Water" + id(), {0, -16, (z0 + z1) / 2}, {halfWidth * 2 + 40, 1, gap + 2}, p_.water);
+        C_.Block("Water" + id(), {0, -16, (z0 + z1) / 2}, {kW * 2 + 40, 1, gap + 2}, p_.water);
         C_.kids.back()["layer"] = "Default";
         // Lips of the edges.
-        C_.Block("Edge" + id(), {0, -0.2f, z0 - 0.5f}, {halfWidth * 2, 0.6f, 1}, p_.stone);
-        C_.Block("Edge" + id(), {0, -0.2f, z1 + 0.5f}, {halfWidth * 2, 0.6f, 1}, p_.stone);
+        C_.Block("Edge" + id(), {0, -0.2f, z0 - 0.5f}, {kW * 2, 0.6f, 1}, p_.stone);
+        C_.Block("Edge" + id(), {0, -0.2f, z1 + 0.5f}, {kW * 2, 0.6f, 1}, p_.stone);
         if (bridge) C_.Block("Bridge" + id(), {0, -0.4f, (z0 + z1) / 2}, {4, 0.8f, gap + 2}, p_.deck);
         z = z1;
-        // The far side's columns stand on the next section's ground.
-        column({-5, 0, z1 + 7}, 12);
-        column({5, 0, z1 + 7}, 12);
+        // A colonnade on the far side, on the next section's ground.
+        for (float x = -kW + 11; x <= kW - 10; x += 14) column({x + 4, 0, z1 + 7}, 12);
     }
 
     // A ramp up to a raised deck that ends in a drop back to the street.
     void Deck(float len, float height, float halfWidth = 8) {
         const float slope = 16 * Mathf::Deg2Rad;
         const float rampLen = height / std::tan(slope);
-        groundSlab("UnderDeck", -halfWidth - 4, halfWidth + 4, z, z + rampLen + len + 14);
+        groundSlab("UnderDeck", -kW, kW, z, z + rampLen + len + 14);
         float mid = z + rampLen / 2;
         C_.Block("Ramp" + id(), {0, height / 2 - 0.25f, mid}, {halfWidth * 2 - 2, 0.5f, rampLen / std::cos(slope) + 0.6f},
                  p_.ramp, {-16, 0, 0});
@@ -153,7 +156,7 @@ public:
     // A tall wall straight across the street: the character runs up it onto a roof deck,
     // and drops off the far end.
     void WallUp(float height, float roofLen, float halfWidth = 10) {
-        groundSlab("WallStreet", -halfWidth - 4, halfWidth + 4, z, z + 8 + roofLen + 14);
+        groundSlab("WallStreet", -kW, kW, z, z + 8 + roofLen + 14);
         C_.Block("RunWall" + id(), {0, height / 2, z + 8}, {halfWidth * 2, height, 0.6f}, p_.runWall);
         C_.Block("RoofDeck" + id(), {0, height + 0.5f, z + 8 + 0.3f + roofLen / 2}, {halfWidth * 2, 1, roofLen}, p_.deck);
         sideBuildings(z, z + 8 + roofLen + 14, halfWidth + 6);
@@ -162,7 +165,7 @@ public:
 
     // Walls along the sides of a street, upright and leaning, to run along.
     void SideWalls(float len, float halfWidth = 10) {
-        groundSlab("WallAlley", -halfWidth - 2, halfWidth + 2, z, z + len);
+        groundSlab("WallAlley", -kW, kW, z, z + len);
         streetStripe(z, z + len);
         C_.Block("SideWallR" + id(), {halfWidth, 5, z + len / 2}, {0.6f, 10, len - 6}, p_.runWall);
         C_.Block("SideWallL" + id(), {-halfWidth, 5, z + len / 2}, {0.6f, 10, len - 6}, p_.wall[4], {0, 0, 15});
@@ -182,7 +185,7 @@ public:
 
     // The end volume over the last stretch of ground, with a gate over the street.
     void EndZone(float len) {
-        groundSlab("EndGround", -14, 14, z, z + len);
+        groundSlab("EndGround", -kW, kW, z, z + len);
         C_.Block("GateL" + id(), {-9, 6, z + len / 2}, {1.4f, 12, 1.4f}, p_.stone, {}, true);
         C_.Block("GateR" + id(), {9, 6, z + len / 2}, {1.4f, 12, 1.4f}, p_.stone, {}, true);
         C_.Block("GateTop" + id(), {0, 12.5f, z + len / 2}, {20, 1.2f, 1.6f}, p_.roof[0]);
@@ -263,8 +266,6 @@ private:
                 float w = 8 + (float)(n_ % 3) * 2, h = 14 + (float)((n_ * 5) % 4) * 5;
                 float d = std::min(14.0f, z1 - bz);
                 building({(float)side * (innerX + w / 2), 0, bz + d / 2}, {w, h, d});
-                // The ground under the building, so the block stands on something.
-                groundSlab("Lot", side < 0 ? -innerX - w : innerX, side < 0 ? -innerX : innerX + w, bz, bz + d);
             }
         }
     }
