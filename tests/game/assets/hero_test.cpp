@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -181,31 +182,58 @@ TEST_F(HeroContent, LevelScenesWireThePlayerCameraAndHearts) {
     }
 }
 
-// A straight run with no input through the test level: flat start, up the ramp, over the
-// gap onto the lower deck, up the tall wall at its end and on along the roof. This is what
-// the box collider, the ray lengths and the level's layers have to agree on.
+// A straight run with no input: flat start, between the side walls and up the ramp onto the
+// deck (level 6), and up the tall wall across the street onto the roof behind it (level 5).
+// This is what the box collider, the ray lengths and the levels' layers have to agree on.
+// The surfaces are looked up in the level, so the heights follow the level files.
 TEST_F(HeroContent, StraightRunCrossesTheTestLevel) {
-    load("GAME");
-    auto* pc = scene().FindObjectOfType<PlayerController>();
-    ASSERT_NE(pc, nullptr);
-    Transform* t = pc->transform();
-    frames(60);
-    EXPECT_TRUE(pc->isGrounded) << "the ground ray reaches the floor the box stands on";
-    EXPECT_TRUE(pc->anim->GetCurrentAnimatorStateInfo(0).IsName("Running"));
-    float z0 = t->position().z;
-    frames(30);
-    EXPECT_NEAR(t->position().z - z0, pc->runSpeed * 0.5f, 0.2f);
+    struct Run {
+        int level;
+        const char* surface;  // the first object of the level whose name starts so
+        bool wall;            // run up its face (else: reach its top over a ramp)
+    };
+    for (const Run& r : {Run{6, "Deck", false}, Run{5, "RunWall", true}}) {
+        SCOPED_TRACE("level " + std::to_string(r.level));
+        PlayerPrefs::SetInt("level", r.level);
+        load("GAME");
+        auto* pc = scene().FindObjectOfType<PlayerController>();
+        ASSERT_NE(pc, nullptr);
+        Transform* t = pc->transform();
+        Collider* surface = nullptr;
+        for (GameObject* go : scene().objects())
+            if (!surface && go->name.rfind(r.surface, 0) == 0) surface = go->GetComponent<BoxCollider>();
+        ASSERT_NE(surface, nullptr) << r.surface;
+        const Bounds b = surface->bounds();
+        frames(60);
+        EXPECT_TRUE(pc->isGrounded) << "the ground ray reaches the floor the box stands on";
+        EXPECT_TRUE(pc->anim->GetCurrentAnimatorStateInfo(0).IsName("Running"));
+        float z0 = t->position().z;
+        frames(30);
+        EXPECT_NEAR(t->position().z - z0, pc->runSpeed * 0.5f, 0.2f);
 
-    bool climbed = false, onRoof = false;
-    for (int f = 0; f < 1400 && !onRoof; ++f) {
-        frames(1);
-        if (!pc->jumping && (pc->myNormal - Vector3{0, 0, -1}).magnitude() < 1e-3f) climbed = true;
-        onRoof = climbed && pc->isGrounded && t->position().y > 12.5f && pc->myNormal.y > 0.99f;
+        // The top the character ends on: the deck itself, or the roof deck behind the wall.
+        float top = b.max().y;
+        if (r.wall)
+            for (GameObject* go : scene().objects()) {
+                auto* roof = go->name.rfind("RoofDeck", 0) == 0 ? go->GetComponent<BoxCollider>() : nullptr;
+                if (roof && std::fabs(roof->bounds().min().z - b.max().z) < 1) top = roof->bounds().max().y;
+            }
+        ASSERT_GT(top, 2.0f) << "a raised surface to end on";
+        bool climbed = false, onTop = false;
+        for (int f = 0; f < 1400 && !onTop; ++f) {
+            frames(1);
+            if (!pc->jumping && (pc->myNormal - Vector3{0, 0, -1}).magnitude() < 1e-3f) climbed = true;
+            onTop = (climbed || !r.wall) && pc->isGrounded && t->position().y > top - 0.5f &&
+                    pc->myNormal.y > 0.99f && t->position().z > (r.wall ? b.max().z : b.min().z);
+        }
+        if (r.wall) {
+            EXPECT_TRUE(climbed) << "ran up the wall with the wall's normal as its up";
+            EXPECT_TRUE(onTop) << "and landed upright on the roof behind it";
+        } else {
+            EXPECT_TRUE(onTop) << "ran up the ramp and on along the deck";
+        }
+        EXPECT_NEAR(t->position().x, 0, 0.5f) << "nothing on the way pushed it sideways";
     }
-    EXPECT_TRUE(climbed) << "ran up the end wall with the wall's normal as its up";
-    EXPECT_TRUE(onRoof) << "and landed upright on the roof behind it";
-    EXPECT_GT(t->position().z, 152.5f);
-    EXPECT_NEAR(t->position().x, 0, 0.5f) << "nothing on the way pushed it sideways";
 }
 
 TEST_F(HeroContent, CityWalkerFollowsTheJoystick) {

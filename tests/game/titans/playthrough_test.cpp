@@ -1,7 +1,7 @@
-// A scripted play of the third level (three titans) in the real GAME scene: the hero is
-// brought within range of each titan in turn, a quick tap on its neck hooks it, the rope
-// reels the hero in and the touch kills the titan. Each kill pays its loot and counts, the
-// bar fills, and the last one wins the level once.
+// A scripted play of the fifth level (the first with three titans, some swapped for females)
+// in the real GAME scene: the hero is brought within range of each titan in turn, a quick
+// tap on its neck hooks it, the rope reels the hero in and the touch kills the titan. Each
+// kill pays its loot and counts, the bar fills, and the last one wins the level once.
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "game/flow/GameManager.h"
@@ -23,10 +23,10 @@ void tap(const Vector3& screen, std::function<void(int)> frames) {
     frames(1);
 }
 
-TEST_F(LevelPlay, ThreeTitansHookedAndKilledWinTheLevelOnce) {
+TEST_F(LevelPlay, EveryTitanHookedAndKilledWinsTheLevelOnce) {
     Screen::width = 720;
     Screen::height = 1280;
-    PlayerPrefs::SetInt("level", 3);
+    PlayerPrefs::SetInt("level", 5);
     // Hearts enough to shrug off the punches of titans the script walks the hero up to.
     PlayerPrefs::SetInt("hp", 30);
     ASSERT_TRUE(SceneManager::LoadSceneNow("GAME"));
@@ -36,18 +36,23 @@ TEST_F(LevelPlay, ThreeTitansHookedAndKilledWinTheLevelOnce) {
     PlayerController* pc = scene().FindObjectOfType<PlayerController>();
     ProgressionBar* bar = scene().FindObjectOfType<ProgressionBar>();
     ASSERT_TRUE(gm && pc && bar);
-    ASSERT_EQ(scene().FindObjectsOfType<TitanManager>().size(), 3u);
+    // The level's own count: the kills below must empty it, and the last one alone wins.
+    const int count = (int)scene().FindObjectsOfType<TitanManager>().size();
+    ASSERT_GE(count, 2) << "a level with one titan cannot show that only the last kill wins";
     tap({360, 300, 0}, step);  // the first tap starts the run
     frames(10);
 
     float lastFill = bar->img ? bar->img->fillAmount : 0;
     Ref<ProgressionBar> barRef = bar;
     Ref<GameManager> gmRef = gm;
-    for (int k = 0; k < 3; ++k) {
+    bool killedMale = false, killedFemale = false;
+    for (int k = 0; k < count; ++k) {
         ASSERT_TRUE(gmRef && barRef);
         auto alive = scene().FindObjectsOfType<TitanManager>();
-        ASSERT_EQ(alive.size(), (size_t)(3 - k));
+        ASSERT_EQ(alive.size(), (size_t)(count - k));
         TitanManager* tm = alive[0];
+        ASSERT_FALSE(tm->angry) << "no angry titans this early";
+        (tm->female ? killedFemale : killedMale) = true;
         Ref<TitanManager> live = tm;
         TitanNeck* neck = tm->GetComponentInChildren<TitanNeck>();
         ASSERT_NE(neck, nullptr);
@@ -86,12 +91,12 @@ TEST_F(LevelPlay, ThreeTitansHookedAndKilledWinTheLevelOnce) {
         EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("coins", 0), coins + (float)loot) << "titan " << k;
         EXPECT_EQ(PlayerPrefs::GetInt("titanskilled"), killed + 1);
         // The win takes the HUD (and its bar) down with the game screen.
-        if (k == 2 && !barRef) break;
-        EXPECT_EQ(bar->nbTitans, (float)(2 - k));
+        if (k == count - 1 && !barRef) break;
+        EXPECT_EQ(bar->nbTitans, (float)(count - 1 - k));
         float fill = bar->img ? bar->img->fillAmount : 0;
         EXPECT_GT(fill, lastFill);
         lastFill = fill;
-        if (k < 2) {
+        if (k < count - 1) {
             EXPECT_FALSE(gm->end) << "the level ended before the last titan";
         }
     }
@@ -110,8 +115,10 @@ TEST_F(LevelPlay, ThreeTitansHookedAndKilledWinTheLevelOnce) {
     EXPECT_GT(lastFill, 0.6f);
     EXPECT_FALSE(ui->FailUI && ui->FailUI->activeSelf());
     EXPECT_EQ(platforms(), 1);
-    EXPECT_EQ(PlayerPrefs::GetInt("titan1"), 1);
-    EXPECT_EQ(PlayerPrefs::GetInt("titan2"), 1);
+    // Each kind killed is unlocked for the city, and only those.
+    EXPECT_EQ(PlayerPrefs::GetInt("titan1"), killedMale ? 1 : 0);
+    EXPECT_EQ(PlayerPrefs::GetInt("titan2"), killedFemale ? 1 : 0);
+    EXPECT_EQ(PlayerPrefs::GetInt("titan3"), 0);
 }
 
 }  // namespace
