@@ -1,5 +1,6 @@
 // A level played through the real executable's console: the first tap, the run to the end
-// volume and the win screen, the fall into the pit and the fail screen, a coin payment.
+// volume and the win screen, the fall into the chasm and the fail screen, a coin payment.
+// The runs play level 6, the one level won by reaching its end volume rather than by kills.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -71,7 +72,8 @@ struct Script {
 
 TEST(LevelPlaythrough, RunToTheEndWinsAndNextPlaysTheFollowingLevel) {
     Script s;
-    s << "load GAME"
+    s << "prefs set int level 6"
+      << "load GAME"
       << "step 5"
       << "?press Next"
       << "?exists MenuUI"
@@ -79,7 +81,13 @@ TEST(LevelPlaythrough, RunToTheEndWinsAndNextPlaysTheFollowingLevel) {
     s << "tap 360 640"
       << "step 2"
       << "?get GameManager.play";
-    s << "step 1800"
+    // Off the end of the deck, just short of the chasm: a quick tap on the nearer column of
+    // the colonnade beyond it, left of the running line, and the rope carries the hero over.
+    s << "step 808"
+      << "tap 260 760"
+      << "step 2"
+      << "?get Grapple_Base.IsHooked";
+    s << "step 1500"
       << "?get GameManager.end"
       << "?exists WinUI"
       << "?exists FailUI"
@@ -96,45 +104,42 @@ TEST(LevelPlaythrough, RunToTheEndWinsAndNextPlaysTheFollowingLevel) {
       << "?exists WinUI"
       << "quit";
     std::vector<std::string> a = s.run("win");
-    ASSERT_EQ(a.size(), 15u);
+    ASSERT_EQ(a.size(), 16u);
     EXPECT_EQ(a[0], "error: Next is hidden");
-    EXPECT_EQ(a[1], "true");  // level 1 opens on the start overlay
+    EXPECT_EQ(a[1], "false");  // past the first three levels, no start overlay
     EXPECT_EQ(a[2], "false");
     EXPECT_EQ(a[3], "true");
-    EXPECT_EQ(a[4], "true");
+    EXPECT_EQ(a[4], "true") << "the tap before the chasm hooks a column";
     EXPECT_EQ(a[5], "true");
-    EXPECT_EQ(a[6], "false");
-    EXPECT_EQ(a[7], "LEVEL 1 COMPLETE");
-    EXPECT_EQ(a[8], "LEVEL 2");
+    EXPECT_EQ(a[6], "true");
+    EXPECT_EQ(a[7], "false");
+    EXPECT_EQ(a[8], "LEVEL 6 COMPLETE");
+    EXPECT_EQ(a[9], "LEVEL 7");
     float x, y, z;
-    ASSERT_EQ(std::sscanf(a[9].c_str(), "%f %f %f", &x, &y, &z), 3) << a[9];
+    ASSERT_EQ(std::sscanf(a[10].c_str(), "%f %f %f", &x, &y, &z), 3) << a[10];
     EXPECT_GT(y, 150) << "lifted on the end platform";
-    EXPECT_EQ(a[10], "2");
-    EXPECT_EQ(a[11], "GAME");
-    EXPECT_EQ(a[12], "2");
-    EXPECT_EQ(a[13], "false");
+    EXPECT_EQ(a[11], "7");
+    EXPECT_EQ(a[12], "GAME");
+    EXPECT_EQ(a[13], "7");
     EXPECT_EQ(a[14], "false");
+    EXPECT_EQ(a[15], "false");
 }
 
-TEST(LevelPlaythrough, FallingIntoThePitShowsTheFailScreen) {
+TEST(LevelPlaythrough, FallingIntoTheChasmShowsTheFailScreen) {
     Script s;
-    s << "load GAME"
+    s << "prefs set int level 6"
+      << "load GAME"
       << "step 5"
-      << "tap 360 640"
-      << "step 60";
-    // Steer hard right, off the side of the start.
-    s << "down 360 640"
-      << "step 2"
-      << "move 420 640"
-      << "step 2"
-      << "move 480 640"
-      << "step 30"
-      << "up"
-      << "step 180";
+      << "tap 360 640";
+    // No hook: the run goes straight off the edge into the chasm.
+    s << "step 700"
+      << "?get GameManager.end"
+      << "step 500";
     s << "?get GameManager.end"
       << "?exists FailUI"
       << "?exists WinUI"
       << "?text FailTxt"
+      << "?pos Player"
       << "press Restart"
       << "step 2"
       << "?prefs int level"
@@ -143,14 +148,18 @@ TEST(LevelPlaythrough, FallingIntoThePitShowsTheFailScreen) {
       << "?get GameManager.end"
       << "quit";
     std::vector<std::string> a = s.run("fail");
-    ASSERT_EQ(a.size(), 7u);
-    EXPECT_EQ(a[0], "true");
+    ASSERT_EQ(a.size(), 9u);
+    EXPECT_EQ(a[0], "false") << "still running on the near side";
     EXPECT_EQ(a[1], "true");
-    EXPECT_EQ(a[2], "false");
-    EXPECT_EQ(a[3], "YOU FELL!");
-    EXPECT_EQ(a[4], "none");  // a restart keeps the level
-    EXPECT_EQ(a[5], "GAME");
-    EXPECT_EQ(a[6], "false");
+    EXPECT_EQ(a[2], "true");
+    EXPECT_EQ(a[3], "false");
+    EXPECT_EQ(a[4], "YOU FELL!");
+    float x, y, z;
+    ASSERT_EQ(std::sscanf(a[5].c_str(), "%f %f %f", &x, &y, &z), 3) << a[5];
+    EXPECT_LT(y, -5) << "down in the chasm, not stopped on the way";
+    EXPECT_EQ(a[6], "6");  // a restart keeps the level
+    EXPECT_EQ(a[7], "GAME");
+    EXPECT_EQ(a[8], "false");
 }
 
 TEST(LevelPlaythrough, PaymentCreditsAtOnceAndTheCounterSettlesOnTheBalance) {
