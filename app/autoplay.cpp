@@ -77,22 +77,19 @@ struct Run {
     bool reported = false;
     int endFrames = 0;     // frames since the level ended
     int lastTapFrame = -1000;
-    int hookFrame = -1000; // when the rope last went out
-    Ref<Collider> hookTarget;
+    int hookFrame = -1000;  // when the rope last went out
     bool timedOut = false;
     int revives = 0;
-    bool offerTaken = false;
-    int killedSeen = -1;
-    float hookDist = 0, hookOff = 0, hookElev = 0;
-    int planUntil = 0;
-    Vector3 lastPos, stuckFrom;
+    bool offerTaken = false;  // the revive on screen has been pressed
+    int killedSeen = -1;      // the kill counter as last seen (for the trace)
+    int planUntil = 0;        // a heading kept until this frame (backing off, getting unstuck)
     float planHeading = 0;
-    bool hookOpen = false;
+    Vector3 lastPos, stuckFrom;
 };
 
 struct Bot {
     bool enabled = false;
-    bool hooked = false;
+    bool hooked = false;  // the frame hook is installed
     bool trace = false;
     float timeLimit = 240;
     std::vector<AutoplayReport> reports;
@@ -117,7 +114,6 @@ struct Bot {
     bool PressButton(Scene& s, GameObject* go);
 
     bool Ground(const Vector3& at, float fromY, float& y) const;
-    bool SafeAhead(const Vector3& p, float heading, float dist) const;
     float GapAt(const Vector3& p, float heading, float dist) const;
     bool CrossingHook(const Vector3& p, float want, float gap, Vector2& at, Collider*& which, Vector3& aimPoint,
                       bool sight) const;
@@ -198,15 +194,12 @@ bool Bot::PressButton(Scene& s, GameObject* go) {
 
 bool Bot::Ground(const Vector3& at, float fromY, float& y) const {
     RaycastHit hit;
-    if (!Physics::Raycast({at.x, fromY + 8, at.z}, Vector3::down(), hit, 40, LayerMask(groundMask),
+    if (!Physics::Raycast({at.x, fromY + 8, at.z}, Vector3::down(), hit, fromY + 38, LayerMask(groundMask),
                           QueryTriggerInteraction::Ignore))
         return false;
     y = hit.point.y;
     return true;
 }
-
-// Ground all the way along a straight run (a drop onto lower ground is fine).
-bool Bot::SafeAhead(const Vector3& p, float heading, float dist) const { return GapAt(p, heading, dist) < 0; }
 
 // How far ahead the ground stops, or -1 when it goes on for `dist`.
 float Bot::GapAt(const Vector3& p, float heading, float dist) const {
@@ -325,10 +318,6 @@ void Bot::Level(Scene& s, GameManager* gm) {
     run.frames++;
     if (int k = PlayerPrefs::GetInt("titanskilled"); k != run.killedSeen) {
         if (run.frames > 1) Log("kill " + std::to_string(run.frames - run.hookFrame) + " frames after the hook");
-        if (run.frames > 1 && run.hookOpen) {
-            std::fprintf(stderr, "HOOKSTAT kill %.0f %.0f %.0f\n", run.hookDist, run.hookOff, run.hookElev);
-            run.hookOpen = false;
-        }
         run.killedSeen = k;
     }
     GameManagerUI* gui = gm->GUI.get();
@@ -342,8 +331,6 @@ void Bot::Level(Scene& s, GameManager* gm) {
                           at.x, at.y, at.z, run.frames - run.hookFrame,
                           pc && pc->grapple && pc->grapple->IsHooked ? " (on the rope)" : "");
             Log(buf);
-            if (run.hookOpen) std::fprintf(stderr, "HOOKSTAT hit %.0f %.0f %.0f\n", run.hookDist, run.hookOff, run.hookElev);
-            run.hookOpen = false;
         }
         run.hp = hp->HPnow;
     }
@@ -452,14 +439,11 @@ void Bot::Play(Scene& s, PlayerController* pc) {
     }
 
     // The live titans as a player reads them: where the neck is, which way each one looks.
-    // A titan swings at what stands in front of it within its reach, so a rope shot from in
-    // there, in front of it, ends in a punch.
     struct Seen {
         TitanManager* tm;
         Collider* neck;
         Vector3 body;
-        float dist, flatDist, off;
-        bool threat;
+        float dist, flatDist, off;  // from the body, from the neck on the ground, degrees off its gaze
     };
     std::vector<Seen> seen;
     for (TitanManager* tm : s.FindObjectsOfType<TitanManager>()) {
@@ -468,11 +452,10 @@ void Bot::Play(Scene& s, PlayerController* pc) {
         Collider* c = n ? n->GetComponent<SphereCollider>() : nullptr;
         if (!c) continue;
         Transform* body = tm->anim->transform();
-        Seen v{tm, c, body->position(), 0, 0, 0, false};
+        Seen v{tm, c, body->position(), 0, 0, 0};
         v.dist = Vector3::Distance(p, v.body);
         v.flatDist = Vector3::Distance(flat(c->bounds().center), flat(p));
         v.off = Vector3::Angle(-body->up(), p - v.body);
-        v.threat = v.off < 95 && v.dist < tm->attackRange.y + 6;
         seen.push_back(v);
     }
     std::sort(seen.begin(), seen.end(), [](const Seen& x, const Seen& y) { return x.flatDist < y.flatDist; });
@@ -497,7 +480,7 @@ void Bot::Play(Scene& s, PlayerController* pc) {
     auto clean = [&](const Seen& v) {
         float elev = std::atan2(v.neck->bounds().center.y - p.y, v.flatDist) * Mathf::Rad2Deg;
         const float wait = (float)(run.frames - run.hookFrame) / 60.0f;
-        const float cone = wait > 10 ? 125 : 85;
+        const float cone = wait > 6 ? 125 : 85;  // waited long for a clean shot: take a riskier one
         return (v.off < cone && v.dist >= v.tm->attackRange.y + 5) || elev < -3;
     };
     if (ready)
@@ -513,10 +496,6 @@ void Bot::Play(Scene& s, PlayerController* pc) {
                 std::snprintf(buf, sizeof buf, "hook neck at %.0f (body %.0f, %.0f deg off its facing)", v.flatDist,
                               v.dist, v.off);
                 Log(buf);
-                run.hookDist = v.dist;
-                run.hookOff = v.off;
-                run.hookElev = std::atan2(v.neck->bounds().center.y - p.y, v.flatDist) * Mathf::Rad2Deg;
-                run.hookOpen = true;
                 return;
             }
             break;
