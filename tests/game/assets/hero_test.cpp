@@ -223,8 +223,8 @@ TEST_F(HeroContent, StraightRunCrossesTheTestLevel) {
         for (int f = 0; f < 1400 && !onTop; ++f) {
             frames(1);
             if (!pc->jumping && (pc->myNormal - Vector3{0, 0, -1}).magnitude() < 1e-3f) climbed = true;
-            onTop = (climbed || !r.wall) && pc->isGrounded && t->position().y > top - 0.5f &&
-                    pc->myNormal.y > 0.99f && t->position().z > (r.wall ? b.max().z : b.min().z);
+            onTop = (climbed || !r.wall) && pc->isGrounded && t->position().y > top - 0.5f && pc->myNormal.y > 0.99f &&
+                    t->position().z > (r.wall ? b.max().z : b.min().z);
         }
         if (r.wall) {
             EXPECT_TRUE(climbed) << "ran up the wall with the wall's normal as its up";
