@@ -541,7 +541,8 @@ void Bot::Play(Scene& s, PlayerController* pc) {
         Vector2 at;
         Collider* which = nullptr;
         Vector3 aimPoint;
-        if (gap > 0 && CrossingHook(p, want, gap, at, which, aimPoint, false)) {
+        // Too close to the edge with no rope out: give up the crossing and turn away.
+        if (gap > 4 && run.frames >= run.planUntil && CrossingHook(p, want, gap, at, which, aimPoint, false)) {
             crossing = true;
             want = yawOf(flat(aimPoint - p));
             if (ready && gap <= 10 && CrossingHook(p, want, gap, at, which, aimPoint, true) && Tap(at, which, aimPoint)) {

@@ -72,7 +72,7 @@ struct TitanSpot {
 };
 
 // The district's ground reaches this far either side of the course; only chasms cut it.
-constexpr float kW = 75;
+constexpr float kW = 95;
 
 class LevelBuilder {
 public:
@@ -212,8 +212,11 @@ public:
     }
 
     json Build() {
+        // Ground on past the last section, so that a run carried beyond it does not drop off
+        // the world at once.
+        groundSlab("Apron", -kW, kW, z, z + 60);
         // Far below everything: the void that a character falling off the district ends in.
-        json voidZone = trigger("Void", {0, -40, (z - 30) / 2}, {400, 6, z + 200});
+        json voidZone = trigger("Void", {0, -40, (z + 30) / 2}, {kW * 2 + 200, 6, z + 260});
         voidZone["components"].push_back(Comp("Killzone"));
         extra_.push_back(voidZone);
 
