@@ -1,11 +1,14 @@
 // Console commands for the level's screens: press a UI button as a finger would, read a
-// UI text. Scripted play-throughs and the bot go through these.
+// UI text, tap where a scene object shows. Scripted play-throughs go through these.
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/console.h"
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "game/city/CoinManager.h"
 
@@ -63,8 +66,26 @@ std::string text(const std::vector<std::string>& a) {
     return out;
 }
 
+// A quick tap where an object shows on the screen (the middle of its collider, else its
+// position), as a finger tapping what it sees: `tapon NAME`.
+std::string tapOn(const std::vector<std::string>& a) {
+    if (a.size() != 1) return "error: usage: tapon NAME";
+    GameObject* go = SceneManager::GetActiveScene().Find(a[0]);
+    if (!go) return "error: no shown object " + a[0];
+    Camera* cam = Camera::main();
+    if (!cam) return "error: no camera";
+    Collider* c = go->GetComponent<Collider>();
+    Vector3 sp = cam->WorldToScreenPoint(c ? c->bounds().center : go->transform()->position());
+    if (sp.z <= 0 || sp.x < 0 || sp.y < 0 || sp.x > (float)Screen::width || sp.y > (float)Screen::height)
+        return "error: " + a[0] + " is off the screen";
+    Input::QueuePointerDown(0, sp.x, sp.y);
+    Input::QueuePointerUp(0);
+    return "ok";
+}
+
 [[maybe_unused]] const bool registered = [] {
     Console::AddCommand("press", press);
+    Console::AddCommand("tapon", tapOn);
     Console::AddCommand("text", text);
     return true;
 }();

@@ -125,7 +125,9 @@ public:
     void Chasm(float gap, float halfWidth, bool bridge = false) {
         (void)halfWidth;
         const float z0 = z, z1 = z + gap;
-        json kill = trigger("Chasm", {0, -12, (z0 + z1) / 2}, {kW * 2 + 40, 4, gap});
+        // The kill zone reaches in under the ground on both sides: a fall carried past the far
+        // edge ends here too, not under the next section.
+        json kill = trigger("Chasm", {0, -14, (z0 + z1) / 2}, {kW * 2 + 40, 16, gap + 40});
         kill["components"].push_back(Comp("Killzone"));
         extra_.push_back(kill);
         // Water far down, a dark band to read the gap by.

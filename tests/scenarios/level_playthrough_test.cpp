@@ -2,8 +2,10 @@
 // volume and the win screen, the fall into the chasm and the fail screen, a coin payment.
 // The runs play level 6, the one level won by reaching its end volume rather than by kills.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +72,28 @@ struct Script {
 };
 }  // namespace
 
+// The colonnade column of a level's first chasm nearest the running line (x = 0).
+static std::string nearestColumn(int level) {
+    char file[64];
+    std::snprintf(file, sizeof file, "%s/content/levels/%02d.json", GF_SOURCE_DIR, level);
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
+    std::string best;
+    float bestX = 1e9f;
+    for (auto& c : doc["children"]) {
+        const std::string name = c.value("name", "");
+        if (name.rfind("Column", 0) != 0) continue;
+        float x = c["transform"]["position"][0].get<float>();
+        if (std::fabs(x) < bestX) {
+            bestX = std::fabs(x);
+            best = name;
+        }
+    }
+    return best;
+}
+
 TEST(LevelPlaythrough, RunToTheEndWinsAndNextPlaysTheFollowingLevel) {
     Script s;
     s << "prefs set int level 6"
@@ -81,10 +105,10 @@ TEST(LevelPlaythrough, RunToTheEndWinsAndNextPlaysTheFollowingLevel) {
     s << "tap 360 640"
       << "step 2"
       << "?get GameManager.play";
-    // Off the end of the deck, just short of the chasm: a quick tap on the nearer column of
-    // the colonnade beyond it, left of the running line, and the rope carries the hero over.
+    // Off the end of the deck, just short of the chasm: a quick tap on the column of the
+    // colonnade beyond it nearest the running line, and the rope carries the hero over.
     s << "step 808"
-      << "tap 260 760"
+      << "tapon " + nearestColumn(6)
       << "step 2"
       << "?get Grapple_Base.IsHooked";
     s << "step 1500"
