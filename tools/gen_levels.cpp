@@ -204,9 +204,10 @@ public:
         face_ = face;
     }
 
-    // A dead titan left on the street as scenery (a level with no live titans).
-    void Corpse(float x, float zAt, float yaw) {
-        json o = Obj("FallenTitan");
+    // A titan placed switched off: the level counts no titans from it (the progress bar drops
+    // switched-off titans), so the level is won through its end volume.
+    void SleepingTitan(float x, float zAt, float yaw) {
+        json o = Obj("SleepingTitan");
         o["template"] = "prefabs/titan_male.json";
         o["active"] = false;
         o["transform"] = {{"position", V(x, 0, zAt)}, {"rotation", V(0, yaw, 0)}};
@@ -363,7 +364,7 @@ Levels AllLevels() {
         b.Chasm(9, 14);
         b.Street(40);
         b.WallUp(10, 26);
-        b.Corpse(-20, 150, 90);
+        b.SleepingTitan(-20, 150, 90);
         b.EndZone(40);
         add(b);
     }
