@@ -1,43 +1,13 @@
 // The real level files' kill options: a level template's settings reach the level manager
 // as the template is built, early enough that every titan neck already reads them.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <string>
-
-#include "engine/assets/loader.h"
-#include "engine/core/engine.h"
-#include "engine/core/random.h"
-#include "engine/prefs/prefs.h"
 #include "game/flow/GameManager.h"
-#include "game/services/Brevlo.h"
 #include "game/titans/TitanNeck.h"
+#include "game/titans/titan_rig.h"
 
 namespace {
 
-class LevelFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/gf-levelsettings-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        Engine::Reset();
-        Brevlo::Reset();
-        ASSERT_TRUE(PlayerPrefs::Open(dir_));
-        saved_ = Application::contentPath;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        InstallSceneFileLoader();
-        Random::InitState(7);
-    }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        PlayerPrefs::Close();
-        Brevlo::Reset();
-        Application::contentPath = saved_;
-        std::filesystem::remove_all(dir_);
-    }
-    std::string dir_, saved_;
-};
+// The real content, headless (the titans' world, with the level scene loaded).
+using LevelFiles = TitanWorld;
 
 TEST_F(LevelFiles, LevelSettingsReachTheManagerBeforeTheTitansWake) {
     struct Case {
@@ -54,8 +24,8 @@ TEST_F(LevelFiles, LevelSettingsReachTheManagerBeforeTheTitansWake) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         PlayerPrefs::SetInt("level", c.level);
         ASSERT_TRUE(SceneManager::LoadSceneNow("GAME"));
-        Scene& s = SceneManager::GetActiveScene();
-        for (int i = 0; i < 3; ++i) Engine::Frame(1.0f / 60.0f);
+        Scene& s = scene();
+        frames(3);
         GameManager* gm = s.FindObjectOfType<GameManager>();
         ASSERT_NE(gm, nullptr);
         EXPECT_EQ(gm->sliceable, c.sliceable);
