@@ -444,6 +444,7 @@ void Bot::Play(Scene& s, PlayerController* pc) {
         Collider* neck;
         Vector3 body;
         float dist, flatDist, off;  // from the body, from the neck on the ground, degrees off its gaze
+        bool punching;               // in the middle of a punch, as its animation shows
     };
     std::vector<Seen> seen;
     for (TitanManager* tm : s.FindObjectsOfType<TitanManager>()) {
@@ -452,7 +453,8 @@ void Bot::Play(Scene& s, PlayerController* pc) {
         Collider* c = n ? n->GetComponent<SphereCollider>() : nullptr;
         if (!c) continue;
         Transform* body = tm->anim->transform();
-        Seen v{tm, c, body->position(), 0, 0, 0};
+        Seen v{tm, c, body->position(), 0, 0, 0, false};
+        v.punching = tm->anim->currentClipName(0).rfind("Punch", 0) == 0;
         v.dist = Vector3::Distance(p, v.body);
         v.flatDist = Vector3::Distance(flat(c->bounds().center), flat(p));
         v.off = Vector3::Angle(-body->up(), p - v.body);
@@ -478,6 +480,7 @@ void Bot::Play(Scene& s, PlayerController* pc) {
     // from above; from its side or back the swinging arms are in the way, and close in front
     // of it the punch lands first.
     auto clean = [&](const Seen& v) {
+        if (v.punching) return false;  // the rope would bring us into the swing
         float elev = std::atan2(v.neck->bounds().center.y - p.y, v.flatDist) * Mathf::Rad2Deg;
         const float wait = (float)(run.frames - run.hookFrame) / 60.0f;
         const float cone = wait > 6 ? 125 : 85;  // waited long for a clean shot: take a riskier one
