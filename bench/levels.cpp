@@ -5,6 +5,8 @@
 // it should be within a few megabytes of it. Also the level alternating with the city, the
 // hard level, and the level drawn by the renderer into a small offscreen window.
 // GF_LEVELS_TRACE=1 prints the figures every ten loads.
+// Last, the frame time of the heaviest level templates while the character runs on and the
+// titans walk: the game's own work per frame (headless), and with the renderer drawing it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -211,5 +213,54 @@ void RenderedLevelLoads(benchmark::State& state) {
         state, "GAME rendered", [](int) { return std::string("GAME"); }, true);
 }
 BENCHMARK(RenderedLevelLoads)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One frame a benchmark iteration on level `state.range(0)`, started with a tap; the level is
+// loaded again (untimed) every 10 s of play, before the run has carried the character off it.
+void levelFrames(benchmark::State& state, bool render) {
+    Session session;
+    static Gpu* gpu = nullptr;
+    if (render) {
+        if (!gpu) gpu = new Gpu;
+        if (!gpu->ok) {
+            state.SkipWithError(gpu->error.c_str());
+            return;
+        }
+        g_gpu = gpu;
+        Renderer::SetCurrent(&gpu->renderer);
+        InstallPhysicsGroundProbe();
+        Application::headless = false;
+        Screen::width = gpu->window.drawableWidth();
+        Screen::height = gpu->window.drawableHeight();
+    }
+    const int level = (int)state.range(0);
+    int played = 600;
+    size_t objects = 0;
+    for (auto _ : state) {
+        if (played == 600) {
+            state.PauseTiming();
+            playOnce("GAME", level);
+            objects = SceneManager::GetActiveScene().objects().size();
+            played = 0;
+            state.ResumeTiming();
+        }
+        frames(1);
+        ++played;
+    }
+    state.counters["objects"] = (double)objects;
+    if (render) {
+        state.counters["triangles"] = gpu->renderer.stats().triangles;
+        state.counters["drawCalls"] = gpu->renderer.stats().drawCalls;
+        BlobShadow::SetGroundProbe(nullptr);
+        Renderer::SetCurrent(nullptr);
+        g_gpu = nullptr;
+        Application::headless = true;
+    }
+}
+
+void LevelFrame(benchmark::State& state) { levelFrames(state, false); }
+BENCHMARK(LevelFrame)->Arg(13)->Arg(20)->Arg(22)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void LevelFrameRendered(benchmark::State& state) { levelFrames(state, true); }
+BENCHMARK(LevelFrameRendered)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
