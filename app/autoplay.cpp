@@ -50,6 +50,15 @@ Vector3 flat(Vector3 v) {
 
 bool shown(const Ref<GameObject>& go) { return go && go->activeInHierarchy(); }
 
+// The way the character is being turned to (the body eases after it): read from the aimed
+// rotation's forward axis, since its Euler yaw alone flips by 180 degrees when the aimed
+// rotation also holds a half turn of pitch and roll (as after a kill or a wall).
+float aimedYaw(PlayerController* pc) {
+    Vector3 f = flat(Quaternion::Euler(pc->euler1) * Vector3::forward());
+    if (f.magnitude() < 0.2f) f = flat(pc->transform()->forward());
+    return yawOf(f);
+}
+
 // The finger: up, held (steering), or in the middle of a quick tap.
 struct Finger {
     enum class State { Up, Held, TapDown } state = State::Up;
@@ -100,6 +109,7 @@ struct Bot {
     int attempt = 0;
     int groundMask = 0;
     int adFrames = 0;
+    float turnSide = 0;  // the side of a big turn under way
 
     void Tick();
     void Level(Scene& s, GameManager* gm);
@@ -156,7 +166,11 @@ bool Bot::Tap(Vector2 at, Collider* aim, Vector3 aimPoint) {
 void Bot::Steer(PlayerController* pc, float heading) {
     if (finger.state == Finger::State::TapDown) return;
     const float w = (float)Screen::width, h = (float)Screen::height;
-    float err = wrap180(heading - pc->euler1.y);
+    float err = wrap180(heading - aimedYaw(pc));
+    // A way nearly behind: keep turning to the side already chosen. (A drag lands a frame
+    // later, so near 180 degrees the error's sign would flip every frame and the turns cancel.)
+    if (std::fabs(err) > 135 && turnSide != 0) err = turnSide * std::fabs(err);
+    turnSide = std::fabs(err) > 20 ? (err > 0 ? 1.0f : -1.0f) : 0.0f;
     if (finger.state == Finger::State::Up) {
         if (std::fabs(err) < 2 || finger.since < 1) return;
         finger.at = {w * 0.5f, h * 0.3f};
@@ -429,12 +443,13 @@ void Bot::Play(Scene& s, PlayerController* pc) {
     const Vector3 p = t->position();
     const bool hooked = g && (g->IsHooked || g->IsHookedToRigid);
     const bool ready = g && g->CooldownTimer >= g->GrapplingCooldown && !hooked;
-    const float heading = pc->euler1.y;
+    const float heading = aimedYaw(pc);
     if (p.y > -2) run.lastPos = p;
     if (trace && run.frames % 30 == 0) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "at %.1f %.1f %.1f heading %.0f grounded %d wall %d", p.x, p.y, p.z, heading,
-                      (int)pc->isGrounded, (int)pc->jumping);
+        std::snprintf(buf, sizeof buf, "at %.1f %.1f %.1f heading %.0f grounded %d wall %d up %.2f hooked %d finger %d",
+                      p.x, p.y, p.z, heading, (int)pc->isGrounded, (int)pc->jumping, t->up().y, (int)hooked,
+                      (int)finger.state);
         Log(buf);
     }
 
@@ -548,6 +563,7 @@ void Bot::Play(Scene& s, PlayerController* pc) {
         if (gap > 4 && run.frames >= run.planUntil && CrossingHook(p, want, gap, at, which, aimPoint, false)) {
             crossing = true;
             want = yawOf(flat(aimPoint - p));
+            if (trace && run.frames % 30 == 0) Log("crossing a gap " + std::to_string(gap) + " ahead by " + which->gameObject()->name);
             if (ready && gap <= 10 && CrossingHook(p, want, gap, at, which, aimPoint, true) && Tap(at, which, aimPoint)) {
                 run.hookFrame = run.frames;
                 Log("hook across a gap " + std::to_string(gap) + " ahead: " + which->gameObject()->name);
@@ -556,8 +572,9 @@ void Bot::Play(Scene& s, PlayerController* pc) {
         }
     }
 
-    // On a wall a drag turns the body about the wall's normal: only steer on level ground.
-    const bool upright = pc->myNormal.y > 0.9f && t->up().y > 0.9f;
+    // On a wall a drag turns the body about the wall's normal: only steer on level ground. (A
+    // body that came down from a wall may stay a little tilted while it runs on: that is fine.)
+    const bool upright = pc->myNormal.y > 0.9f && t->up().y > 0.5f;
     if (pc->isGrounded && !pc->jumping && upright) {
         // The heading nearest to the wanted one with ground for a good way ahead.
         float chosen = want, furthest = -1;
@@ -577,6 +594,9 @@ void Bot::Play(Scene& s, PlayerController* pc) {
                 }
                 if (k == 0) break;
             }
+        if (trace && run.frames % 30 == 0)
+            Log("want " + std::to_string((int)want) + " chosen " + std::to_string((int)chosen) +
+                (crossing ? " (crossing)" : "") + (safe ? "" : " (no safe way)"));
         Steer(pc, chosen);
     } else if (finger.state == Finger::State::Held && finger.since >= 14) {
         Release();
