@@ -217,7 +217,7 @@ public:
     json Build() {
         // Ground on past the last section, so that a run carried beyond it does not drop off
         // the world at once.
-        groundSlab("Apron", -kW, kW, z, z + 60);
+        groundSlab("Apron", -kW, kW, z, z + 120);
         // Far below everything: the void that a character falling off the district ends in.
         json voidZone = trigger("Void", {0, -40, (z + 30) / 2}, {kW * 2 + 200, 6, z + 260});
         voidZone["components"].push_back(Comp("Killzone"));
