@@ -133,9 +133,9 @@ public:
         // Water far down, a dark band to read the gap by.
         C_.Block("Water" + id(), {0, -16, (z0 + z1) / 2}, {kW * 2 + 40, 1, gap + 2}, p_.water);
         C_.kids.back()["layer"] = "Default";
-        // Lips of the edges.
-        C_.Block("Edge" + id(), {0, -0.2f, z0 - 0.5f}, {kW * 2, 0.6f, 1}, p_.stone);
-        C_.Block("Edge" + id(), {0, -0.2f, z1 + 0.5f}, {kW * 2, 0.6f, 1}, p_.stone);
+        // Lips of the edges, in a dark colour that reads from afar.
+        C_.Block("Edge" + id(), {0, -0.2f, z0 - 0.5f}, {kW * 2, 0.6f, 1}, p_.roof[0]);
+        C_.Block("Edge" + id(), {0, -0.2f, z1 + 0.5f}, {kW * 2, 0.6f, 1}, p_.roof[0]);
         if (bridge) C_.Block("Bridge" + id(), {0, -0.4f, (z0 + z1) / 2}, {4, 0.8f, gap + 2}, p_.deck);
         z = z1;
         // A colonnade on the far side, on the next section's ground.
