@@ -100,7 +100,9 @@ struct Bot {
     bool enabled = false;
     bool hooked = false;  // the frame hook is installed
     bool trace = false;
-    float timeLimit = 240;
+    // Game seconds after which an attempt that has not ended counts as failed; the level is
+    // then reloaded with the development key R (a finger has no way to restart mid-level).
+    static constexpr float kTimeLimit = 240;
     std::vector<AutoplayReport> reports;
     std::function<void(const AutoplayReport&)> onReport;
     Run run;
@@ -115,6 +117,7 @@ struct Bot {
     void Level(Scene& s, GameManager* gm);
     void Play(Scene& s, PlayerController* pc);
     void Finish(Scene& s, GameManagerUI* gui);
+    void Report(bool won, const std::string& why);
 
     // Finger actions, one event per frame at most (events queued now land next frame).
     void Release();
@@ -270,6 +273,21 @@ bool Bot::Visible(const Vector3& point, Collider* want, Vector2& screen) const {
     return true;
 }
 
+void Bot::Report(bool won, const std::string& why) {
+    AutoplayReport r;
+    r.level = run.level;
+    r.attempt = attempt;
+    r.won = won;
+    r.seconds = Time::time - run.startTime;
+    r.kills = PlayerPrefs::GetInt("titanskilled") - run.killed0;
+    r.coins = (int)std::lround(PlayerPrefs::GetFloat("coins") - run.coins0);
+    r.hits = run.hits;
+    r.revives = run.revives;
+    r.why = why;
+    reports.push_back(r);
+    if (onReport) onReport(r);
+}
+
 void Bot::Tick() {
     finger.since++;
     if (finger.state == Finger::State::TapDown && finger.since >= 1) {
@@ -364,18 +382,9 @@ void Bot::Level(Scene& s, GameManager* gm) {
         }
         return;
     }
-    if (Time::time - run.startTime > timeLimit && !run.timedOut) {
+    if (Time::time - run.startTime > kTimeLimit && !run.timedOut) {
         run.timedOut = true;
-        AutoplayReport r;
-        r.level = run.level;
-        r.attempt = attempt;
-        r.seconds = Time::time - run.startTime;
-        r.kills = PlayerPrefs::GetInt("titanskilled") - run.killed0;
-        r.coins = (int)std::lround(PlayerPrefs::GetFloat("coins") - run.coins0);
-        r.hits = run.hits;
-        r.why = "timeout";
-        reports.push_back(r);
-        if (onReport) onReport(r);
+        Report(false, "timeout");
         Release();
         Input::QueueKey(KeyCode::R, true);
         Input::QueueKey(KeyCode::R, false);
@@ -405,23 +414,12 @@ void Bot::Finish(Scene& s, GameManagerUI* gui) {
     }
     if (!run.reported) {
         run.reported = true;
-        AutoplayReport r;
-        r.level = run.level;
-        r.attempt = attempt;
-        r.won = won;
-        r.seconds = Time::time - run.startTime;
-        r.kills = PlayerPrefs::GetInt("titanskilled") - run.killed0;
-        r.coins = (int)std::lround(PlayerPrefs::GetFloat("coins") - run.coins0);
-        r.hits = run.hits;
-        r.revives = run.revives;
-        if (!won) r.why = shown(gui->FailUI) ? (run.hp <= 0 ? "hearts" : "fell") : "bug";
         if (trace) {
             char buf[96];
             std::snprintf(buf, sizeof buf, "ended at %.0f %.0f %.0f", run.lastPos.x, run.lastPos.y, run.lastPos.z);
             Log(buf);
         }
-        reports.push_back(r);
-        if (onReport) onReport(r);
+        Report(won, won ? "" : shown(gui->FailUI) ? (run.hp <= 0 ? "hearts" : "fell") : "bug");
         Release();
         run.endFrames = 0;
     }
@@ -429,7 +427,7 @@ void Bot::Finish(Scene& s, GameManagerUI* gui) {
     GameObject* screen = won ? gui->WinUI.get() : (shown(gui->FailUI) ? gui->FailUI.get() : shown(gui->BugUI) ? gui->BugUI.get() : gui->BugSpecialUI.get());
     for (Button* b : screen->GetComponentsInChildren<Button>()) {
         const std::string& n = b->gameObject()->name;
-        if (n == "Next" || n == "Restart" || n == "Continue" || n == "Retry") {
+        if (n == "Next" || n == "Restart") {
             PressButton(s, b->gameObject());
             return;
         }
@@ -620,7 +618,4 @@ void Autoplay::SetEnabled(bool on) {
 }
 bool Autoplay::enabled() { return bot().enabled; }
 const std::vector<AutoplayReport>& Autoplay::reports() { return bot().reports; }
-void Autoplay::ClearReports() { bot().reports.clear(); }
 void Autoplay::OnReport(std::function<void(const AutoplayReport&)> fn) { bot().onReport = std::move(fn); }
-void Autoplay::SetTimeLimit(float seconds) { bot().timeLimit = seconds; }
-void Autoplay::SetTrace(bool on) { bot().trace = on; }

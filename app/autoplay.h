@@ -24,12 +24,6 @@ public:
     static void SetEnabled(bool on);
     static bool enabled();
     static const std::vector<AutoplayReport>& reports();
-    static void ClearReports();
     // Called once per finished attempt (the headless run prints it).
     static void OnReport(std::function<void(const AutoplayReport&)> fn);
-    // Game seconds after which an attempt that has not ended counts as failed and is
-    // restarted (the bot presses nothing then: the level is reloaded as the R key does).
-    static void SetTimeLimit(float seconds);
-    // A line for each frame's decision on stderr (GIANTFALL_BOT_TRACE=1 does the same).
-    static void SetTrace(bool on);
 };

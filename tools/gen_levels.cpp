@@ -122,8 +122,7 @@ public:
 
     // A chasm across the course over a kill zone. Columns on the far side, either side of the
     // running line, are what the rope carries the character over by.
-    void Chasm(float gap, float halfWidth, bool bridge = false) {
-        (void)halfWidth;
+    void Chasm(float gap, bool bridge = false) {
         const float z0 = z, z1 = z + gap;
         // The kill zone reaches in under the ground on both sides: a fall carried past the far
         // edge ends here too, not under the next section.
@@ -345,7 +344,7 @@ Levels AllLevels() {
         LevelBuilder b("Level04", kDusk);
         b.Start(30);
         b.Plaza(100, 40, {{-10, 60, 150}});
-        b.Chasm(10, 40, true);
+        b.Chasm(10, true);
         b.Plaza(110, 40, {{14, 60, 210}});
         add(b);
     }
@@ -361,7 +360,7 @@ Levels AllLevels() {
         b.Start(30);
         b.SideWalls(50);
         b.Deck(30, 4);
-        b.Chasm(9, 14);
+        b.Chasm(9);
         b.Street(40);
         b.WallUp(10, 26);
         b.SleepingTitan(-20, 150, 90);
@@ -372,7 +371,7 @@ Levels AllLevels() {
         LevelBuilder b("Level07", kDay);
         b.Start(30);
         b.Street(40);
-        b.Chasm(12, 16);
+        b.Chasm(12);
         b.Plaza(150, 45, {{10, 55, 180}, {-18, 110, 150}});
         add(b);
     }
@@ -389,7 +388,7 @@ Levels AllLevels() {
         LevelBuilder b("Level09", kDusk);
         b.Start(30);
         b.Plaza(130, 50, {{-20, 50, 120}, {20, 100, 240}});
-        b.Chasm(10, 50, true);
+        b.Chasm(10, true);
         b.Plaza(120, 50, {{0, 70, 180}, {-22, 100, 150}});
         add(b);
     }
@@ -414,9 +413,9 @@ Levels AllLevels() {
     {  // 12: two chasms.
         LevelBuilder b("Level12", kSnow);
         b.Start(30);
-        b.Chasm(10, 14);
+        b.Chasm(10);
         b.Plaza(110, 45, {{8, 60, 180}, {-16, 90, 150}});
-        b.Chasm(12, 45);
+        b.Chasm(12);
         b.Plaza(110, 45, {{-6, 60, 190}, {18, 90, 200}});
         add(b);
     }
@@ -431,7 +430,7 @@ Levels AllLevels() {
         LevelBuilder b("Level14", kDusk);
         b.Start(30);
         b.SideWalls(40);
-        b.Chasm(11, 12);
+        b.Chasm(11);
         b.Plaza(140, 45, {{-12, 50, 170}, {14, 90, 200}, {-4, 125, 180}});
         add(b);
     }
@@ -458,10 +457,10 @@ Levels AllLevels() {
         LevelBuilder b("Level17", kDay);
         b.Start(30);
         b.Plaza(90, 45, {{0, 55, 180}});
-        b.Chasm(12, 45);
+        b.Chasm(12);
         b.Street(30);
         b.Crates(b.z - 25, b.z - 5, 2);
-        b.Chasm(12, 12);
+        b.Chasm(12);
         b.Plaza(130, 50, {{-16, 50, 170}, {18, 90, 200}, {0, 115, 180}});
         add(b);
     }
@@ -477,7 +476,7 @@ Levels AllLevels() {
         b.Start(30);
         b.SideWalls(36);
         b.Plaza(120, 50, {{-18, 50, 160}, {16, 85, 200}});
-        b.Chasm(12, 50);
+        b.Chasm(12);
         b.Deck(20, 4);
         b.Plaza(140, 50, {{0, 50, 180}, {-20, 90, 150}, {20, 120, 210}});
         add(b);
@@ -487,7 +486,7 @@ Levels AllLevels() {
         b.Start(30);
         b.WallUp(10, 24);
         b.Plaza(130, 55, {{-20, 45, 160}, {20, 80, 200}, {0, 110, 180}});
-        b.Chasm(12, 55);
+        b.Chasm(12);
         b.Plaza(150, 55, {{-22, 50, 150}, {22, 85, 210}, {-8, 120, 180}, {16, 140, 190}});
         add(b);
     }
@@ -502,10 +501,10 @@ Levels AllLevels() {
     {  // 22: two chasms and the walls, five titans.
         LevelBuilder b("Level22", kDusk);
         b.Start(30);
-        b.Chasm(10, 14);
+        b.Chasm(10);
         b.SideWalls(36);
         b.Plaza(130, 50, {{-16, 50, 170}, {18, 95, 200}});
-        b.Chasm(12, 50);
+        b.Chasm(12);
         b.Plaza(150, 50, {{0, 45, 180}, {-20, 90, 150}, {20, 125, 210}});
         add(b);
     }
