@@ -25,7 +25,6 @@
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/platform/ground_probe.h"
-#include "engine/platform/sdl/window.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -33,6 +32,7 @@
 #include "engine/ui/drawlist.h"
 #include "game/flow/GameManager.h"
 #include "game/services/Brevlo.h"
+#include "offscreen_gpu.h"
 
 namespace {
 
@@ -83,24 +83,37 @@ struct Session {
 
 // A small offscreen window with the renderer drawing every frame, as a windowed run does,
 // so that GPU copies of per-level meshes and textures (and the sound device) are in the
-// figures too.
-struct Gpu {
-    SdlWindow window;
-    Renderer renderer;
-    bool ok = false;
-    std::string error;
-    Gpu() {
-        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-        WindowOptions o;
-        o.width = 180;
-        o.height = 320;
-        o.hidden = true;
-        o.vsync = false;
-        ok = window.Open(o, error) && renderer.Init(error);
+// figures too. One window serves the program's life; Start and Stop switch drawing on and off.
+OffscreenGpu* g_gpu = nullptr;
+
+struct Drawing {
+    bool on = false;
+    // False (with the reason in `error`) when there is no GL to draw with.
+    bool Start(std::string& error) {
+        static OffscreenGpu* gpu = new OffscreenGpu(180, 320);
+        if (!gpu->ok) {
+            error = gpu->error;
+            return false;
+        }
+        g_gpu = gpu;
+        Renderer::SetCurrent(&gpu->renderer);
+        InstallPhysicsGroundProbe();
+        Application::headless = false;
+        Screen::width = gpu->window.drawableWidth();
+        Screen::height = gpu->window.drawableHeight();
+        on = true;
+        return true;
     }
+    void Stop() {
+        if (!on) return;
+        BlobShadow::SetGroundProbe(nullptr);
+        Renderer::SetCurrent(nullptr);
+        g_gpu = nullptr;
+        Application::headless = true;
+        on = false;
+    }
+    ~Drawing() { Stop(); }
 };
-Gpu* g_gpu = nullptr;
 
 void frames(int n) {
     for (int i = 0; i < n; ++i) {
@@ -135,18 +148,11 @@ void loadLoop(benchmark::State& state, const char* label, Pick pick, bool render
     int templates = 0;
     for (auto _ : state) {
         Session session;
-        static Gpu* gpu = render ? new Gpu : nullptr;  // one window for the program's life
-        if (render) {
-            if (!gpu->ok) {
-                state.SkipWithError(gpu->error.c_str());
-                return;
-            }
-            g_gpu = gpu;
-            Renderer::SetCurrent(&gpu->renderer);
-            InstallPhysicsGroundProbe();
-            Application::headless = false;
-            Screen::width = gpu->window.drawableWidth();
-            Screen::height = gpu->window.drawableHeight();
+        Drawing drawing;
+        std::string error;
+        if (render && !drawing.Start(error)) {
+            state.SkipWithError(error.c_str());
+            return;
         }
         int level = 0;
         for (int i = 1; i <= kLoads; ++i) {
@@ -173,12 +179,7 @@ void loadLoop(benchmark::State& state, const char* label, Pick pick, bool render
                             SceneManager::GetActiveScene().objects().size());
         }
         at200 = residentMB();
-        if (render) {
-            BlobShadow::SetGroundProbe(nullptr);
-            Renderer::SetCurrent(nullptr);
-            g_gpu = nullptr;
-            Application::headless = true;
-        }
+        drawing.Stop();
         heap200 = heapMB();
     }
     state.counters["rss10_MB"] = at10;
@@ -218,19 +219,11 @@ BENCHMARK(RenderedLevelLoads)->Iterations(1)->Unit(benchmark::kMillisecond);
 // loaded again (untimed) every 10 s of play, before the run has carried the character off it.
 void levelFrames(benchmark::State& state, bool render) {
     Session session;
-    static Gpu* gpu = nullptr;
-    if (render) {
-        if (!gpu) gpu = new Gpu;
-        if (!gpu->ok) {
-            state.SkipWithError(gpu->error.c_str());
-            return;
-        }
-        g_gpu = gpu;
-        Renderer::SetCurrent(&gpu->renderer);
-        InstallPhysicsGroundProbe();
-        Application::headless = false;
-        Screen::width = gpu->window.drawableWidth();
-        Screen::height = gpu->window.drawableHeight();
+    Drawing drawing;
+    std::string error;
+    if (render && !drawing.Start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
     }
     const int level = (int)state.range(0);
     int played = 600;
@@ -248,12 +241,8 @@ void levelFrames(benchmark::State& state, bool render) {
     }
     state.counters["objects"] = (double)objects;
     if (render) {
-        state.counters["triangles"] = gpu->renderer.stats().triangles;
-        state.counters["drawCalls"] = gpu->renderer.stats().drawCalls;
-        BlobShadow::SetGroundProbe(nullptr);
-        Renderer::SetCurrent(nullptr);
-        g_gpu = nullptr;
-        Application::headless = true;
+        state.counters["triangles"] = g_gpu->renderer.stats().triangles;
+        state.counters["drawCalls"] = g_gpu->renderer.stats().drawCalls;
     }
 }
 

@@ -3,31 +3,18 @@
 // and a field of about 100k triangles.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "engine/core/engine.h"
-#include "engine/platform/sdl/window.h"
 #include "engine/render/camera.h"
 #include "engine/render/demo.h"
-#include "engine/render/renderer.h"
 #include "engine/ui/drawlist.h"
+#include "offscreen_gpu.h"
 
 namespace {
 
-struct Gpu {
-    SdlWindow window;
-    Renderer renderer;
-    bool ok = false;
-    std::string error;
-    Gpu() {
-        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        WindowOptions o;
-        o.width = 720;
-        o.height = 1280;
-        o.hidden = true;
-        o.vsync = false;
-        ok = window.Open(o, error) && renderer.Init(error);
+struct Gpu : OffscreenGpu {
+    Gpu() : OffscreenGpu(720, 1280) {
         Screen::width = window.drawableWidth();
         Screen::height = window.drawableHeight();
         renderer.SetViewport(Screen::width, Screen::height);
