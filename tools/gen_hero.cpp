@@ -21,6 +21,7 @@
 #include "engine/anim/mesh_data.h"
 #include "tools/gen_common.h"
 #include "tools/gen_course.h"
+#include "tools/gen_rig.h"
 
 using json = nlohmann::ordered_json;
 
@@ -28,6 +29,7 @@ namespace {
 
 using gen::R;
 using gen::Write;
+using gen::ClipWriter;
 using gen::Comp;
 using gen::Hex;
 using gen::Obj;
@@ -190,38 +192,6 @@ ModelData Character(const std::string& name, const Look& k) {
 
 // ---- clips ------------------------------------------------------------------------------
 
-struct Track {
-    std::string path;
-    json position = json::array(), rotation = json::array();
-};
-
-struct ClipWriter {
-    std::vector<Track> tracks;
-    Track& T(const char* bone) {
-        std::string p = g_rig.Path(g_rig.Find(bone));
-        for (auto& t : tracks)
-            if (t.path == p) return t;
-        tracks.push_back({p});
-        return tracks.back();
-    }
-    void Rot(const char* bone, float t, float ex, float ey, float ez) {
-        T(bone).rotation.push_back({R(t), R(ex), R(ey), R(ez)});
-    }
-    void Pos(const char* bone, float t, const Vector3& p) {
-        T(bone).position.push_back({R(t), R(p.x), R(p.y), R(p.z)});
-    }
-    json Clip(const std::string& name, float len, bool loop) const {
-        json out = json::array();
-        for (auto& t : tracks) {
-            json tj{{"path", t.path}};
-            if (!t.position.empty()) tj["position"] = t.position;
-            if (!t.rotation.empty()) tj["rotation"] = t.rotation;
-            out.push_back(tj);
-        }
-        return {{"name", name}, {"length", R(len)}, {"loop", loop}, {"tracks", out}};
-    }
-};
-
 // Euler conventions of the rig (degrees, local): thigh x < 0 swings the leg forward, shin
 // x > 0 bends the knee; upper arm z lowers the left arm when positive and the right arm
 // when negative (the rest pose has the arms out); upper arm y < 0 swings the right arm
@@ -261,7 +231,7 @@ void Key(ClipWriter& w, float t, const Pose& p) {
 
 // A looping clip keyed at `keys` even steps of a phase u in [0, 1].
 template <class F> json Cycle(const std::string& name, float len, int keys, F pose) {
-    ClipWriter w;
+    ClipWriter w{g_rig, {}};
     for (int i = 0; i <= keys; ++i) {
         float u = (float)i / (float)keys;
         Key(w, len * u, pose(u));
@@ -271,7 +241,7 @@ template <class F> json Cycle(const std::string& name, float len, int keys, F po
 
 // A one-shot clip through the given poses at the given times.
 json Shot(const std::string& name, float len, const std::vector<std::pair<float, Pose>>& poses) {
-    ClipWriter w;
+    ClipWriter w{g_rig, {}};
     for (auto& [t, p] : poses) Key(w, t, p);
     return w.Clip(name, len, false);
 }
@@ -441,7 +411,7 @@ json Slash2Clip() {
 json Slash3Clip() {
     // A full turn of the hips with the blade held straight out: keyed every 90 degrees so
     // the rotation keys interpolate the short way round each quarter.
-    ClipWriter w;
+    ClipWriter w{g_rig, {}};
     const float len = 0.55f;
     for (int i = 0; i <= 4; ++i) {
         Pose p = Airborne();
@@ -717,25 +687,11 @@ json TestLevel() {
     return level;
 }
 
-bool LoadRig() {
-    std::ifstream in(std::filesystem::path(gen::root) / "models/humanoid.json", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string err;
-    auto m = ParseModel(ss.str(), "models/humanoid.json", &err);
-    if (!m) {
-        std::fprintf(stderr, "%s\n", err.c_str());
-        return false;
-    }
-    g_rig = m->skeleton;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     gen::root = argc > 1 ? argv[1] : std::string(GF_SOURCE_DIR) + "/content";
-    if (!LoadRig()) return 1;
+    if (!gen::LoadRig(g_rig)) return 1;
     bool ok = true;
     ModelData hero = Character("hero", kHeroLook), walker = Character("walker", kWalkerLook);
     ok &= Write("models/hero.json", ModelToJson(hero));

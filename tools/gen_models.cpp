@@ -16,6 +16,7 @@
 
 #include "engine/anim/mesh_data.h"
 #include "tools/gen_common.h"
+#include "tools/gen_rig.h"
 
 using json = nlohmann::ordered_json;
 
@@ -23,6 +24,7 @@ namespace {
 
 using gen::R;
 using gen::Write;
+using gen::ClipWriter;
 
 // Readable data: objects one member per line, arrays of numbers (and of short number
 // arrays, like keyframes) on one line each.
@@ -175,39 +177,6 @@ ModelData Humanoid() {
 }
 
 // ---- clips ------------------------------------------------------------------------------
-
-struct Track {
-    std::string path;
-    json position = json::array(), rotation = json::array();
-};
-
-struct ClipWriter {
-    const SkeletonData& sk;
-    std::vector<Track> tracks;
-    Track& T(const char* bone) {
-        std::string p = sk.Path(sk.Find(bone));
-        for (auto& t : tracks)
-            if (t.path == p) return t;
-        tracks.push_back({p});
-        return tracks.back();
-    }
-    void Rot(const char* bone, float t, float ex, float ey, float ez) {
-        T(bone).rotation.push_back({R(t), R(ex), R(ey), R(ez)});
-    }
-    void Pos(const char* bone, float t, const Vector3& p) {
-        T(bone).position.push_back({R(t), R(p.x), R(p.y), R(p.z)});
-    }
-    json Tracks() const {
-        json out = json::array();
-        for (auto& t : tracks) {
-            json tj{{"path", t.path}};
-            if (!t.position.empty()) tj["position"] = t.position;
-            if (!t.rotation.empty()) tj["rotation"] = t.rotation;
-            out.push_back(tj);
-        }
-        return out;
-    }
-};
 
 const float kArmDown = 78;  // degrees from the rest pose's arms-out
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tools/gen_common.h"
+#include "tools/gen_rig.h"
 #include "engine/anim/mesh_data.h"
 
 using json = nlohmann::ordered_json;
@@ -719,25 +720,11 @@ json CagedController() {
                                      {"states", json::array({{{"name", "Idle"}, {"clip", "titan/Idle"}}})}}})}};
 }
 
-bool LoadRig() {
-    std::ifstream in(std::filesystem::path(gen::root) / "models/humanoid.json", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string err;
-    auto m = ParseModel(ss.str(), "models/humanoid.json", &err);
-    if (!m) {
-        std::fprintf(stderr, "%s\n", err.c_str());
-        return false;
-    }
-    g_rig = m->skeleton;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     gen::root = argc > 1 ? argv[1] : std::string(GF_SOURCE_DIR) + "/content";
-    if (!LoadRig()) return 1;
+    if (!gen::LoadRig(g_rig)) return 1;
     bool ok = true;
     int cage = 0;
     for (const Look* k : {&kMale, &kFemale, &kAngry}) {
