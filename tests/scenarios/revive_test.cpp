@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "content_world.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -19,35 +20,16 @@
 #include "game/titans/TitanManager.h"
 
 namespace {
-class ReviveRun : public ::testing::Test {
+class ReviveRun : public ContentWorld {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/gf-revive-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        Engine::Reset();
-        Input::Reset();
-        Brevlo::Reset();
-        ASSERT_TRUE(PlayerPrefs::Open(dir_));
-        saved_ = Application::contentPath;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        InstallSceneFileLoader();
+        ContentWorld::SetUp();
         BrevloSettings s;
         s.provider = "simulated";
         s.videoSeconds = 1;
         Brevlo::Configure(s);
         Screen::width = 720;
         Screen::height = 1280;
-    }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        PlayerPrefs::Close();
-        Brevlo::Reset();
-        Application::contentPath = saved_;
-        std::filesystem::remove_all(dir_);
-    }
-    Scene& scene() { return SceneManager::GetActiveScene(); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) Engine::Frame(1.0f / 60.0f);
     }
 
     // Level 3, started by a first tap; the hero is put against a titan's leg with one
@@ -85,7 +67,6 @@ protected:
     PlayerController* pc = nullptr;
     HP* hp = nullptr;
     GameManagerUI* gui = nullptr;
-    std::string dir_, saved_;
 };
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content_world.h"
 #include "engine/assets/fields.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
@@ -64,26 +65,7 @@ std::string describe(const Scene& s) {
     return out;
 }
 
-class Content : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/gf-content-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        Engine::Reset();
-        Brevlo::Reset();
-        ASSERT_TRUE(PlayerPrefs::Open(dir_));
-        saved_ = Application::contentPath;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        InstallSceneFileLoader();
-    }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        PlayerPrefs::Close();
-        Application::contentPath = saved_;
-        fs::remove_all(dir_);
-    }
-    std::string dir_, saved_;
-};
+using Content = ContentWorld;
 
 TEST_F(Content, EverySceneAndTemplateFileLoads) {
     for (const std::string& f : contentFiles("scenes")) {

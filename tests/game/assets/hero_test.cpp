@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content_world.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
@@ -28,31 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HeroContent : public ::testing::Test {
+class HeroContent : public ContentWorld {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/gf-hero-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        Engine::Reset();
-        Brevlo::Reset();
-        ASSERT_TRUE(PlayerPrefs::Open(dir_));
-        saved_ = Application::contentPath;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        InstallSceneFileLoader();
+        ContentWorld::SetUp();
         Screen::width = 720;
         Screen::height = 1280;
     }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        PlayerPrefs::Close();
-        Application::contentPath = saved_;
-        fs::remove_all(dir_);
-    }
     void load(const std::string& name) { ASSERT_TRUE(SceneManager::LoadSceneNow(name)) << name; }
-    Scene& scene() { return SceneManager::GetActiveScene(); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) Engine::Frame(1.0f / 60.0f);
-    }
     // Only the hero model, so that nothing but the test sets its parameters.
     Animator* heroAlone() {
         SceneManager::RegisterBuilder("HERO_ALONE", [](Scene& s, const std::string&) {
@@ -66,7 +50,6 @@ protected:
         GameObject* go = scene().Find("Hero");
         return go ? go->GetComponent<Animator>() : nullptr;
     }
-    std::string dir_, saved_;
 };
 
 struct Step {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "content_world.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
@@ -16,31 +17,12 @@
 #include "game/services/Brevlo.h"
 #include "game/titans/TitanManager.h"
 
-class TitanWorld : public ::testing::Test {
+class TitanWorld : public ContentWorld {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/gf-titans-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        Engine::Reset();
-        Input::Reset();
-        Brevlo::Reset();
-        ASSERT_TRUE(PlayerPrefs::Open(dir_));
-        saved_ = Application::contentPath;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        InstallSceneFileLoader();
+        ContentWorld::SetUp();
         Random::InitState(7);
     }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        PlayerPrefs::Close();
-        Application::contentPath = saved_;
-        std::filesystem::remove_all(dir_);
-    }
-    Scene& scene() { return SceneManager::GetActiveScene(); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) Engine::Frame(1.0f / 60.0f);
-    }
-    void seconds(float s) { frames((int)(s * 60 + 0.5f)); }
     // A titan of the given template, standing at `at` facing +z.
     TitanManager* Spawn(const std::string& kind = "titan_male", Vector3 at = {}) {
         std::string err;
@@ -57,5 +39,4 @@ protected:
         go->AddComponent<BoxCollider>()->size = size;
         return go;
     }
-    std::string dir_, saved_;
 };
