@@ -28,8 +28,8 @@
 
 std::string AutoplayReport::Line() const {
     char buf[256];
-    std::snprintf(buf, sizeof buf, "level %d attempt %d %s seconds %.1f kills %d coins %d hits %d revives %d%s%s", level,
-                  attempt, won ? "won" : "failed", seconds, kills, coins, hits, revives, why.empty() ? "" : " ",
+    std::snprintf(buf, sizeof buf, "level %d attempt %d %s seconds %.1f kills %d coins %d hits %d revives %d%s%s",
+                  level, attempt, won ? "won" : "failed", seconds, kills, coins, hits, revives, why.empty() ? "" : " ",
                   why.c_str());
     return buf;
 }
@@ -84,7 +84,7 @@ struct Run {
     int killed0 = 0;
     float coins0 = 0;
     bool reported = false;
-    int endFrames = 0;     // frames since the level ended
+    int endFrames = 0;  // frames since the level ended
     int lastTapFrame = -1000;
     int hookFrame = -1000;  // when the rope last went out
     bool timedOut = false;
@@ -359,8 +359,8 @@ void Bot::Level(Scene& s, GameManager* gm) {
             run.hits++;
             char buf[200];
             Vector3 at = pc ? pc->transform()->position() : Vector3{};
-            std::snprintf(buf, sizeof buf, "hit: %d lost at %.1f %.1f %.1f, %d frames after the last hook%s", run.hp - hp->HPnow,
-                          at.x, at.y, at.z, run.frames - run.hookFrame,
+            std::snprintf(buf, sizeof buf, "hit: %d lost at %.1f %.1f %.1f, %d frames after the last hook%s",
+                          run.hp - hp->HPnow, at.x, at.y, at.z, run.frames - run.hookFrame,
                           pc && pc->grapple && pc->grapple->IsHooked ? " (on the rope)" : "");
             Log(buf);
         }
@@ -424,7 +424,10 @@ void Bot::Finish(Scene& s, GameManagerUI* gui) {
         run.endFrames = 0;
     }
     if (run.endFrames < 90) return;
-    GameObject* screen = won ? gui->WinUI.get() : (shown(gui->FailUI) ? gui->FailUI.get() : shown(gui->BugUI) ? gui->BugUI.get() : gui->BugSpecialUI.get());
+    GameObject* screen = won ? gui->WinUI.get()
+                             : (shown(gui->FailUI)  ? gui->FailUI.get()
+                                : shown(gui->BugUI) ? gui->BugUI.get()
+                                                    : gui->BugSpecialUI.get());
     for (Button* b : screen->GetComponentsInChildren<Button>()) {
         const std::string& n = b->gameObject()->name;
         if (n == "Next" || n == "Restart") {
@@ -457,7 +460,7 @@ void Bot::Play(Scene& s, PlayerController* pc) {
         Collider* neck;
         Vector3 body;
         float dist, flatDist, off;  // from the body, from the neck on the ground, degrees off its gaze
-        bool punching;               // in the middle of a punch, as its animation shows
+        bool punching;              // in the middle of a punch, as its animation shows
     };
     std::vector<Seen> seen;
     for (TitanManager* tm : s.FindObjectsOfType<TitanManager>()) {
@@ -561,8 +564,10 @@ void Bot::Play(Scene& s, PlayerController* pc) {
         if (gap > 4 && run.frames >= run.planUntil && CrossingHook(p, want, gap, at, which, aimPoint, false)) {
             crossing = true;
             want = yawOf(flat(aimPoint - p));
-            if (trace && run.frames % 30 == 0) Log("crossing a gap " + std::to_string(gap) + " ahead by " + which->gameObject()->name);
-            if (ready && gap <= 10 && CrossingHook(p, want, gap, at, which, aimPoint, true) && Tap(at, which, aimPoint)) {
+            if (trace && run.frames % 30 == 0)
+                Log("crossing a gap " + std::to_string(gap) + " ahead by " + which->gameObject()->name);
+            if (ready && gap <= 10 && CrossingHook(p, want, gap, at, which, aimPoint, true) &&
+                Tap(at, which, aimPoint)) {
                 run.hookFrame = run.frames;
                 Log("hook across a gap " + std::to_string(gap) + " ahead: " + which->gameObject()->name);
                 return;

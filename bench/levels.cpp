@@ -187,9 +187,10 @@ void loadLoop(benchmark::State& state, const char* label, Pick pick, bool render
     state.counters["growth_MB"] = at200 - at10;
     state.counters["heap_growth_MB"] = heap200 - heap10;
     state.counters["templates"] = templates;
-    std::printf("%s: RSS after %d loads %.1f MB, after %d loads %.1f MB, growth %+.1f MB; heap in use %.1f -> %.1f MB"
-                " (%d level templates)\n",
-                label, kBaseline, at10, kLoads, at200, at200 - at10, heap10, heap200, templates);
+    std::printf(
+        "%s: RSS after %d loads %.1f MB, after %d loads %.1f MB, growth %+.1f MB; heap in use %.1f -> %.1f MB"
+        " (%d level templates)\n",
+        label, kBaseline, at10, kLoads, at200, at200 - at10, heap10, heap200, templates);
 }
 
 void LevelLoads(benchmark::State& state) {

@@ -36,34 +36,66 @@ struct Palette {
     float sunIntensity;
 };
 
-const Palette kDay{{0.36f, 0.6f, 0.3f}, {0.62f, 0.6f, 0.56f},
-                   {{0.98f, 0.55f, 0.3f}, {0.95f, 0.78f, 0.3f}, {0.92f, 0.45f, 0.55f}, {0.35f, 0.72f, 0.76f},
-                    {0.68f, 0.52f, 0.9f}},
-                   {{0.8f, 0.25f, 0.22f}, {0.3f, 0.42f, 0.75f}, {0.45f, 0.3f, 0.25f}},
-                   {0.86f, 0.55f, 0.3f}, {0.95f, 0.45f, 0.33f}, {0.22f, 0.62f, 0.7f}, {0.86f, 0.84f, 0.78f},
-                   {0.16f, 0.36f, 0.62f}, {0.55f, 0.8f, 0.98f}, {0.62f, 0.7f, 0.85f}, {0.42f, 0.4f, 0.36f},
-                   {50, -30, 0}, 0.95f};
-const Palette kDusk{{0.45f, 0.5f, 0.28f}, {0.55f, 0.5f, 0.5f},
-                    {{0.9f, 0.5f, 0.4f}, {0.85f, 0.65f, 0.35f}, {0.75f, 0.4f, 0.55f}, {0.4f, 0.55f, 0.7f},
-                     {0.6f, 0.45f, 0.7f}},
-                    {{0.55f, 0.2f, 0.25f}, {0.25f, 0.3f, 0.55f}, {0.35f, 0.25f, 0.25f}},
-                    {0.8f, 0.5f, 0.35f}, {0.9f, 0.4f, 0.35f}, {0.55f, 0.4f, 0.75f}, {0.8f, 0.75f, 0.72f},
-                    {0.2f, 0.25f, 0.45f}, {0.98f, 0.66f, 0.5f}, {0.85f, 0.6f, 0.55f}, {0.4f, 0.32f, 0.35f},
-                    {20, -60, 0}, 0.85f};
-const Palette kSnow{{0.58f, 0.64f, 0.74f}, {0.5f, 0.53f, 0.6f},
-                    {{0.55f, 0.65f, 0.8f}, {0.85f, 0.5f, 0.4f}, {0.7f, 0.75f, 0.6f}, {0.9f, 0.8f, 0.55f},
-                     {0.5f, 0.55f, 0.65f}},
-                    {{0.35f, 0.4f, 0.5f}, {0.6f, 0.25f, 0.2f}, {0.3f, 0.3f, 0.35f}},
-                    {0.7f, 0.72f, 0.78f}, {0.55f, 0.6f, 0.75f}, {0.4f, 0.6f, 0.78f}, {0.75f, 0.78f, 0.82f},
-                    {0.3f, 0.45f, 0.6f}, {0.78f, 0.84f, 0.92f}, {0.75f, 0.8f, 0.9f}, {0.5f, 0.5f, 0.55f},
-                    {40, 20, 0}, 0.9f};
-const Palette kDesert{{0.74f, 0.56f, 0.34f}, {0.6f, 0.45f, 0.34f},
-                      {{0.9f, 0.75f, 0.5f}, {0.8f, 0.55f, 0.35f}, {0.95f, 0.85f, 0.65f}, {0.6f, 0.7f, 0.65f},
-                       {0.85f, 0.6f, 0.45f}},
-                      {{0.6f, 0.35f, 0.2f}, {0.35f, 0.5f, 0.5f}, {0.7f, 0.5f, 0.3f}},
-                      {0.75f, 0.5f, 0.3f}, {0.85f, 0.45f, 0.3f}, {0.45f, 0.65f, 0.6f}, {0.9f, 0.82f, 0.68f},
-                      {0.2f, 0.5f, 0.55f}, {0.95f, 0.85f, 0.65f}, {0.8f, 0.75f, 0.65f}, {0.5f, 0.42f, 0.32f},
-                      {60, 40, 0}, 1.0f};
+const Palette kDay{
+    {0.36f, 0.6f, 0.3f},
+    {0.62f, 0.6f, 0.56f},
+    {{0.98f, 0.55f, 0.3f}, {0.95f, 0.78f, 0.3f}, {0.92f, 0.45f, 0.55f}, {0.35f, 0.72f, 0.76f}, {0.68f, 0.52f, 0.9f}},
+    {{0.8f, 0.25f, 0.22f}, {0.3f, 0.42f, 0.75f}, {0.45f, 0.3f, 0.25f}},
+    {0.86f, 0.55f, 0.3f},
+    {0.95f, 0.45f, 0.33f},
+    {0.22f, 0.62f, 0.7f},
+    {0.86f, 0.84f, 0.78f},
+    {0.16f, 0.36f, 0.62f},
+    {0.55f, 0.8f, 0.98f},
+    {0.62f, 0.7f, 0.85f},
+    {0.42f, 0.4f, 0.36f},
+    {50, -30, 0},
+    0.95f};
+const Palette kDusk{
+    {0.45f, 0.5f, 0.28f},
+    {0.55f, 0.5f, 0.5f},
+    {{0.9f, 0.5f, 0.4f}, {0.85f, 0.65f, 0.35f}, {0.75f, 0.4f, 0.55f}, {0.4f, 0.55f, 0.7f}, {0.6f, 0.45f, 0.7f}},
+    {{0.55f, 0.2f, 0.25f}, {0.25f, 0.3f, 0.55f}, {0.35f, 0.25f, 0.25f}},
+    {0.8f, 0.5f, 0.35f},
+    {0.9f, 0.4f, 0.35f},
+    {0.55f, 0.4f, 0.75f},
+    {0.8f, 0.75f, 0.72f},
+    {0.2f, 0.25f, 0.45f},
+    {0.98f, 0.66f, 0.5f},
+    {0.85f, 0.6f, 0.55f},
+    {0.4f, 0.32f, 0.35f},
+    {20, -60, 0},
+    0.85f};
+const Palette kSnow{
+    {0.58f, 0.64f, 0.74f},
+    {0.5f, 0.53f, 0.6f},
+    {{0.55f, 0.65f, 0.8f}, {0.85f, 0.5f, 0.4f}, {0.7f, 0.75f, 0.6f}, {0.9f, 0.8f, 0.55f}, {0.5f, 0.55f, 0.65f}},
+    {{0.35f, 0.4f, 0.5f}, {0.6f, 0.25f, 0.2f}, {0.3f, 0.3f, 0.35f}},
+    {0.7f, 0.72f, 0.78f},
+    {0.55f, 0.6f, 0.75f},
+    {0.4f, 0.6f, 0.78f},
+    {0.75f, 0.78f, 0.82f},
+    {0.3f, 0.45f, 0.6f},
+    {0.78f, 0.84f, 0.92f},
+    {0.75f, 0.8f, 0.9f},
+    {0.5f, 0.5f, 0.55f},
+    {40, 20, 0},
+    0.9f};
+const Palette kDesert{
+    {0.74f, 0.56f, 0.34f},
+    {0.6f, 0.45f, 0.34f},
+    {{0.9f, 0.75f, 0.5f}, {0.8f, 0.55f, 0.35f}, {0.95f, 0.85f, 0.65f}, {0.6f, 0.7f, 0.65f}, {0.85f, 0.6f, 0.45f}},
+    {{0.6f, 0.35f, 0.2f}, {0.35f, 0.5f, 0.5f}, {0.7f, 0.5f, 0.3f}},
+    {0.75f, 0.5f, 0.3f},
+    {0.85f, 0.45f, 0.3f},
+    {0.45f, 0.65f, 0.6f},
+    {0.9f, 0.82f, 0.68f},
+    {0.2f, 0.5f, 0.55f},
+    {0.95f, 0.85f, 0.65f},
+    {0.8f, 0.75f, 0.65f},
+    {0.5f, 0.42f, 0.32f},
+    {60, 40, 0},
+    1.0f};
 
 // One titan placed in a level: where it stands, which way it faces, which kind.
 struct TitanSpot {
@@ -147,8 +179,8 @@ public:
         const float rampLen = height / std::tan(slope);
         groundSlab("UnderDeck", -kW, kW, z, z + rampLen + len + 14);
         float mid = z + rampLen / 2;
-        C_.Block("Ramp" + id(), {0, height / 2 - 0.25f, mid}, {halfWidth * 2 - 2, 0.5f, rampLen / std::cos(slope) + 0.6f},
-                 p_.ramp, {-16, 0, 0});
+        C_.Block("Ramp" + id(), {0, height / 2 - 0.25f, mid},
+                 {halfWidth * 2 - 2, 0.5f, rampLen / std::cos(slope) + 0.6f}, p_.ramp, {-16, 0, 0});
         C_.Block("Deck" + id(), {0, height - 0.5f, z + rampLen + len / 2}, {halfWidth * 2, 1, len}, p_.deck);
         sideBuildings(z, z + rampLen + len + 14, halfWidth + 6);
         z += rampLen + len + 14;
@@ -159,7 +191,8 @@ public:
     void WallUp(float height, float roofLen, float halfWidth = 10) {
         groundSlab("WallStreet", -kW, kW, z, z + 8 + roofLen + 14);
         C_.Block("RunWall" + id(), {0, height / 2, z + 8}, {halfWidth * 2, height, 0.6f}, p_.runWall);
-        C_.Block("RoofDeck" + id(), {0, height + 0.5f, z + 8 + 0.3f + roofLen / 2}, {halfWidth * 2, 1, roofLen}, p_.deck);
+        C_.Block("RoofDeck" + id(), {0, height + 0.5f, z + 8 + 0.3f + roofLen / 2}, {halfWidth * 2, 1, roofLen},
+                 p_.deck);
         sideBuildings(z, z + 8 + roofLen + 14, halfWidth + 6);
         z += 8 + roofLen + 14;
     }
@@ -298,7 +331,8 @@ private:
     json trigger(const std::string& name, Vector3 at, Vector3 size) {
         json o = Obj(name);
         o["transform"] = {{"position", V(at.x, at.y, at.z)}};
-        o["components"] = json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", V(size.x, size.y, size.z)}}});
+        o["components"] =
+            json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", V(size.x, size.y, size.z)}}});
         return o;
     }
     void titan(const TitanSpot& t, float zBase) {

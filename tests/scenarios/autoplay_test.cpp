@@ -66,8 +66,9 @@ struct Played {
 Played play(int level) {
     fs::path dir = fs::temp_directory_path() / ("gf_bot_" + std::to_string(level) + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    std::string cmd = std::string(GF_BINARY_DIR) + "/giantfall --headless --autoplay --ads simulated --seed 1 --level " +
-                      std::to_string(level) + " --save-dir '" + dir.string() + "' 2>/dev/null";
+    std::string cmd = std::string(GF_BINARY_DIR) +
+                      "/giantfall --headless --autoplay --ads simulated --seed 1 --level " + std::to_string(level) +
+                      " --save-dir '" + dir.string() + "' 2>/dev/null";
     Played out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
