@@ -21,11 +21,22 @@ struct AppOptions {
     bool autoplay = false;
     bool sceneGiven = false;
     int level = 0;             // --level: the saved level to start from (0: as saved)
+    std::string language;      // empty: the player's (LC_ALL, LC_MESSAGES, LANG), else English
+    bool memoryStore = false;  // tests: the store in memory (the save folder still takes the
+                               // analytics)
 };
 
-// Sets up the engine services every run needs (store, facade, content, scenes).
-// Returns false (after one line on stderr) when the game cannot start.
+// The program, as main() runs it (app/app.cpp):
+//   AppInit   installs every facility once (AppInstall: core, input, prefs, loc, haptics,
+//             assets, tween, anim, physics, audio, render, ui, slice, platform, then the
+//             game's components and the console's commands), resets them (Engine::Reset),
+//             applies the options and starts the game's services. Returns false (after
+//             one line on stderr) when the game cannot start. Tests and tools call it too.
+//   Run       the console, headless frames, or the window loop; the exit status.
+//   AppShutdown
 bool AppInit(const AppOptions& o);
+void AppInstall();
+int Run(const AppOptions& o);
 void AppShutdown();
 int RunHeadless(const AppOptions& o);
 // Window or offscreen run; implemented with the platform layer.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "engine/core/registry.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -83,12 +84,6 @@ std::string tapOn(const std::vector<std::string>& a) {
     return "ok";
 }
 
-[[maybe_unused]] const bool registered = [] {
-    Console::AddCommand("press", press);
-    Console::AddCommand("tapon", tapOn);
-    Console::AddCommand("text", text);
-    return true;
-}();
 }  // namespace
 
 namespace {
@@ -106,8 +101,11 @@ std::string addCoins(const std::vector<std::string>& a) {
     return "ok";
 }
 
-[[maybe_unused]] const bool registeredCoins = [] {
-    Console::AddCommand("addcoins", addCoins);
-    return true;
-}();
 }  // namespace
+
+GF_INSTALL(ConsoleLevel) {
+    Console::AddCommand("press", press);
+    Console::AddCommand("tapon", tapOn);
+    Console::AddCommand("text", text);
+    Console::AddCommand("addcoins", addCoins);
+}

@@ -9,14 +9,6 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/autoplay.h"
-#include "app/console.h"
-#include "app/game_boot.h"
-#include "engine/core/engine.h"
-#include "engine/core/log.h"
-#include "engine/core/random.h"
-#include "engine/input/input.h"
-#include "engine/prefs/prefs.h"
 
 namespace {
 const char* kUsage =
@@ -138,77 +130,35 @@ bool parseArgs(int argc, char** argv, AppOptions& o, bool& help) {
 }
 }  // namespace
 
-bool AppInit(const AppOptions& o) {
-    Engine::Reset();
-    Input::Reset();
-    Screen::width = o.width;
-    Screen::height = o.height;
-    Application::headless = o.headless;
-    Application::contentPath = o.contentDir;
-    Random::InitState(o.seed);
-    std::string dir = o.saveDir.empty() ? PlayerPrefs::DefaultDir() : o.saveDir;
-    Application::persistentDataPath = dir;
-    if (!PlayerPrefs::Open(dir)) Log::Error("saved progress cannot be stored in " + dir + "; this run keeps it in memory only");
-    return GameBoot(o);
-}
-
-void AppShutdown() {
-    Engine::Quit();
-    SceneManager::Shutdown();
-    PlayerPrefs::Close();
-}
-
-// The bot plays until the level is won or has failed three times.
-int RunAutoplay(const AppOptions& o) {
-    Console c(o);
-    bool won = false;
-    int fails = 0;
-    Autoplay::OnReport([&](const AutoplayReport& r) {
-        std::cout << r.Line() << std::endl;
-        if (r.won)
-            won = true;
-        else
-            ++fails;
-    });
-    Autoplay::SetEnabled(true);
-    long limit = o.frames >= 0 ? o.frames : 60L * 60 * 20;
-    for (long f = 0; f < limit && !won && fails < 3 && !Engine::quitRequested(); ++f) c.Step(1);
-    Autoplay::SetEnabled(false);
-    return won ? 0 : 1;
-}
-
-int RunHeadless(const AppOptions& o) {
-    if (o.console) return RunConsole(o, std::cin, std::cout);
-    if (o.autoplay) return RunAutoplay(o);
-    Console c(o);
-    // Without a console a headless run plays a fixed number of frames (5 s by default).
-    c.Step(o.frames >= 0 ? o.frames : 300);
-    return 0;
-}
-
-// The windowed run lives with the platform layer; a build without it says so.
-__attribute__((weak)) int RunWindowed(const AppOptions&) {
-    std::cerr << "giantfall: this build has no window support; run with --headless\n";
-    return 1;
-}
-
-int main(int argc, char** argv) {
-    AppOptions o;
+// Reads the options; false when the program is to stop at once with `status` (--help: 0, a
+// bad option: 2).
+bool ParseOptions(int argc, char** argv, AppOptions& o, int& status) {
     bool help = false;
-    if (!parseArgs(argc, argv, o, help)) return 2;
+    status = 0;
+    if (!parseArgs(argc, argv, o, help)) {
+        status = 2;
+        return false;
+    }
     if (help) {
         std::cout << kUsage;
-        return 0;
+        return false;
     }
     if (o.console && !o.headless) {
         std::cerr << "giantfall: --console needs --headless\n";
-        return 2;
+        status = 2;
+        return false;
     }
     if (o.contentDir.empty()) o.contentDir = findContent(argv[0]);
     if (o.autoplay && !o.sceneGiven) o.scene = "GAME";
-    if (!AppInit(o)) return 1;
-    if (o.level > 0) PlayerPrefs::SetInt("level", o.level);
-    int rc = o.headless ? RunHeadless(o) : RunWindowed(o);
+    return true;
+}
+
+int main(int argc, char** argv) {
+    AppOptions options;
+    int status = 0;
+    if (!ParseOptions(argc, argv, options, status)) return status;
+    if (!AppInit(options)) return 1;  // every facility, the game, the console (app/app.cpp)
+    status = Run(options);            // the console, headless frames, or the window loop
     AppShutdown();
-    return rc;
+    return status;
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_start.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -29,7 +30,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 #include "game/flow/GameManager.h"
 #include "game/services/Brevlo.h"
 #include "offscreen_gpu.h"
@@ -61,7 +62,7 @@ struct Session {
     Session() {
         char tmpl[] = "/tmp/gf-bench-levels-XXXXXX";
         dir = mkdtemp(tmpl);
-        Engine::Reset();
+        BenchReset();
         Input::Reset();
         Brevlo::Reset();
         Screen::width = 720;

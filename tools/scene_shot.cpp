@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "engine/platform/ground_probe.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
@@ -32,7 +33,7 @@
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 #include "game/player/HP.h"
 #include "game/player/PlayerController.h"
 
@@ -136,8 +137,15 @@ int main(int argc, char** argv) {
 
     char tmpl[] = "/tmp/gf-shot-XXXXXX";
     const std::string saveDir = mkdtemp(tmpl);
-    Engine::Reset();
-    if (!PlayerPrefs::Open(saveDir)) {
+    // The game's own start-up, into a throwaway save folder.
+    AppOptions options;
+    options.width = w;
+    options.height = h;
+    options.saveDir = saveDir;
+    options.contentDir = Application::contentPath;
+    options.scene = scene;
+    if (!AppInit(options)) return 1;
+    if (!PlayerPrefs::isOpen()) {
         std::cerr << "scene_shot: cannot open a store in " << saveDir << "\n";
         return 1;
     }

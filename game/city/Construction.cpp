@@ -3,5 +3,7 @@
 #include "engine/assets/fields.h"
 #include "engine/core/registry.h"
 
-GF_COMPONENT(Construction);
-GF_FIELDS(Construction, id, construction, build, price);
+GF_INSTALL(Construction) {
+    GF_COMPONENT(Construction);
+    GF_FIELDS(Construction, id, construction, build, price);
+}

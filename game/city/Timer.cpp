@@ -3,5 +3,7 @@
 #include "engine/assets/fields.h"
 #include "engine/core/registry.h"
 
-GF_COMPONENT(Timer);
-GF_FIELDS(Timer, id, timeToWait, timer, build, clock);
+GF_INSTALL(Timer) {
+    GF_COMPONENT(Timer);
+    GF_FIELDS(Timer, id, timeToWait, timer, build, clock);
+}

@@ -3,5 +3,7 @@
 #include "engine/assets/fields.h"
 #include "engine/core/registry.h"
 
-GF_COMPONENT(MenuManager);
-GF_FIELDS(MenuManager, guideArrows);
+GF_INSTALL(MenuManager) {
+    GF_COMPONENT(MenuManager);
+    GF_FIELDS(MenuManager, guideArrows);
+}

@@ -5,11 +5,13 @@
 #include "engine/core/registry.h"
 #include "game/titans/TitanManager.h"
 
-GF_COMPONENT(TitanAnim);
-GF_FIELDS(TitanAnim, TM);
-GF_OPERATION(TitanAnim, ResetRoot);
-GF_OPERATION(TitanAnim, ResetRootTurn);
-GF_OPERATION(TitanAnim, ResetRootAttack);
+GF_INSTALL(TitanAnim) {
+    GF_COMPONENT(TitanAnim);
+    GF_FIELDS(TitanAnim, TM);
+    GF_OPERATION(TitanAnim, ResetRoot);
+    GF_OPERATION(TitanAnim, ResetRootTurn);
+    GF_OPERATION(TitanAnim, ResetRootAttack);
+}
 
 void TitanAnim::Start() {
     TM = GetComponentInParent<TitanManager>();

@@ -1,0 +1,25 @@
+#include "engine/audio/install.h"
+
+#include "engine/assets/install.h"
+#include "engine/core/engine.h"
+#include "engine/core/install.h"
+#include "engine/core/registry.h"
+
+// The registration blocks of this facility's files (GF_INSTALL), in the global namespace
+// where they are defined.
+static void installFiles() {
+    GF_RUN_INSTALL(Audio);
+    GF_RUN_INSTALL(AudioLoaders);
+}
+
+void audio::Install() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    core::Install();
+    assets::Install();
+    installFiles();
+    Engine::AddResetHook(audio::Reset);
+}
+
+void audio::Reset() {}

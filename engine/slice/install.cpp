@@ -1,0 +1,24 @@
+#include "engine/slice/install.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/install.h"
+#include "engine/core/registry.h"
+#include "engine/physics/install.h"
+#include "engine/render/install.h"
+
+// The registration blocks of this facility's files (GF_INSTALL), in the global namespace
+// where they are defined.
+static void installFiles() { GF_RUN_INSTALL(Slice); }
+
+void slice::Install() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    core::Install();
+    physics::Install();
+    render::Install();
+    installFiles();
+    Engine::AddResetHook(slice::Reset);
+}
+
+void slice::Reset() {}
