@@ -228,7 +228,9 @@ Routine GameManager::CamFx() {
     Transform* cam = mainCamera();
     if (!cam) co_return;
     Ref<Transform> c = cam;
-    co_await WaitFor(Tweens::LocalMoveZ(cam, camZ - fovKill, 0.5f));
+    // Our camera sits behind the hero on its pivot's -z, looking along +z: pushing it in
+    // towards the strike is a step along +z.
+    co_await WaitFor(Tweens::LocalMoveZ(cam, camZ + fovKill, 0.5f));
     if (!c) co_return;
     co_await WaitFor(Tweens::LocalMoveZ(c.get(), camZ, 0.5f));
     if (!c) co_return;
