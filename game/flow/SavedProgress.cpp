@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/haptics/haptics.h"
 #include "engine/prefs/prefs.h"
@@ -76,6 +77,19 @@ void FirstLaunch(Scene& scene, const Upgrades& catalogue) {
         PlayerPrefs::SetInt("haptic", 0);
         Haptics::SetEnabled(false);
     }
+}
+
+bool FirstLaunchBeforeFirstScene() {
+    if (PlayerPrefs::GetInt("firstLaunch", 0) == 1) return true;
+    // A template store never wakes what it holds: the city's components only lend their lists.
+    Scene city("MENUCITY");
+    city.isTemplateStore = true;
+    std::string error;
+    if (!LoadSceneFile(city, "scenes/MENUCITY.json", &error)) return false;
+    Upgrades* catalogue = city.FindObjectOfType<Upgrades>(true);
+    if (!catalogue) return false;
+    FirstLaunch(city, *catalogue);
+    return true;
 }
 
 void FoldLegacyCoins() {
