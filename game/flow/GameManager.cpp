@@ -119,8 +119,10 @@ void GameManager::recordWin() {
     // a game closed on the win screen neither replays the level nor pays it twice.
     // (The kill loot is already credited at each kill.)
     wonLevel_ = savedLevel();
+    PrefsBatch win;
     PlayerPrefs::SetInt("level", wonLevel_ + 1);
     if (citizen) PlayerPrefs::SetInt("citizens", PlayerPrefs::GetInt("citizens", 0) + 1);
+    win.Commit();  // not durable yet: both wait together in the store's journal
 }
 
 void GameManager::Win() {

@@ -24,6 +24,8 @@ void RunAtCityStart(Upgrades& catalogue) {
 
 void FirstLaunch(Scene& scene, const Upgrades& catalogue) {
     if (PlayerPrefs::GetInt("firstLaunch", 0) == 1) return;
+    // All or nothing: a start killed half-way must not leave a marked but half-set save.
+    PrefsBatch setUp;
     PlayerPrefs::SetInt("firstLaunch", 1);
 
     for (const UpgradeVar& u : catalogue.upgrades) {
