@@ -50,6 +50,13 @@ void AppInstall() {
 
 bool AppInit(const AppOptions& o) {
     AppInstall();
+    AppReset(o);
+    if (!GameBoot(o)) return false;
+    if (o.level > 0) PlayerPrefs::SetInt("level", o.level);
+    return true;
+}
+
+void AppReset(const AppOptions& o) {
     Engine::Reset();
     Screen::width = o.width;
     Screen::height = o.height;
@@ -62,9 +69,6 @@ bool AppInit(const AppOptions& o) {
         PlayerPrefs::OpenInMemory();
     else if (!PlayerPrefs::Open(dir))
         Log::Error("saved progress cannot be stored in " + dir + "; this run keeps it in memory only");
-    if (!GameBoot(o)) return false;
-    if (o.level > 0) PlayerPrefs::SetInt("level", o.level);
-    return true;
 }
 
 void AppShutdown() {

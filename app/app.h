@@ -36,6 +36,9 @@ struct AppOptions {
 //   AppShutdown
 bool AppInit(const AppOptions& o);
 void AppInstall();
+// AppInit's middle part: every facility reset, the options applied, the store open; not the
+// game's services (app/game_boot.h). Tests of one scene's own start-up begin here.
+void AppReset(const AppOptions& o);
 int Run(const AppOptions& o);
 void AppShutdown();
 int RunHeadless(const AppOptions& o);

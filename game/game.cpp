@@ -53,14 +53,28 @@ static void installComponents() {
     GF_RUN_INSTALL(End);
     GF_RUN_INSTALL(Killzone);
     GF_RUN_INSTALL(BugZone);
+    GF_RUN_INSTALL(Portal);
+    GF_RUN_INSTALL(GuideTrigger);
+    GF_RUN_INSTALL(Locker);
     // city
     GF_RUN_INSTALL(CoinManager);
     GF_RUN_INSTALL(CoinFx);
     GF_RUN_INSTALL(Construction);
     GF_RUN_INSTALL(Upgrades);
     GF_RUN_INSTALL(Timer);
+    GF_RUN_INSTALL(PlayerCity);
+    GF_RUN_INSTALL(FollowSmoothCity);
+    GF_RUN_INSTALL(CityBase);
+    GF_RUN_INSTALL(CityUI);
+    GF_RUN_INSTALL(House);
+    GF_RUN_INSTALL(HouseUI);
+    GF_RUN_INSTALL(ConstructionUI);
+    GF_RUN_INSTALL(TimerUI);
     // menu
     GF_RUN_INSTALL(MenuManager);
+    GF_RUN_INSTALL(MenuManagerUI);
+    GF_RUN_INSTALL(TitleHold);
+    GF_RUN_INSTALL(Mission);
 }
 
 void InstallGame() {

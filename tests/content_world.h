@@ -25,7 +25,10 @@ protected:
         dir_ = mkdtemp(tmpl.data());
         options.saveDir = dir_;
         saved_ = Application::contentPath;
-        ASSERT_TRUE(AppInit(options));
+        if (bootGame)
+            ASSERT_TRUE(AppInit(options));
+        else
+            AppReset(options);
     }
     void TearDown() override {
         AppShutdown();
@@ -40,5 +43,8 @@ protected:
     void seconds(float s) { frames((int)(s * 60 + 0.5f)); }
 
     AppOptions options;
+    // false: everything AppInit does but the game's boot (services, language, the save set up
+    // before the first scene), for tests of what a scene does on its own.
+    bool bootGame = true;
     std::string dir_, saved_;
 };

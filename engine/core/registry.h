@@ -102,6 +102,8 @@ template <class T, class Fn> bool gfRegisterOperation(const char* type, const ch
 // bool).
 #define GF_OPERATION(T, Op) \
     gfRegisterOperation<T>(#T, #Op, [](T& c, const CallArg& a) { gfInvoke(c, &T::Op, a); })
+// An operation that is not one member function: fn(T&, const CallArg&) does the work.
+#define GF_OPERATION_FN(T, Op, ...) gfRegisterOperation<T>(#T, #Op, __VA_ARGS__)
 
 template <class T> void gfInvoke(T& c, void (T::*fn)(), const CallArg&) { (c.*fn)(); }
 template <class T> void gfInvoke(T& c, void (T::*fn)(int), const CallArg& a) { (c.*fn)(a.asInt()); }

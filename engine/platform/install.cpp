@@ -16,6 +16,7 @@
 static void installFiles() {
     GF_RUN_INSTALL(PlatformUISource);
 #ifdef __EMSCRIPTEN__
+    GF_RUN_INSTALL(WebAndroid);
     GF_RUN_INSTALL(WebAudio);
     GF_RUN_INSTALL(WebHaptics);
     GF_RUN_INSTALL(WebStore);

@@ -73,6 +73,7 @@ std::vector<IntKey> FirstLaunchInts() {
 
 class CityStart : public ContentWorld {
 protected:
+    CityStart() { bootGame = false; }
     void SetUp() override {
         Application::isAndroid = false;
         ContentWorld::SetUp();

@@ -17,6 +17,7 @@ namespace {
 
 class Services : public ContentWorld {
 protected:
+    Services() { bootGame = false; }
     void Simulated(BrevloSettings s = {}) {
         s.provider = "simulated";
         Brevlo::Configure(s);

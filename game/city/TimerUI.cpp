@@ -1,0 +1,10 @@
+#include "game/city/TimerUI.h"
+
+#include "engine/assets/fields.h"
+#include "engine/core/registry.h"
+#include "game/city/Timer.h"
+
+GF_INSTALL(TimerUI) {
+    GF_COMPONENT(TimerUI);
+    GF_FIELDS(TimerUI, timerCur);
+}

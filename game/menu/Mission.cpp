@@ -1,0 +1,10 @@
+#include "game/menu/Mission.h"
+
+#include "engine/core/registry.h"
+
+GF_INSTALL(Mission) {
+    GF_COMPONENT(Mission);
+    GF_OPERATION(Mission, Refresh);
+}
+
+void Mission::Refresh() {}
