@@ -63,8 +63,6 @@ struct Session {
         char tmpl[] = "/tmp/gf-bench-levels-XXXXXX";
         dir = mkdtemp(tmpl);
         BenchReset();
-        Input::Reset();
-        Brevlo::Reset();
         Screen::width = 720;
         Screen::height = 1280;
         Application::headless = true;
@@ -72,7 +70,6 @@ struct Session {
         Application::persistentDataPath = dir;
         Random::InitState(1);
         PlayerPrefs::Open(dir);
-        InstallSceneFileLoader();
     }
     ~Session() {
         SceneManager::Shutdown();

@@ -24,10 +24,8 @@ void LevelWithTenTitans(benchmark::State& state) {
     char tmpl[] = "/tmp/gf-bench-titans-XXXXXX";
     std::string dir = mkdtemp(tmpl);
     BenchReset();
-    Brevlo::Reset();
     PlayerPrefs::Open(dir);
     Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-    InstallSceneFileLoader();
     Random::InitState(5);
     SceneManager::LoadSceneNow("GAME");
     Scene& s = SceneManager::GetActiveScene();

@@ -78,11 +78,8 @@ static void installComponents() {
 }
 
 void InstallGame() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(resetGame)) return;
     nameLayers();
     installComponents();
     RegisterGameScenes();
-    Engine::AddResetHook(resetGame);
 }

@@ -14,13 +14,10 @@ static void installFiles() {
 }
 
 void anim::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(anim::Reset)) return;
     core::Install();
     assets::Install();
     installFiles();
-    Engine::AddResetHook(anim::Reset);
 }
 
 void anim::Reset() {}

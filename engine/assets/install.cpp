@@ -10,13 +10,10 @@
 static void installFiles() { GF_RUN_INSTALL(AssetsLoader); }
 
 void assets::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(assets::Reset)) return;
     core::Install();
     installFiles();
     InstallSceneFileLoader();
-    Engine::AddResetHook(assets::Reset);
 }
 
 void assets::Reset() {}

@@ -1,6 +1,7 @@
 #include "engine/audio/install.h"
 
 #include "engine/assets/install.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/install.h"
 #include "engine/core/registry.h"
@@ -13,13 +14,10 @@ static void installFiles() {
 }
 
 void audio::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(audio::Reset)) return;
     core::Install();
     assets::Install();
     installFiles();
-    Engine::AddResetHook(audio::Reset);
 }
 
-void audio::Reset() {}
+void audio::Reset() { Mixer::Get().Reset(); }

@@ -164,8 +164,9 @@ void Engine::Reset() {
     SceneManager::GetActiveScene();
 }
 
-void Engine::AddResetHook(void (*reset)()) {
+bool Engine::FirstInstall(void (*reset)()) {
     for (auto* r : resetHooks())
-        if (r == reset) return;
+        if (r == reset) return false;
     resetHooks().push_back(reset);
+    return true;
 }

@@ -52,8 +52,9 @@ public:
     // then each installed facility's Reset in the order they were installed. Each test and
     // each run starts from here.
     static void Reset();
-    // Called by a facility's Install() with its Reset(), once.
-    static void AddResetHook(void (*reset)());
+    // A facility's Install() begins `if (!Engine::FirstInstall(reset)) return;`: true the
+    // first time only, and from then on Engine::Reset() calls `reset` too (in install order).
+    static bool FirstInstall(void (*reset)());
 };
 
 // Stage numbers for SceneSystem dispatch.

@@ -1,6 +1,6 @@
 #pragma once
 // The core facility's start-up: the component types every program has (Transform). The
-// facilities above core hand their Reset() to Engine::AddResetHook from their Install(), so
+// facilities above core hand their Reset() to Engine::FirstInstall from their Install(), so
 // Engine::Reset() resets them all; core::Reset() is the core part of it (scenes, time).
 namespace core {
 void Install();

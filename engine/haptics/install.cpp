@@ -6,11 +6,8 @@
 #include "engine/haptics/haptics.h"
 
 void haptics::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(haptics::Reset)) return;
     core::Install();
-    Engine::AddResetHook(haptics::Reset);
 }
 
 void haptics::Reset() { Haptics::Reset(); }

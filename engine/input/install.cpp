@@ -6,12 +6,9 @@
 #include "engine/input/input.h"
 
 void input::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(input::Reset)) return;
     core::Install();
     Engine::AddFrameBeginHook([] { Input::BeginFrame(); });
-    Engine::AddResetHook(input::Reset);
 }
 
 void input::Reset() { Input::Reset(); }

@@ -6,11 +6,8 @@
 #include "engine/loc/loc.h"
 
 void loc::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(loc::Reset)) return;
     core::Install();
-    Engine::AddResetHook(loc::Reset);
 }
 
 void loc::Reset() { Loc::Reset(); }

@@ -13,14 +13,26 @@ static void installFiles() {
     GF_RUN_INSTALL(PhysicsFields);
 }
 
+namespace {
+// The settings as the program starts, which a reset goes back to.
+struct Settings {
+    Vector3 gravity;
+    bool queriesHitTriggers;
+    float maxDepenetrationVelocity;
+} g_installed;
+}  // namespace
+
 void physics::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(physics::Reset)) return;
     core::Install();
     assets::Install();
     installFiles();
-    Engine::AddResetHook(physics::Reset);
+    g_installed = {Physics::gravity, Physics::queriesHitTriggers, Physics::maxDepenetrationVelocity};
 }
 
-void physics::Reset() {}
+void physics::Reset() {
+    Physics::gravity = g_installed.gravity;
+    Physics::queriesHitTriggers = g_installed.queriesHitTriggers;
+    Physics::maxDepenetrationVelocity = g_installed.maxDepenetrationVelocity;
+    Physics::ResetCollisionMatrix();
+}

@@ -24,9 +24,7 @@ static void installFiles() {
 }
 
 void platform::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(platform::Reset)) return;
     core::Install();
     input::Install();
     prefs::Install();
@@ -36,7 +34,6 @@ void platform::Install() {
     ui::Install();
     physics::Install();
     installFiles();
-    Engine::AddResetHook(platform::Reset);
 }
 
 void platform::Reset() {}

@@ -5,12 +5,9 @@
 #include "engine/core/registry.h"
 
 void prefs::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(prefs::Reset)) return;
     core::Install();
     // The store is opened and closed by the program (AppInit, AppShutdown), not here.
-    Engine::AddResetHook(prefs::Reset);
 }
 
 void prefs::Reset() {

@@ -15,14 +15,11 @@ static void installFiles() {
 }
 
 void render::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(render::Reset)) return;
     core::Install();
     assets::Install();
     anim::Install();
     installFiles();
-    Engine::AddResetHook(render::Reset);
 }
 
 void render::Reset() {}

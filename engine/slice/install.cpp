@@ -11,14 +11,11 @@
 static void installFiles() { GF_RUN_INSTALL(Slice); }
 
 void slice::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(slice::Reset)) return;
     core::Install();
     physics::Install();
     render::Install();
     installFiles();
-    Engine::AddResetHook(slice::Reset);
 }
 
 void slice::Reset() {}

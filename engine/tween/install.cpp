@@ -5,11 +5,8 @@
 #include "engine/core/registry.h"
 
 void tween::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(tween::Reset)) return;
     core::Install();
-    Engine::AddResetHook(tween::Reset);
 }
 
 void tween::Reset() {}

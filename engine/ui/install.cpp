@@ -18,16 +18,13 @@ static void installFiles() {
 }
 
 void ui::Install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (!Engine::FirstInstall(ui::Reset)) return;
     core::Install();
     assets::Install();
     render::Install();
     input::Install();
     tween::Install();
     installFiles();
-    Engine::AddResetHook(ui::Reset);
 }
 
 void ui::Reset() { AdOverlays::Reset(); }

@@ -56,12 +56,7 @@ protected:
         Reset();
     }
     void TearDown() override { Reset(); }
-    void Reset() {
-        Engine::Reset();
-        Physics::gravity = Vector3(0, -9.81f, 0);
-        Physics::queriesHitTriggers = true;
-        Physics::ResetCollisionMatrix();
-    }
+    void Reset() { Engine::Reset(); }
     Scene& scene() { return SceneManager::GetActiveScene(); }
     // One fixed step with its FixedUpdate round, without the frame loop's time accounting.
     void Step(int n = 1) {
