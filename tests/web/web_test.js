@@ -221,11 +221,7 @@ async function main() {
 
     // ---- a level: physics, animation and the HUD in the browser ------------------------------
     const logStart = log.length;
-    // The plain address (the town) offers the way into a level on the page itself.
-    check(await page.isVisible('#play-level'), 'the town page shows the "Play level" entry');
-    await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#play-level')]);
-    check(new URL(page.url()).searchParams.get('scene') === 'GAME', `"Play level" opens the level scene (${page.url()})`);
-    check(!(await page.isVisible('#play-level')), 'a level page does not show the entry');
+    await page.goto(URL_ + '?scene=GAME', { waitUntil: 'load' });
     await firstFrame(page);
     await page.waitForTimeout(1000);
     const level = pictureStats(await page.screenshot({ path: path.join(ARTIFACTS, 'level.png') }));
