@@ -119,9 +119,10 @@ void startRuns(benchmark::State& state, const std::vector<std::string>& gameArgs
     state.counters["game_min_ms"] = g.min;
     state.counters["minimal_min_ms"] = m.min;
     state.counters["ratio_of_min"] = g.min / m.min;
-    std::printf("%s: game %.0f / %.0f / %.0f ms (min / median / max), minimal GL program %.0f / %.0f / %.0f ms; "
-                "%.2fx at the minimum\n",
-                label, g.min, g.median, g.max, m.min, m.median, m.max, g.min / m.min);
+    std::printf(
+        "%s: game %.0f / %.0f / %.0f ms (min / median / max), minimal GL program %.0f / %.0f / %.0f ms; "
+        "%.2fx at the minimum\n",
+        label, g.min, g.median, g.max, m.min, m.median, m.max, g.min / m.min);
 }
 
 void StartIntoCity(benchmark::State& state) {
@@ -164,10 +165,11 @@ void Level20FrameRate(benchmark::State& state) {
     state.counters["game_fps"] = g.median;
     state.counters["flat_fps"] = f.median;
     state.counters["ratio_to_flat"] = g.median / f.median;
-    std::printf("level 20 at 720x1280 with the bot: game %.0f / %.0f / %.0f fps (min / median / max); minimal program, "
-                "13038 triangles in 30 draws, flat colour %.0f / %.0f / %.0f fps, lit per pixel %.0f / %.0f / %.0f "
-                "fps; game / flat %.2fx (medians)\n",
-                g.min, g.median, g.max, f.min, f.median, f.max, p.min, p.median, p.max, g.median / f.median);
+    std::printf(
+        "level 20 at 720x1280 with the bot: game %.0f / %.0f / %.0f fps (min / median / max); minimal program, "
+        "13038 triangles in 30 draws, flat colour %.0f / %.0f / %.0f fps, lit per pixel %.0f / %.0f / %.0f "
+        "fps; game / flat %.2fx (medians)\n",
+        g.min, g.median, g.max, f.min, f.median, f.max, p.min, p.median, p.max, g.median / f.median);
 }
 BENCHMARK(Level20FrameRate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -193,9 +195,10 @@ void PeakMemory(benchmark::State& state) {
     state.counters["game_MB"] = g.median;
     state.counters["minimal_MB"] = m.median;
     state.counters["own_share_MB"] = g.median - m.median;
-    std::printf("peak resident memory, level 20 for 300 frames at 60 fps: game %.1f MB, minimal GL program %.1f MB; the game's "
-                "own share %.1f MB (medians)\n",
-                g.median, m.median, g.median - m.median);
+    std::printf(
+        "peak resident memory, level 20 for 300 frames at 60 fps: game %.1f MB, minimal GL program %.1f MB; the game's "
+        "own share %.1f MB (medians)\n",
+        g.median, m.median, g.median - m.median);
 }
 BENCHMARK(PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -80,12 +80,18 @@ int main(int argc, char** argv) {
     std::string shader = "flat";
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i], v = argv[i + 1];
-        if (a == "--size") std::sscanf(v.c_str(), "%dx%d", &width, &height);
-        else if (a == "--frames") frames = std::max(1, std::atoi(v.c_str()));
-        else if (a == "--triangles") triangles = std::max(0, std::atoi(v.c_str()));
-        else if (a == "--draws") draws = std::max(1, std::atoi(v.c_str()));
-        else if (a == "--shader") shader = v;
-        else if (a == "--fps") fps = std::max(0, std::atoi(v.c_str()));
+        if (a == "--size")
+            std::sscanf(v.c_str(), "%dx%d", &width, &height);
+        else if (a == "--frames")
+            frames = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--triangles")
+            triangles = std::max(0, std::atoi(v.c_str()));
+        else if (a == "--draws")
+            draws = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--shader")
+            shader = v;
+        else if (a == "--fps")
+            fps = std::max(0, std::atoi(v.c_str()));
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "bench_minimal_gl: %s\n", SDL_GetError());
@@ -148,16 +154,18 @@ int main(int argc, char** argv) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         // Perspective from behind the grid, looking down the track at 60 degrees field of view.
         const float f = 1.0f / std::tan(0.5236f), a = (float)width / (float)height, n = 0.3f, fa = 300.0f;
-        const float proj[16] = {f / a, 0, 0, 0, 0, f, 0, 0, 0, 0, (fa + n) / (n - fa), -1, 0, 0, 2 * fa * n / (n - fa), 0};
+        const float proj[16] = {f / a, 0, 0, 0, 0, f, 0, 0, 0, 0, (fa + n) / (n - fa), -1, 0, 0, 2 * fa * n / (n - fa),
+                                0};
         // View: eye at (0, 8, -14) looking at (0, 0, 20), column-major like the projection.
         const float eye[3] = {0, 8, -14}, at[3] = {0, 0, 20};
         float fw[3] = {at[0] - eye[0], at[1] - eye[1], at[2] - eye[2]};
         const float fl = std::sqrt(fw[0] * fw[0] + fw[1] * fw[1] + fw[2] * fw[2]);
         for (float& c : fw) c /= fl;
         const float sd[3] = {fw[2], 0, -fw[0]};  // fw x (0, 1, 0), unit because fw.x is 0
-        const float up[3] = {sd[1] * fw[2] - sd[2] * fw[1], sd[2] * fw[0] - sd[0] * fw[2], sd[0] * fw[1] - sd[1] * fw[0]};
+        const float up[3] = {sd[1] * fw[2] - sd[2] * fw[1], sd[2] * fw[0] - sd[0] * fw[2],
+                             sd[0] * fw[1] - sd[1] * fw[0]};
         auto dot = [](const float* x, const float* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
-        const float view[16] = {sd[0], up[0], -fw[0], 0,  sd[1], up[1], -fw[1], 0,
+        const float view[16] = {sd[0], up[0], -fw[0], 0, sd[1],         up[1],         -fw[1],       0,
                                 sd[2], up[2], -fw[2], 0, -dot(sd, eye), -dot(up, eye), dot(fw, eye), 1};
         float vp[16];
         for (int col = 0; col < 4; ++col)
@@ -186,7 +194,8 @@ int main(int argc, char** argv) {
         SDL_GL_SwapWindow(w);
         if (frame == 10) t10 = std::chrono::steady_clock::now();
         if (fps > 0) {
-            const double left = 1.0 / fps - std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
+            const double left =
+                1.0 / fps - std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
             if (left > 0) SDL_Delay((Uint32)(left * 1000));
         }
     }
