@@ -124,10 +124,22 @@ void GameManager::Update() {
     if (Input::GetKeyDown(KeyCode::R)) SceneManager::LoadScene(SceneManager::GetActiveScene().name());
 }
 
+void GameManager::recordWin() {
+    // The win is kept the moment it happens, the level and its rescued citizen together, so
+    // a game closed on the win screen neither replays the level nor pays it twice.
+    // (The kill loot is already credited at each kill.)
+    wonLevel_ = savedLevel();
+    PrefsBatch win;
+    PlayerPrefs::SetInt("level", wonLevel_ + 1);
+    if (citizen) PlayerPrefs::SetInt("citizens", PlayerPrefs::GetInt("citizens", 0) + 1);
+    win.Commit();  // not durable yet: both wait together in the store's journal
+}
+
 void GameManager::Win() {
     if (end) return;
     end = true;
     Haptics::Success();
+    recordWin();
     Scene& scene = *gameObject()->scene();
     PlayerController* pc = scene.FindObjectOfType<PlayerController>();
     if (pc && endPlatform) {
@@ -138,7 +150,7 @@ void GameManager::Win() {
     for (GameObject* go : scene.objects())
         if (go->name == "NextLevelTxt")
             if (Text* t = go->GetComponent<Text>()) {
-                t->text = ToUpperText(Loc::Get("Generic.Level")) + " " + std::to_string(savedLevel() + 1);
+                t->text = ToUpperText(Loc::Get("Generic.Level")) + " " + std::to_string(wonLevel_ + 1);
                 break;
             }
     if (pc) {
@@ -173,7 +185,6 @@ void GameManager::Win() {
                     break;
                 }
         }
-        PlayerPrefs::SetInt("citizens", PlayerPrefs::GetInt("citizens", 0) + 1);
     }
 }
 
@@ -204,7 +215,7 @@ Routine GameManager::WinCor() {
     } else if (newtitan) {
         co_await PopupCor("Win.NewTitan", 1.5f);
     }
-    if (savedLevel() > 2) Brevlo::ShowInterstitial();
+    if (wonLevel_ > 2) Brevlo::ShowInterstitial();
 }
 
 void GameManager::Fail() {
@@ -238,7 +249,9 @@ Routine GameManager::CamFx() {
     Transform* cam = mainCamera();
     if (!cam) co_return;
     Ref<Transform> c = cam;
-    co_await WaitFor(Tweens::LocalMoveZ(cam, camZ - fovKill, 0.5f));
+    // Our camera sits behind the hero on its pivot's -z, looking along +z: pushing it in
+    // towards the strike is a step along +z.
+    co_await WaitFor(Tweens::LocalMoveZ(cam, camZ + fovKill, 0.5f));
     if (!c) co_return;
     co_await WaitFor(Tweens::LocalMoveZ(c.get(), camZ, 0.5f));
     if (!c) co_return;

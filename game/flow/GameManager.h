@@ -52,6 +52,8 @@ public:
     void Update() override;
 
 private:
+    void recordWin();
+    int wonLevel_ = 0;  // the saved level that was won (the store already holds the next)
     Routine WinCor();
     Routine KillTitanCor(Ref<GameObject> fx, Ref<PlayerController> player, Vector3 pos, int loot);
     Routine PopupCor(const char* term, float hold);
