@@ -258,18 +258,22 @@ namespace {
 struct RunSummary {
     long frames = 0;
     std::string result;  // "level 3 won" / "level 3 failed" once a level has ended
+    int playing = 1;
 
     void Observe() {
         ++frames;
         Scene& s = SceneManager::GetActiveScene();
         GameManager* gm = s.FindObjectOfType<GameManager>();
-        if (!gm || !gm->end || !gm->GUI) return;
+        if (!gm) return;
+        // The level being played, read while it plays (the win may raise the saved one).
+        if (!gm->end) playing = PlayerPrefs::GetInt("level", 1);
+        if (!gm->end || !gm->GUI) return;
         auto shown = [](const Ref<GameObject>& go) { return go && go->activeInHierarchy(); };
         GameManagerUI* gui = gm->GUI.get();
         const char* how = shown(gui->WinUI) ? "won"
                           : (shown(gui->FailUI) || shown(gui->BugUI) || shown(gui->BugSpecialUI)) ? "failed"
                                                                                                   : nullptr;
-        if (how) result = "level " + std::to_string(PlayerPrefs::GetInt("level", 1)) + " " + how;
+        if (how) result = "level " + std::to_string(playing) + " " + how;
     }
     std::string Line() const {
         std::string line = "frames " + std::to_string(frames) + " scene " + SceneManager::GetActiveScene().name();
