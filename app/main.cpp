@@ -148,7 +148,12 @@ bool AppInit(const AppOptions& o) {
     Random::InitState(o.seed);
     std::string dir = o.saveDir.empty() ? PlayerPrefs::DefaultDir() : o.saveDir;
     Application::persistentDataPath = dir;
-    if (!PlayerPrefs::Open(dir)) Log::Error("saved progress cannot be stored in " + dir + "; this run keeps it in memory only");
+    // The store says itself, in one line, when it cannot save; only a save folder held
+    // by another copy of the game stops the start: two writers would lose progress.
+    if (!PlayerPrefs::Open(dir) && PlayerPrefs::LockedBy() != 0) {
+        PlayerPrefs::Close();
+        return false;
+    }
     return GameBoot(o);
 }
 
