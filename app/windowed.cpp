@@ -12,6 +12,7 @@
 #include "app/autoplay.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -96,6 +97,7 @@ void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
             if (paused != g_paused) {
                 g_paused = paused;
                 Engine::Pause(paused);
+                if (paused) PlayerPrefs::Retry();  // writes waiting on a full disk get one more try
             }
             break;
         }
