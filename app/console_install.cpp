@@ -9,6 +9,7 @@ void InstallConsole() {
     done = true;
     GF_RUN_INSTALL(ConsoleAds);
     GF_RUN_INSTALL(ConsoleAutoplay);
+    GF_RUN_INSTALL(ConsoleCity);
     GF_RUN_INSTALL(ConsoleLevel);
     GF_RUN_INSTALL(ConsoleTitans);
 }

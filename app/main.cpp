@@ -2,33 +2,85 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "gf_version.h"
 
 namespace {
-const char* kUsage =
-    "usage: giantfall [options]\n"
-    "  --headless           no window, no GL, no audio; fixed 1/60 s frames\n"
-    "  --console            with --headless: read commands from standard input (see README)\n"
-    "  --size WxH           screen size in pixels (default 720x1280, portrait)\n"
-    "  --seed N             seed of the random source (default 1)\n"
-    "  --save-dir DIR       folder of the saved progress (default $XDG_DATA_HOME/giantfall)\n"
-    "  --cohort NAME        test cohort reported by the publisher services\n"
-    "  --ads none|simulated publisher services provider (default none)\n"
-    "  --frames N           stop after N frames\n"
-    "  --screenshot FILE    write frame N (--frames) as a PNG and exit\n"
-    "  --scene NAME         first scene (default Launch)\n"
-    "  --content DIR        content folder (default: found next to the program)\n"
-    "  --autoplay           let the bot play; headless without --console it plays the saved\n"
-    "                       level (default scene GAME) until it is won or failed 3 times,\n"
-    "                       printing a line per attempt; exit status 0 when won\n"
-    "  --level N            with --autoplay: start from level N (written to the save)\n"
-    "  --help               this text\n";
+// The scenes a run can start in: the content folder's scene files, sorted.
+std::vector<std::string> sceneNames(const std::string& contentDir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(contentDir + "/scenes", ec))
+        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out.empty() ? "none" : out;
+}
+
+std::string usage(const std::string& contentDir) {
+    return "usage: giantfall [options]\n"
+           "Starts the game in a 540x960 window (the town; --scene picks another start).\n"
+           "\n"
+           "Controls\n"
+           "  drag                 steer the running character (in the town: walk)\n"
+           "  quick tap            fire the hook at the surface under the finger\n"
+           "  R                    restart the level\n"
+           "  Escape               quit; in a level it pauses first (Escape again quits)\n"
+           "  F11                  full screen on and off\n"
+           "  A, C                 development: a titan attacks, titans change their walk\n"
+           "\n"
+           "Options\n"
+           "  --scene NAME         first scene (default Launch, which goes on to the town;\n"
+           "                       GAME with --autoplay). Scenes: " +
+           joined(sceneNames(contentDir)) +
+           "\n"
+           "                       (and RenderDemo in a window: the renderer's showcase)\n"
+           "  --level N            start from level N (written to the save first; a fresh\n"
+           "                       save's first visit to the town sets level 1: pair it with\n"
+           "                       --scene GAME or a save that has been to the town)\n"
+           "  --headless           no window, no GL, no audio; fixed 1/60 s frames; the screen\n"
+           "                       is 720x1280. Without --console it plays --frames frames\n"
+           "                       and prints one summary line\n"
+           "  --console            with --headless: one command per line on standard input,\n"
+           "                       one reply line each (see README.md)\n"
+           "  --frames N           stop after N frames (default: headless 300, a window until\n"
+           "                       quit, --screenshot 1)\n"
+           "  --screenshot FILE    in a window: write frame N (--frames) as a PNG and exit\n"
+           "  --size WxH           window or screen size in pixels (default: window 540x960,\n"
+           "                       headless 720x1280)\n"
+           "  --seed N             seed of the random source (default 1)\n"
+           "  --save-dir DIR       folder of the saved progress (default\n"
+           "                       $XDG_DATA_HOME/giantfall, else ~/.local/share/giantfall)\n"
+           "  --ads none|simulated publisher services (default $GIANTFALL_ADS, else none)\n"
+           "  --cohort NAME        test cohort the services report (default $GIANTFALL_COHORT)\n"
+           "  --autoplay           the bot plays the levels; headless without --console it plays\n"
+           "                       the saved level until won or failed 3 times, a line per try\n"
+           "  --content DIR        content folder (default: ./content, else the one next to the\n"
+           "                       program; now " +
+           contentDir +
+           ")\n"
+           "  --version            the commit this program was built from\n"
+           "  --help               this text\n"
+           "\n"
+           "Exit status: 0 done (with --autoplay headless: the level was won); 1 the game\n"
+           "could not start (content, save folder, window) or the level was not won;\n"
+           "2 a mistake on the command line (an unknown option, value or scene).\n";
+}
 
 bool isDir(const std::string& p) {
     struct stat st;
@@ -49,7 +101,7 @@ std::string findContent(const char* argv0) {
     return "content";
 }
 
-bool parseArgs(int argc, char** argv, AppOptions& o, bool& help) {
+bool parseArgs(int argc, char** argv, AppOptions& o, bool& help, bool& version) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](std::string& out) {
@@ -63,6 +115,8 @@ bool parseArgs(int argc, char** argv, AppOptions& o, bool& help) {
         std::string v;
         if (a == "--help" || a == "-h") {
             help = true;
+        } else if (a == "--version") {
+            version = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--console") {
@@ -130,17 +184,46 @@ bool parseArgs(int argc, char** argv, AppOptions& o, bool& help) {
 }
 }  // namespace
 
-// Reads the options; false when the program is to stop at once with `status` (--help: 0, a
-// bad option: 2).
+namespace {
+// Why the game cannot start with these options (an empty line when it can) and the exit
+// status that goes with it: the content folder must be readable and the first scene one
+// of its scenes.
+struct StartCheck {
+    std::string line;
+    int status = 0;
+};
+constexpr int kContentUnreadable = 1, kUnknownScene = 2;
+
+StartCheck checkStart(const AppOptions& o) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(o.contentDir + "/scenes", ec);
+    if (ec) return {"the content folder " + o.contentDir + " cannot be read (" + ec.message() + "); see --content", kContentUnreadable};
+    if (o.scene == "RenderDemo" && !o.headless) return {};
+    std::vector<std::string> names = sceneNames(o.contentDir);
+    if (std::find(names.begin(), names.end(), o.scene) != names.end()) return {};
+    std::string hint;
+    for (const auto& n : names)
+        if (std::equal(n.begin(), n.end(), o.scene.begin(), o.scene.end(),
+                       [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); }))
+            hint = " (did you mean " + n + "?)";
+    return {"there is no scene \"" + o.scene + "\"" + hint + "; the scenes are " + joined(names), kUnknownScene};
+}
+}  // namespace
+
+// Reads the options; false when the program is to stop at once with `status` (--help and
+// --version: 0, a mistake on the command line: 2).
 bool ParseOptions(int argc, char** argv, AppOptions& o, int& status) {
-    bool help = false;
+    bool help = false, version = false;
+    status = 2;
+    if (!parseArgs(argc, argv, o, help, version)) return false;
+    if (o.contentDir.empty()) o.contentDir = findContent(argv[0]);
     status = 0;
-    if (!parseArgs(argc, argv, o, help)) {
-        status = 2;
+    if (help) {
+        std::cout << usage(o.contentDir);
         return false;
     }
-    if (help) {
-        std::cout << kUsage;
+    if (version) {
+        std::cout << "giantfall " << GF_COMMIT << "\n";
         return false;
     }
     if (o.console && !o.headless) {
@@ -148,17 +231,30 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& status) {
         status = 2;
         return false;
     }
-    if (o.contentDir.empty()) o.contentDir = findContent(argv[0]);
     if (o.autoplay && !o.sceneGiven) o.scene = "GAME";
     return true;
+}
+
+// One line on stderr and, in a window, the same line on screen with a button to quit.
+int ReportStartProblem(AppOptions& o, const StartCheck& start) {
+    std::cerr << "giantfall: " << start.line << "\n";
+    if (!o.headless) {
+        o.startProblem = start.line;
+        RunWindowed(o);
+    }
+    return start.status;
 }
 
 int main(int argc, char** argv) {
     AppOptions options;
     int status = 0;
     if (!ParseOptions(argc, argv, options, status)) return status;
-    if (!AppInit(options)) return 1;  // every facility, the game, the console (app/app.cpp)
-    status = Run(options);            // the console, headless frames, or the window loop
+    StartCheck start = checkStart(options);
+    // Set up even when the scene is refused: the window's notice needs the content's font.
+    std::string problem;
+    if (start.status != kContentUnreadable && !AppInit(options, problem) && start.line.empty())
+        start = {problem.empty() ? "the game cannot start" : problem, 1};
+    status = start.line.empty() ? Run(options) : ReportStartProblem(options, start);
     AppShutdown();
     return status;
 }

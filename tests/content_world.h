@@ -11,7 +11,11 @@
 #include <string>
 
 #include "app/app.h"
+#include "engine/assets/loader.h"
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/prefs/prefs.h"
+#include "game/services/Brevlo.h"
 
 class ContentWorld : public ::testing::Test {
 protected:
@@ -25,10 +29,11 @@ protected:
         dir_ = mkdtemp(tmpl.data());
         options.saveDir = dir_;
         saved_ = Application::contentPath;
+        std::string problem;
         if (bootGame)
-            ASSERT_TRUE(AppInit(options));
+            ASSERT_TRUE(AppInit(options, problem)) << problem;
         else
-            AppReset(options);
+            ASSERT_TRUE(AppReset(options, problem)) << problem;
     }
     void TearDown() override {
         AppShutdown();

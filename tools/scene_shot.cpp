@@ -144,9 +144,9 @@ int main(int argc, char** argv) {
     options.saveDir = saveDir;
     options.contentDir = Application::contentPath;
     options.scene = scene;
-    if (!AppInit(options)) return 1;
-    if (!PlayerPrefs::isOpen()) {
-        std::cerr << "scene_shot: cannot open a store in " << saveDir << "\n";
+    std::string problem;
+    if (!AppInit(options, problem)) {
+        std::cerr << "scene_shot: " << problem << "\n";
         return 1;
     }
     PlayerPrefs::SetInt("hp", hp);

@@ -1,5 +1,6 @@
 #include "engine/core/registry.h"
 #include "engine/platform/web/web_platform.h"
+#include "engine/prefs/prefs.h"
 
 #include <GLES3/gl3.h>
 #include <emscripten.h>
@@ -84,6 +85,7 @@ void setPaused(bool paused) {
     if (p.paused == paused) return;
     p.paused = paused;
     Engine::Pause(paused);
+    if (paused) PlayerPrefs::Retry();  // writes waiting for storage get one more try
     // The hidden page gets no frames; the first one back must not replay the time away.
     p.lastMs = emscripten_get_now();
     EM_ASM({ if (Module.gfAudioSetPaused) Module.gfAudioSetPaused($0); }, paused ? 1 : 0);
