@@ -1,11 +1,12 @@
 // A scene's tracked list answers what a scan of the scene would, through every way a
 // component comes and goes: waking late, its object switched off and on, the component or
 // its object destroyed, a copy instantiated.
+#include "engine/core/tracked.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
-#include "engine/core/tracked.h"
 
 namespace {
 struct Walker : Behaviour {
