@@ -16,6 +16,7 @@
 #include "app/frame_stats_view.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame_times.h"
+#include "engine/prefs/prefs.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -108,6 +109,7 @@ void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
             if (paused != g_paused) {
                 g_paused = paused;
                 Engine::Pause(paused);
+                if (paused) PlayerPrefs::Retry();  // writes waiting on a full disk get one more try
             }
             break;
         }
