@@ -154,6 +154,8 @@ void OfflineEarnings::OpenPage(GameObject* page) {
 
 void OfflineEarnings::ClosePage(GameObject* page) {
     if (!page) return;
+    // Earnings not collected are gone once their page closes.
+    if (page == offlineBonusPage.get()) pending_ = false;
     StartCoroutine(ClosePageCor(page));
 }
 
