@@ -12,6 +12,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_tweens.h"
+#include "game/city/Citizens.h"
 #include "game/city/CoinManager.h"
 #include "game/city/Timer.h"
 
@@ -135,6 +136,7 @@ void OfflineEarnings::CollectOfflineBonus() {
     if (offlineCitizenText) offlineCitizenText->text = NumberText(RoundHalfEven(OfflineCitizens));
     Scene& scene = *gameObject()->scene();
     if (CoinManager* cm = scene.FindObjectOfType<CoinManager>()) CoinManager::RollCounter(cm->coinsTxt.get(), coins);
+    for (Citizens* c : scene.FindObjectsOfType<Citizens>()) c->Populate();
     // CITY-REFRESH
     ClosePage(offlineBonusPage.get());
 }
