@@ -6,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "engine/ik/lookat.h"
 #include "engine/physics/physics.h"
+#include "game/city/PlayerCity.h"
 #include "game/city/Road.h"
 
 GF_COMPONENT(Citizen);
@@ -16,9 +17,10 @@ namespace {
 // What the citizens' heads follow: the walking character's head sphere (the first sphere
 // collider under its second child).
 Transform* lookTarget(Scene& scene) {
-    (void)scene;
-    // PLAYER-HEAD
-    return nullptr;
+    PlayerCity* player = scene.FindObjectOfType<PlayerCity>();
+    if (!player || player->transform()->childCount() < 2) return nullptr;
+    SphereCollider* head = player->transform()->GetChild(1)->GetComponentInChildren<SphereCollider>(true);
+    return head ? head->transform() : nullptr;
 }
 }  // namespace
 

@@ -13,8 +13,11 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/city/Citizens.h"
+#include "game/city/CityUI.h"
+#include "game/city/ConstructionUI.h"
 #include "game/city/CoinManager.h"
 #include "game/city/Timer.h"
+#include "game/menu/MenuManagerUI.h"
 
 GF_COMPONENT(OfflineEarnings);
 GF_FIELDS(OfflineEarnings, difDay, difHour, difMinute, totalTimeHours, OfflineGain, OfflineCitizens, offlineBonusPage,
@@ -136,8 +139,11 @@ void OfflineEarnings::CollectOfflineBonus() {
     if (offlineCitizenText) offlineCitizenText->text = NumberText(RoundHalfEven(OfflineCitizens));
     Scene& scene = *gameObject()->scene();
     if (CoinManager* cm = scene.FindObjectOfType<CoinManager>()) CoinManager::RollCounter(cm->coinsTxt.get(), coins);
+    if (MenuManagerUI* menu = scene.FindObjectOfType<MenuManagerUI>())
+        CoinManager::RollCounter(menu->citizenTxt.get(), (float)PlayerPrefs::GetInt("citizens"));
+    for (ConstructionUI* c : scene.FindObjectsOfType<ConstructionUI>()) c->UpdateColor();
     for (Citizens* c : scene.FindObjectsOfType<Citizens>()) c->Populate();
-    // CITY-REFRESH
+    if (CityUI* city = scene.FindObjectOfType<CityUI>()) city->UpdateTexts();
     ClosePage(offlineBonusPage.get());
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/numtext.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/city/OfflineEarnings.h"
@@ -15,6 +16,8 @@ GF_COMPONENT(Timer);
 GF_FIELDS(Timer, id, timeToWait, timerTxt, timerFill, timer, build, clock);
 GF_OPERATION(Timer, Restart);
 GF_OPERATION(Timer, UpdateText);
+GF_COMPONENT(TimerLabel);
+GF_FIELDS(TimerLabel, target, offset, content);
 
 std::string Timer::ClockText(int s) {
     int hours = s / 3600;
@@ -24,6 +27,10 @@ std::string Timer::ClockText(int s) {
 }
 
 void Timer::Start() {
+    // The station's clock on screen follows this station's countdown look.
+    if (Text* t = timerTxt.get())
+        if (TimerLabel* label = t->GetComponentInParent<TimerLabel>())
+            if (GameObject* look = timer.get()) label->target = look->transform();
     // The time away comes from the offline evaluation: make sure it has run.
     if (OfflineEarnings* oe = gameObject()->scene()->FindObjectOfType<OfflineEarnings>()) oe->StartOnce();
     Restart();
@@ -75,4 +82,18 @@ void Timer::UpdateText() {
     int s = PlayerPrefs::GetInt(key(), 86400);
     if (Image* fill = timerFill.get()) fill->fillAmount = timeToWait != 0 ? 1 - (float)s / (float)timeToWait : 1;
     if (Text* t = timerTxt.get()) t->text = ClockText(s);
+}
+
+void TimerLabel::LateUpdate() {
+    Transform* t = target.get();
+    Camera* cam = Camera::main();
+    bool show = t && cam && t->gameObject()->activeInHierarchy();
+    Vector3 sp;
+    if (show) {
+        sp = cam->WorldToScreenPoint(t->position() + offset);
+        show = sp.z > 0;
+    }
+    if (GameObject* c = content.get())
+        if (c->activeSelf() != show) c->SetActive(show);
+    if (show) transform()->SetPosition({sp.x, sp.y, 0});
 }

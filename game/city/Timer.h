@@ -35,3 +35,15 @@ protected:
 private:
     bool clampLogged_ = false;
 };
+
+// A timed station's clock on screen: keeps its "Content" child over the station's countdown
+// look, shown only while that look is (so it goes with the timer when the station opens).
+class TimerLabel : public Behaviour {
+public:
+    Ref<Transform> target;         // the station's countdown look
+    Vector3 offset{0, 3.2f, 0};    // above the look, in world units
+    Ref<GameObject> content;
+
+protected:
+    void LateUpdate() override;
+};

@@ -2,6 +2,8 @@
 
 #include "engine/assets/fields.h"
 #include "engine/prefs/prefs.h"
+#include "engine/core/scene.h"
+#include "game/city/CityUI.h"
 #include "game/city/Timer.h"
 #include "game/services/Brevlo.h"
 
@@ -11,8 +13,8 @@ GF_OPERATION(TimerUI, SkipTime);
 GF_OPERATION(TimerUI, SkipTimeComplete);
 
 namespace {
-void clearHubTimerFlag(Scene& /*scene*/) {
-    // HUB-TIMER-FLAG
+void clearHubTimerFlag(Scene& scene) {
+    if (CityUI* city = scene.FindObjectOfType<CityUI>()) city->timer = false;
 }
 }  // namespace
 
