@@ -54,7 +54,7 @@ TEST(Console, EveryCommandAnswersOneLine) {
     EXPECT_EQ(r.rc, 0);
     ASSERT_EQ(r.lines.size(), 15u);  // nothing after quit
     EXPECT_EQ(r.lines[0], "Untitled");  // no frame has run: no scene yet
-    EXPECT_EQ(r.lines[1], "none");
+    EXPECT_EQ(r.lines[1], "1");  // a fresh save is set up at start-up, before any scene
     EXPECT_EQ(r.lines[2], "ok");
     EXPECT_EQ(r.lines[3], "4");
     EXPECT_EQ(r.lines[5], "2.5");

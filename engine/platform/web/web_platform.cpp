@@ -215,6 +215,11 @@ void frame() {
 
 // A phone's browser tells what it runs on only through its user agent and touch screen.
 EM_JS(int, gf_is_android, (), { return /Android/i.test(navigator.userAgent || '') ? 1 : 0; });
+// Known from program start: the game's start-up sets the save up before the page runs.
+[[maybe_unused]] const bool gfAndroidKnown = [] {
+    Application::isAndroid = gf_is_android() != 0;
+    return true;
+}();
 EM_JS(int, gf_has_touch, (), { return (navigator.maxTouchPoints || 0) > 0 || ('ontouchstart' in window) ? 1 : 0; });
 
 bool createContext(std::string& error) {
