@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/haptics/haptics.h"
 #include "engine/input/input.h"
+#include "engine/loc/loc.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
 #include "game/city/OfflineEarnings.h"
@@ -24,13 +25,20 @@ protected:
         Brevlo::Reset();
         Haptics::Reset();
         PlayerPrefs::OpenInMemory();
+        // The real term table: the rows show the game's own texts.
+        saved_ = Application::contentPath;
+        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
+        Loc::Reset();
     }
     void TearDown() override {
         SceneManager::Shutdown();
         DeviceClock::Reset();
         Brevlo::Reset();
         Haptics::Reset();
+        Application::contentPath = saved_;
+        Loc::Reset();
     }
+    std::string saved_;
     Scene& scene() { return SceneManager::GetActiveScene(); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) Engine::Frame(1.0f / 60.0f);

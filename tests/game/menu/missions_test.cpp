@@ -17,15 +17,7 @@ class MissionsTest : public CityTest {
 protected:
     void SetUp() override {
         CityTest::SetUp();
-        saved_ = Application::contentPath;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        Loc::Reset();
         Browser::ClearRecord();
-    }
-    void TearDown() override {
-        CityTest::TearDown();
-        Application::contentPath = saved_;
-        Loc::Reset();
     }
     struct Row {
         Mission* mission;
@@ -52,7 +44,6 @@ protected:
         cm->coinsTxt = AddText("CoinsTxt", counter);
         return cm;
     }
-    std::string saved_;
 };
 const Color kYellow{1, 0.9f, 0, 1}, kGreen{0, 1, 0, 1};
 }  // namespace

@@ -12,16 +12,6 @@ using namespace cityrig;
 namespace {
 class LabTest : public CityTest {
 protected:
-    void SetUp() override {
-        CityTest::SetUp();
-        saved_ = Application::contentPath;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        Loc::Reset();
-    }
-    void TearDown() override {
-        CityTest::TearDown();
-        Application::contentPath = saved_;
-    }
     // Four entry buttons, each with its own face and a picture below it; the fourth face is
     // the shared locked face.
     Titanlab* Build() {
@@ -44,7 +34,6 @@ protected:
     Titanlab* lab = nullptr;
     Image* faces[4] = {};
     Image* pictures[4] = {};
-    std::string saved_;
 };
 const Color kBlack{0, 0, 0, 1};
 }  // namespace
