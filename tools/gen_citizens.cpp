@@ -38,14 +38,14 @@ struct Dice {
     float range(float a, float b) { return a + (b - a) * next(); }
 };
 
-const Color kSkins[] = {{1.0f, 0.84f, 0.7f},  {0.96f, 0.76f, 0.6f}, {0.87f, 0.65f, 0.48f},
+const Color kSkins[] = {{1.0f, 0.84f, 0.7f},  {0.96f, 0.76f, 0.6f},  {0.87f, 0.65f, 0.48f},
                         {0.72f, 0.5f, 0.34f}, {0.55f, 0.37f, 0.25f}, {0.4f, 0.27f, 0.18f}};
 const Color kHairs[] = {{0.12f, 0.09f, 0.08f}, {0.3f, 0.18f, 0.1f}, {0.55f, 0.34f, 0.16f}, {0.9f, 0.75f, 0.4f},
                         {0.75f, 0.3f, 0.15f},  {0.8f, 0.8f, 0.82f}, {0.2f, 0.2f, 0.24f}};
-const Color kCloth[] = {{0.9f, 0.3f, 0.28f},  {0.25f, 0.5f, 0.85f}, {0.3f, 0.7f, 0.4f},  {0.95f, 0.75f, 0.2f},
-                        {0.6f, 0.35f, 0.75f}, {0.95f, 0.55f, 0.65f}, {0.2f, 0.65f, 0.7f}, {0.95f, 0.55f, 0.2f},
+const Color kCloth[] = {{0.9f, 0.3f, 0.28f},  {0.25f, 0.5f, 0.85f},  {0.3f, 0.7f, 0.4f},   {0.95f, 0.75f, 0.2f},
+                        {0.6f, 0.35f, 0.75f}, {0.95f, 0.55f, 0.65f}, {0.2f, 0.65f, 0.7f},  {0.95f, 0.55f, 0.2f},
                         {0.92f, 0.92f, 0.9f}, {0.35f, 0.35f, 0.4f},  {0.55f, 0.4f, 0.25f}, {0.7f, 0.85f, 0.3f}};
-const Color kPants[] = {{0.2f, 0.25f, 0.45f}, {0.3f, 0.3f, 0.32f}, {0.55f, 0.45f, 0.3f}, {0.15f, 0.15f, 0.18f},
+const Color kPants[] = {{0.2f, 0.25f, 0.45f}, {0.3f, 0.3f, 0.32f},  {0.55f, 0.45f, 0.3f}, {0.15f, 0.15f, 0.18f},
                         {0.4f, 0.55f, 0.75f}, {0.45f, 0.3f, 0.22f}, {0.85f, 0.8f, 0.65f}};
 const Color kShoes[] = {{0.15f, 0.12f, 0.1f}, {0.45f, 0.28f, 0.15f}, {0.95f, 0.95f, 0.95f}, {0.6f, 0.15f, 0.15f}};
 
@@ -129,8 +129,8 @@ MeshData Figure(const std::string& name, const Look& k) {
     if (k.top_ == Top::Dress || k.legs_ == Legs::Skirt) {
         // A flared skirt from the waist to the knees.
         MeshBuild::BeginPart(md, "skirt");
-        MeshBuild::Cylinder(md, 0.2f * g, 0.36f, 8, at("hips", {0, -0.15f, 0}, id), k.top_ == Top::Dress ? k.top : k.legs,
-                            bone("hips"));
+        MeshBuild::Cylinder(md, 0.2f * g, 0.36f, 8, at("hips", {0, -0.15f, 0}, id),
+                            k.top_ == Top::Dress ? k.top : k.legs, bone("hips"));
         MeshBuild::EndPart(md);
     }
     if (k.apron) box("apron", "spine", {0, -0.05f, 0.11f * g + 0.01f}, {0.26f, 0.42f, 0.02f}, {0.96f, 0.96f, 0.94f});
@@ -162,8 +162,8 @@ MeshData Figure(const std::string& name, const Look& k) {
             break;
         case Hair::Curly:
             for (int c = 0; c < 5; ++c)
-                box("curl" + std::to_string(c), "head", {-0.1f + 0.05f * (float)c, 0.28f, -0.02f}, {0.09f, 0.09f, 0.28f},
-                    k.hair);
+                box("curl" + std::to_string(c), "head", {-0.1f + 0.05f * (float)c, 0.28f, -0.02f},
+                    {0.09f, 0.09f, 0.28f}, k.hair);
             break;
         case Hair::Bald:
             box("hair.back", "head", {0, 0.12f, -0.115f}, {0.25f, 0.08f, 0.04f}, k.hair);
@@ -193,8 +193,7 @@ MeshData Figure(const std::string& name, const Look& k) {
         limb(n("upperarm"), n("upperarm"), {s, 0, 0}, 0.26f, 0.056f * std::sqrt(g), k.top);
         limb(n("forearm"), n("forearm"), {s, 0, 0}, 0.24f, 0.048f * std::sqrt(g), longSleeves ? k.top : k.skin);
         box(n("hand"), n("hand"), {s * 0.05f, 0, 0}, {0.09f, 0.09f, 0.09f}, k.skin);
-        limb(n("thigh"), n("thigh"), {0, -1, 0}, 0.41f, 0.08f * std::sqrt(g),
-             k.legs_ == Legs::Skirt ? k.skin : k.legs);
+        limb(n("thigh"), n("thigh"), {0, -1, 0}, 0.41f, 0.08f * std::sqrt(g), k.legs_ == Legs::Skirt ? k.skin : k.legs);
         limb(n("shin"), n("shin"), {0, -1, 0}, 0.42f, 0.062f, bareLegs ? k.skin : k.legs);
         if (k.legs_ == Legs::Shorts) box(n("hem"), n("thigh"), {0, -0.3f, 0}, {0.19f, 0.06f, 0.19f}, k.legs);
         box(n("foot"), n("foot"), {0, -0.03f, 0.05f}, {0.12f, 0.08f, 0.2f}, k.shoes);
@@ -335,7 +334,10 @@ int main(int argc, char** argv) {
         f["transform"] = {{"position", V(p.x + off, 0, p.z - off)}, {"rotation", V(0, (float)((i * 53) % 360), 0)}};
         f["components"] = json::array(
             {{{"type", "Rigidbody"}, {"mass", 10}, {"drag", 2.5}, {"constraints", 112}},
-             {{"type", "CapsuleCollider"}, {"center", V(0, 0.9f * k.height, 0)}, {"radius", 0.28}, {"height", 1.8f * k.height}},
+             {{"type", "CapsuleCollider"},
+              {"center", V(0, 0.9f * k.height, 0)},
+              {"radius", 0.28},
+              {"height", 1.8f * k.height}},
              gen::Comp("Citizen"),
              {{"type", "LookAtIK"}, {"head", std::string(name) + "/Model/" + g_rig.Path(g_rig.Find("head"))}}});
         // Paths inside the file run from the pool, its root.
@@ -344,12 +346,11 @@ int main(int argc, char** argv) {
         for (size_t b = 0; b < g_rig.bones.size(); ++b) bonePaths.push_back(prefix + g_rig.Path((int)b));
         json m = Obj("Model");
         m["transform"] = {{"scale", V(k.height, k.height, k.height)}};
-        m["components"] = json::array(
-            {{{"type", "Animator"}, {"controller", "citizen"}},
-             {{"type", "SkinnedMeshRenderer"},
-              {"sharedMesh", "citizens/" + model.meshes[(size_t)i].name},
-              {"bones", bonePaths},
-              {"rootBone", prefix + "hips"}}});
+        m["components"] = json::array({{{"type", "Animator"}, {"controller", "citizen"}},
+                                       {{"type", "SkinnedMeshRenderer"},
+                                        {"sharedMesh", "citizens/" + model.meshes[(size_t)i].name},
+                                        {"bones", bonePaths},
+                                        {"rootBone", prefix + "hips"}}});
         m["children"] = json::array({Bones(0)});
         json shadow = Obj("Shadow");
         shadow["components"] = json::array({{{"type", "BlobShadow"}, {"radius", 0.45}, {"opacity", 0.4}}});

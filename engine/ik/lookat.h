@@ -6,12 +6,12 @@
 
 class LookAtIK : public Behaviour {
 public:
-    Ref<Transform> head;    // the bone that turns
-    Ref<Transform> target;  // what it looks at; none: the head keeps its animated pose
-    float weight = 1;       // 0: the animated pose, 1: fully on the target
-    float maxAngle = 70;    // degrees from the body's forward direction
+    Ref<Transform> head;     // the bone that turns
+    Ref<Transform> target;   // what it looks at; none: the head keeps its animated pose
+    float weight = 1;        // 0: the animated pose, 1: fully on the target
+    float maxAngle = 70;     // degrees from the body's forward direction
     float maxDistance = 12;  // beyond this the head goes back to its animated pose
-    float blendSpeed = 4;   // weight change per second towards its goal
+    float blendSpeed = 4;    // weight change per second towards its goal
 
     // The head's world rotation that points its forward axis (`headRotation` * +z) at
     // `aim` from `headPosition`, limited to `maxAngle` from `bodyForward`, blended by

@@ -11,7 +11,7 @@ class Rigidbody;
 class Citizen : public Behaviour {
 public:
     Ref<Road> currentAim;
-    float speed = 1750;  // base walking force per second
+    float speed = 1750;   // base walking force per second
     float randSpeed = 0;  // the current pace
     float timerStuck = 0;
     Ref<Animator> anim;

@@ -14,8 +14,8 @@
 #include "engine/ui/ui_tweens.h"
 #include "game/city/Citizens.h"
 #include "game/city/CityUI.h"
-#include "game/city/ConstructionUI.h"
 #include "game/city/CoinManager.h"
+#include "game/city/ConstructionUI.h"
 #include "game/city/Timer.h"
 #include "game/menu/MenuManagerUI.h"
 
@@ -35,8 +35,7 @@ bool storedDateUsable() {
         if (!PlayerPrefs::HasInt(k)) return false;
     int month = PlayerPrefs::GetInt("dateMonth"), day = PlayerPrefs::GetInt("dateDay");
     int hour = PlayerPrefs::GetInt("dateHour"), minute = PlayerPrefs::GetInt("dateMinute");
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 && hour <= 23 && minute >= 0 &&
-           minute <= 59;
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
 }
 
 Image* backdropOf(GameObject* page) {

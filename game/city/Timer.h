@@ -40,8 +40,8 @@ private:
 // look, shown only while that look is (so it goes with the timer when the station opens).
 class TimerLabel : public Behaviour {
 public:
-    Ref<Transform> target;         // the station's countdown look
-    Vector3 offset{0, 3.2f, 0};    // above the look, in world units
+    Ref<Transform> target;       // the station's countdown look
+    Vector3 offset{0, 3.2f, 0};  // above the look, in world units
     Ref<GameObject> content;
 
 protected:

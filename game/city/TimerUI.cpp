@@ -1,8 +1,8 @@
 #include "game/city/TimerUI.h"
 
 #include "engine/assets/fields.h"
-#include "engine/prefs/prefs.h"
 #include "engine/core/scene.h"
+#include "engine/prefs/prefs.h"
 #include "game/city/CityUI.h"
 #include "game/city/Timer.h"
 #include "game/services/Brevlo.h"

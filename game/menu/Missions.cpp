@@ -27,19 +27,20 @@ const Step kLine1[] = {
     {"Missions.1", 1000, nullptr, "titanskilled", 1000, 5000},
 };
 const Step kLine2[] = {
-    {"Missions.6", 0, nullptr, "houses", 1, 500},       {"Missions.2", 10, nullptr, "citizens", 10, 200},
-    {"Missions.3", 30, nullptr, "level", 30, 500},      {"Missions.4", 5, nullptr, "houses", 5, 1000},
-    {"Missions.3", 50, nullptr, "level", 50, 500},      {"Missions.4", 10, nullptr, "houses", 10, 1000},
-    {"Missions.3", 100, nullptr, "level", 100, 2000},   {"Missions.2", 200, nullptr, "citizens", 200, 1000},
+    {"Missions.6", 0, nullptr, "houses", 1, 500},        {"Missions.2", 10, nullptr, "citizens", 10, 200},
+    {"Missions.3", 30, nullptr, "level", 30, 500},       {"Missions.4", 5, nullptr, "houses", 5, 1000},
+    {"Missions.3", 50, nullptr, "level", 50, 500},       {"Missions.4", 10, nullptr, "houses", 10, 1000},
+    {"Missions.3", 100, nullptr, "level", 100, 2000},    {"Missions.2", 200, nullptr, "citizens", 200, 1000},
     {"Missions.3", 1000, nullptr, "level", 1000, 10000},
 };
 const Step kLine3[] = {
-    {"Missions.5", 2, nullptr, "days", 2, 5000},       {"Missions.5", 7, nullptr, "days", 7, 10000},
-    {"Missions.5", 15, nullptr, "days", 15, 30000},    {"Missions.5", 30, nullptr, "days", 30, 50000},
+    {"Missions.5", 2, nullptr, "days", 2, 5000},        {"Missions.5", 7, nullptr, "days", 7, 10000},
+    {"Missions.5", 15, nullptr, "days", 15, 30000},     {"Missions.5", 30, nullptr, "days", 30, 50000},
     {"Missions.5", 365, nullptr, "days", 365, 1000000},
 };
 
-template <size_t N> const Step* stepOf(const Step (&line)[N], int step) {
+template <size_t N>
+const Step* stepOf(const Step (&line)[N], int step) {
     return step >= 1 && step <= (int)N ? &line[step - 1] : nullptr;
 }
 }  // namespace

@@ -16,7 +16,7 @@ class RectTransform;
 class Titanlab : public Behaviour {
 public:
     Ref<Text> infoTxt;
-    std::vector<std::string> titanData;         // descriptions, refilled from the terms
+    std::vector<std::string> titanData;             // descriptions, refilled from the terms
     std::vector<Ref<RectTransform>> buttonsSelect;  // in entry order; the second image below each is its picture
 
     void UpdateLanguage();

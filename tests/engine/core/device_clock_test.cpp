@@ -1,8 +1,9 @@
 // The device clock: a set clock runs on with real time and crosses days, months and years
 // as the calendar does.
+#include "engine/core/device_clock.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/core/device_clock.h"
 #include "engine/core/engine.h"
 
 namespace {

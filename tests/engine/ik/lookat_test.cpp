@@ -1,9 +1,10 @@
 // The head look-at: the head's forward axis turns onto the target, within its cone around
 // the body's forward direction, blended by the weight.
+#include "engine/ik/lookat.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "engine/ik/lookat.h"
 
 namespace {
 float AngleOf(const Quaternion& head, const Vector3& dir) { return Vector3::Angle(head * Vector3::forward(), dir); }
@@ -20,7 +21,7 @@ TEST(LookAt, TheHeadTurnsOntoATargetWithinItsCone) {
         {{0, 0, 5}, 70, 1, {0, 0, 1}},
         {{5, 0, 5}, 70, 1, Vector3{1, 0, 1}.normalized()},
         {{0, 5, 5}, 70, 1, Vector3{0, 1, 1}.normalized()},
-        {{5, 0, 0}, 60, 1, Quaternion::AngleAxis(60, Vector3::up()) * body},   // past the cone: stops at its edge
+        {{5, 0, 0}, 60, 1, Quaternion::AngleAxis(60, Vector3::up()) * body},  // past the cone: stops at its edge
         {{-5, 0, 0}, 60, 1, Quaternion::AngleAxis(-60, Vector3::up()) * body},
         {{5, 0, 5}, 70, 0, {0, 0, 1}},                                           // weight 0: the animated pose
         {{5, 0, 0}, 90, 0.5f, Quaternion::AngleAxis(45, Vector3::up()) * body},  // half way

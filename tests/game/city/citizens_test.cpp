@@ -1,11 +1,12 @@
 // The citizens' pool and the walkers on the street graph.
+#include "game/city/Citizens.h"
+
 #include <string>
 #include <vector>
 
 #include "engine/core/random.h"
 #include "engine/physics/physics.h"
 #include "game/city/Citizen.h"
-#include "game/city/Citizens.h"
 #include "game/city/Road.h"
 #include "tests/game/city/city_rig.h"
 

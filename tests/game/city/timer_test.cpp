@@ -1,10 +1,11 @@
 // Timed stations: the per-second countdown, the deduction of the time away, the clock text
 // and fill, the cohort rule of a new game, the skip by video, and damaged stored counts.
+#include "game/city/Timer.h"
+
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
-#include "game/city/Timer.h"
 #include "game/city/TimerUI.h"
 #include "game/city/Upgrades.h"
 #include "tests/game/city/city_rig.h"
@@ -36,7 +37,9 @@ protected:
         s.timer->build = s.unlocked;
         return s;
     }
-    bool Alive(const Station& s) { return !s.countdown->transform()->parent()->gameObject()->GetComponents<Timer>().empty(); }
+    bool Alive(const Station& s) {
+        return !s.countdown->transform()->parent()->gameObject()->GetComponents<Timer>().empty();
+    }
 };
 }  // namespace
 
@@ -89,7 +92,11 @@ TEST_F(TimerTest, TheTimeAwayIsDeductedFromACountdownThatHasBegun) {
     };
     const Case cases[] = {
         {"2 h 15 min of clock difference", {2026, 3, 14, 10, 0}, {2026, 3, 14, 12, 15}, 80000, 86400, 80000 - 8100},
-        {"10:50 -> 11:10: the minutes on their own", {2026, 3, 14, 10, 50}, {2026, 3, 14, 11, 10}, 80000, 86400,
+        {"10:50 -> 11:10: the minutes on their own",
+         {2026, 3, 14, 10, 50},
+         {2026, 3, 14, 11, 10},
+         80000,
+         86400,
          80000 - 6000},
         {"a new day: a whole day", {2026, 3, 14, 10, 0}, {2026, 3, 15, 9, 0}, 86399, 86400, 0},
         {"more than is left stops at 0", {2026, 3, 14, 10, 0}, {2026, 3, 14, 13, 0}, 5000, 86400, 0},

@@ -1,5 +1,7 @@
 // The mission ladders, the mission rows with their claims and the interstitial gate, and
 // the social mission's two steps.
+#include "game/menu/Missions.h"
+
 #include <string>
 
 #include "engine/core/browser.h"
@@ -7,7 +9,6 @@
 #include "game/city/CoinManager.h"
 #include "game/menu/Mission.h"
 #include "game/menu/MissionSocial.h"
-#include "game/menu/Missions.h"
 #include "tests/game/city/city_rig.h"
 
 using namespace cityrig;
@@ -78,8 +79,8 @@ TEST_F(MissionsTest, EveryLadderStepReadsItsCounterWithItsAimAndReward) {
         {3, 5, "PLAY 365 DAYS", "days", 365, 1000000},
     };
     int n = 0;
-    for (const char* key : {"titanskilled", "angrytitanskilled", "femaletitanskilled", "houses", "citizens", "level",
-                            "days"})
+    for (const char* key :
+         {"titanskilled", "angrytitanskilled", "femaletitanskilled", "houses", "citizens", "level", "days"})
         PlayerPrefs::SetInt(key, 11 + n++);
     for (const Step& s : steps) {
         SCOPED_TRACE(std::to_string(s.line) + "." + std::to_string(s.step));
@@ -235,12 +236,12 @@ TEST_F(MissionsTest, OnlyWebLinksFromTheSettingAreOpened) {
         const char* link;
         bool opened;
     };
-    for (const Case& c : {Case{"https://example.org/a", true}, Case{"http://example.org", true},
-                          Case{"HTTPS://Example.org/x?y=1&z=2", true}, Case{"javascript:alert(1)", false},
-                          Case{"file:///etc/passwd", false}, Case{"", false}, Case{"https://", false},
-                          Case{"https:///path", false}, Case{"https://a b", false}, Case{"https://a\nb", false},
-                          Case{"ftp://example.org", false}, Case{"--help", false},
-                          Case{"https://example.org/;$(id)'\"", true}}) {
+    for (const Case& c :
+         {Case{"https://example.org/a", true}, Case{"http://example.org", true},
+          Case{"HTTPS://Example.org/x?y=1&z=2", true}, Case{"javascript:alert(1)", false},
+          Case{"file:///etc/passwd", false}, Case{"", false}, Case{"https://", false}, Case{"https:///path", false},
+          Case{"https://a b", false}, Case{"https://a\nb", false}, Case{"ftp://example.org", false},
+          Case{"--help", false}, Case{"https://example.org/;$(id)'\"", true}}) {
         SCOPED_TRACE(c.link);
         Browser::ClearRecord();
         EXPECT_EQ(Browser::Open(c.link), c.opened);

@@ -1,10 +1,11 @@
 // The titan lab: locked and unlocked entries by the kill flags, the selection's text, slide
 // and punch.
+#include "game/menu/Titanlab.h"
+
 #include <string>
 
 #include "engine/loc/loc.h"
 #include "engine/ui/sprites.h"
-#include "game/menu/Titanlab.h"
 #include "tests/game/city/city_rig.h"
 
 using namespace cityrig;
@@ -60,8 +61,8 @@ TEST_F(LabTest, AfterTheFirstFemaleKillOnlyEntry1IsUnlocked) {
         bool unlocked;
         const char* text;
     };
-    const Entry expected[] = {{false, "Lab.Titan04"}, {true, "Lab.Titan02"}, {false, "Lab.Titan04"},
-                              {true, "Lab.Titan04"}};
+    const Entry expected[] = {
+        {false, "Lab.Titan04"}, {true, "Lab.Titan02"}, {false, "Lab.Titan04"}, {true, "Lab.Titan04"}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(pictures[i]->color, expected[i].unlocked ? Color::white() : kBlack);
