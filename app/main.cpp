@@ -80,6 +80,8 @@ std::string usage(const std::string& contentDir) {
            "  --cohort NAME        test cohort the services report (default $GIANTFALL_COHORT)\n"
            "  --autoplay           the bot plays the levels; headless without --console it plays\n"
            "                       the saved level until won or failed 3 times, a line per try\n"
+           "  --stats              in a window: frame times at exit (median, p95, p99, worst of\n"
+           "                       logic, physics, animation, drawing); F3 shows them live\n"
            "  --content DIR        content folder (default: ./content, else the one next to the\n"
            "                       program; now " +
            contentDir +
@@ -133,6 +135,8 @@ bool parseArgs(int argc, char** argv, AppOptions& o, bool& help, bool& version) 
             o.console = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--level") {
             if (!next(v)) return false;
             char* end = nullptr;
@@ -230,20 +234,24 @@ bool AppInit(const AppOptions& o, std::string& problem) {
     Random::InitState(o.seed);
     std::string dir = o.saveDir.empty() ? PlayerPrefs::DefaultDir() : o.saveDir;
     Application::persistentDataPath = dir;
-    // The store says why in its own words; the player gets that reason in one line.
-    std::string why;
-    Log::SetSink([&why](const std::string& line) { why = line; });
+    // The store says why in its own words; the player gets each of its lines once. Only
+    // a folder that cannot be used at all, or one another copy of the game holds (two
+    // writers would lose progress), stops the start.
+    std::vector<std::string> said;
+    Log::SetSink([&said](const std::string& line) { said.push_back(line); });
     const bool opened = PlayerPrefs::Open(dir);
     Log::SetSink(nullptr);
     if (!opened) {
+        std::string why = said.empty() ? "" : said.front();
         for (const char* prefix : {"error: ", "prefs: "})
             if (why.rfind(prefix, 0) == 0) why.erase(0, std::strlen(prefix));
-        size_t tail = why.find("; progress is kept in memory only");
+        size_t tail = why.find("; ");
         if (tail != std::string::npos) why.erase(tail);
+        PlayerPrefs::Close();
         problem = "the save folder " + dir + " cannot be used" + (why.empty() ? "" : " (" + why + ")") + "; see --save-dir";
         return false;
     }
-    if (!why.empty()) std::cerr << why << "\n";  // a damaged store moved aside: worth knowing, not fatal
+    for (const std::string& line : said) std::cerr << line << "\n";  // damage kept, trouble: worth knowing, not fatal
     return GameBoot(o);
 }
 
