@@ -126,6 +126,8 @@ TEST(Console, ADayAwayIsPaidOnceOnReturnAndBringsACitizen) {
     EXPECT_NE(r.lines[22], r.lines[24]) << "and walks";
     for (size_t i = 25; i < 28; ++i) EXPECT_EQ(r.lines[i].rfind("error: ", 0), 0u) << r.lines[i];
     EXPECT_EQ(r.lines[28].rfind("2026-03-15 10:0", 0), 0u) << r.lines[28];
+    fs::remove_all(d);
+}
 
 // A write the store cannot make is answered as an error, never "ok": here a stray folder
 // sits where SQLite keeps its write-ahead log, so the store can be read but not written.
