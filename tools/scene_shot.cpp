@@ -10,6 +10,7 @@
 //                          when V is "trigger", else the float (or, for AttackID, the int) V
 //   --tap NAME@F           a quick tap at frame F on the screen point of the active object NAME
 //                          (optionally NAME+X,Y,Z: that offset from its position)
+//   --press NAME@F         at frame F presses the UI button NAME as a finger would
 //   --also F1,F2,...       also writes frames F1, F2, ... as FILE-F1.png, FILE-F2.png, ...
 //   --pref KEY=V@F         at frame F the store gets KEY = V (a float when V has a '.', else an int)
 //   --call Type.Op[=ARG]@F at frame F the operation runs on the first enabled such component
@@ -36,6 +37,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/drawlist.h"
+#include "engine/ui/ui.h"
 #include "game/player/HP.h"
 #include "engine/core/registry.h"
 #include "game/player/PlayerController.h"
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     std::string scene = "GAME", shot;
     std::vector<Hit> hits;
     std::vector<Drag> drags;
+    std::vector<std::pair<std::string, long>> presses;
     std::vector<AnimSet> anims;
     std::vector<Tap> taps;
     std::vector<long> also;
@@ -108,6 +111,11 @@ int main(int argc, char** argv) {
             Hit hit;
             if (std::sscanf(v, "%d@%ld", &hit.amount, &hit.frame) != 2) return Usage();
             hits.push_back(hit);
+        } else if (a == "--press") {
+            std::string t = v;
+            size_t at = t.rfind('@');
+            if (at == std::string::npos) return Usage();
+            presses.emplace_back(t.substr(0, at), std::atol(t.c_str() + at + 1));
         } else if (a == "--drag") {
             Drag d;
             if (std::sscanf(v, "%f,%f,%f,%f@%ld-%ld", &d.x0, &d.y0, &d.x1, &d.y1, &d.from, &d.to) != 6 ||
@@ -228,6 +236,17 @@ int main(int argc, char** argv) {
             }
             Vector3 p = cam->WorldToScreenPoint(go->transform()->position() + tap.offset);
             Input::QueuePointerDown(0, p.x, p.y);
+        }
+        for (auto& [name, frame] : presses) {
+            if (frame != f) continue;
+            GameObject* go = SceneManager::GetActiveScene().Find(name);
+            RectTransform* rt = go ? go->GetComponent<RectTransform>() : nullptr;
+            if (!rt) {
+                std::cerr << "scene_shot: no button to press: " << name << "\n";
+                continue;
+            }
+            UI::System().Layout();
+            UI::System().TapAt(rt->screenRect().center());
         }
         Engine::Frame(1.0f / 60.0f);
         Scene& s = SceneManager::GetActiveScene();
