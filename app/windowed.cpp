@@ -11,7 +11,9 @@
 #include "app/app.h"
 #include "app/autoplay.h"
 #include "engine/audio/audio.h"
+#include "app/frame_stats_view.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_times.h"
 #include "engine/prefs/prefs.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -50,6 +52,10 @@ void SetPaused(bool paused) {
 }
 
 void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
+    if (e.type == PlatformEvent::KeyDown && e.key == "F3") {
+        FrameStatsView::Toggle();
+        return;
+    }
     switch (RouteWindowEvent(e, inLevel())) {
         case WindowAction::Game:
             break;
@@ -128,6 +134,7 @@ int RunWindowed(const AppOptions& o) {
     }
     const bool failed = !o.startProblem.empty();
     if (o.autoplay) Autoplay::SetEnabled(true);
+    if (o.stats) FrameTimes::SetEnabled(true);
     Renderer renderer;
     if (!renderer.Init(err)) {
         std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err
@@ -163,6 +170,7 @@ int RunWindowed(const AppOptions& o) {
         prev = now;
         // Behind a notice the game stands still: no frame runs, the last one stays drawn.
         if (!NoticeScreen::shown()) Engine::Frame(dt);
+        const Uint64 drawStart = SDL_GetPerformanceCounter();
 
         Scene& scene = SceneManager::GetActiveScene();
         const ViewRect& col = window.column();
@@ -182,6 +190,8 @@ int RunWindowed(const AppOptions& o) {
             break;
         }
         window.Swap();
+        const Uint64 drawEnd = SDL_GetPerformanceCounter();
+        FrameTimes::EndFrame((double)(drawStart - now) / freq, (double)(drawEnd - drawStart) / freq);
         if (lastFrame > 0 && frame >= lastFrame) break;
 
         // Pacing: sleep off what is left of the frame the game asked for.
@@ -191,6 +201,7 @@ int RunWindowed(const AppOptions& o) {
             if (spent < budget) SDL_Delay((Uint32)((budget - spent) * 1000.0));
         }
     }
+    if (o.stats) std::cout << "giantfall: " << FrameTimes::Line(FrameTimes::Summarise()) << std::endl;
     SetPaused(false);
     BlobShadow::SetGroundProbe(nullptr);
     Renderer::SetCurrent(nullptr);
