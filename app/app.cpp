@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/haptics/install.h"
+#include "engine/ik/install.h"
 #include "engine/input/install.h"
 #include "engine/loc/install.h"
 #include "engine/physics/install.h"
@@ -46,6 +47,7 @@ void AppInstall() {
     audio::Install();
     render::Install();
     ui::Install();
+    ik::Install();
     slice::Install();
     platform::Install();
     InstallGame();

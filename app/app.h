@@ -30,7 +30,7 @@ struct AppOptions {
 
 // The program, as main() runs it (app/app.cpp):
 //   AppInit   installs every facility once (AppInstall: core, input, prefs, loc, haptics,
-//             assets, tween, anim, physics, audio, render, ui, slice, platform, then the
+//             assets, tween, anim, physics, audio, render, ui, ik, slice, platform, then the
 //             game's components and the console's commands), resets them (Engine::Reset),
 //             applies the options, opens the store and starts the game's services. Returns
 //             false, with the reason as one line in `problem`, when the game cannot start.

@@ -10,6 +10,7 @@ void InstallConsole() {
     GF_RUN_INSTALL(ConsoleAds);
     GF_RUN_INSTALL(ConsoleAutoplay);
     GF_RUN_INSTALL(ConsoleCity);
+    GF_RUN_INSTALL(ConsoleClock);
     GF_RUN_INSTALL(ConsoleLevel);
     GF_RUN_INSTALL(ConsoleTitans);
 }

@@ -70,11 +70,18 @@ static void installComponents() {
     GF_RUN_INSTALL(HouseUI);
     GF_RUN_INSTALL(ConstructionUI);
     GF_RUN_INSTALL(TimerUI);
+    GF_RUN_INSTALL(OfflineEarnings);
+    GF_RUN_INSTALL(Road);
+    GF_RUN_INSTALL(Citizen);
+    GF_RUN_INSTALL(Citizens);
     // menu
     GF_RUN_INSTALL(MenuManager);
     GF_RUN_INSTALL(MenuManagerUI);
     GF_RUN_INSTALL(TitleHold);
     GF_RUN_INSTALL(Mission);
+    GF_RUN_INSTALL(Missions);
+    GF_RUN_INSTALL(MissionSocial);
+    GF_RUN_INSTALL(Titanlab);
 }
 
 void InstallGame() {

@@ -1,5 +1,6 @@
 #include "engine/core/engine.h"
 
+#include "engine/core/device_clock.h"
 #include "engine/core/install.h"
 
 #include <vector>
@@ -155,6 +156,7 @@ void Engine::SetPresentHook(std::function<void()> fn) { g_present = std::move(fn
 void core::Reset() {
     SceneManager::Shutdown();
     Time::Reset();
+    DeviceClock::Reset();
     g_quit = false;
 }
 

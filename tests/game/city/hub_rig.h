@@ -28,7 +28,10 @@ namespace hubrig {
 
 class HubTest : public ContentWorld {
 protected:
-    HubTest() { options.memoryStore = true; }
+    HubTest() {
+        options.memoryStore = true;
+        bootGame = false;  // the save as each test writes it, not as a first start leaves it
+    }
     void SetUp() override {
         ContentWorld::SetUp();
         Scene& s = scene();

@@ -1,0 +1,8 @@
+#include "game/city/Road.h"
+
+#include "engine/assets/fields.h"
+
+GF_INSTALL(Road) {
+    GF_COMPONENT(Road);
+    GF_FIELDS(Road, connects);
+}
