@@ -12,6 +12,7 @@ SDL_AudioDeviceID g_dev = 0;
 std::string g_driver;
 std::vector<float> g_buf;
 bool g_sdlAudio = false;
+std::vector<float>* g_capture = nullptr;
 }  // namespace
 
 namespace Audio {
@@ -54,6 +55,8 @@ void Shutdown() {
 bool deviceOpen() { return g_dev != 0; }
 std::string driverName() { return g_driver; }
 
+void Capture(std::vector<float>* into) { g_capture = into; }
+
 void Pump(float realSeconds) {
     // A windowed run opens the device on its first frame; headless runs never do.
     static bool tried = false;
@@ -68,7 +71,14 @@ void Pump(float realSeconds) {
         carry += std::max(0.0f, realSeconds) * m.sampleRate;
         int frames = (int)carry;
         carry -= frames;
-        if (frames > 0) m.Advance(frames);
+        if (frames <= 0) return;
+        if (g_capture) {
+            size_t at = g_capture->size();
+            g_capture->resize(at + (size_t)frames * m.channels);
+            m.Mix(g_capture->data() + at, frames);
+        } else {
+            m.Advance(frames);
+        }
         return;
     }
     // Keep about 70 ms queued: enough to ride out a slow frame, short enough to feel instant.

@@ -36,6 +36,9 @@ public:
     void Fail();
     void KillTitan(GameObject* fx, PlayerController* player, Vector3 pos, int loot);
     Routine CamFx();
+    // A light shake of the main camera (units of sideways and upward offset, fading out over
+    // `seconds`); a stronger shake under way is not cut short by a weaker one.
+    void Shake(float amplitude, float seconds);
 
     // Which template a level plays: the list in order, then cycling from the fifth on.
     static int TemplateIndex(int level, int templateCount);
@@ -47,10 +50,13 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
 
 private:
     void recordWin();
     int wonLevel_ = 0;  // the saved level that was won (the store already holds the next)
+    float shakeAmp_ = 0, shakeLeft_ = 0, shakeTime_ = 0;
+    Vector3 shakeOffset_;  // what the shake added to the camera last frame
     Routine WinCor();
     Routine KillTitanCor(Ref<GameObject> fx, Ref<PlayerController> player, Vector3 pos, int loot);
     Routine PopupCor(const char* term, float hold);

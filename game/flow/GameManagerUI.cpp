@@ -10,6 +10,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
+#include "game/player/AudioManager.h"
 #include "game/player/PlayerController.h"
 #include "game/services/Brevlo.h"
 
@@ -35,6 +36,13 @@ void show(const Ref<GameObject>& go, bool on) {
 }
 
 void reloadLevel() { SceneManager::LoadScene(SceneManager::GetActiveScene().name()); }
+
+// The level's sounds outlive a button that changes the scene.
+void playSound(std::vector<std::shared_ptr<AudioClip>> AudioManager::*list, float volume = 1) {
+    if (AudioManager* am = SceneManager::GetActiveScene().FindObjectOfType<AudioManager>())
+        AudioManager::PlayDetached(am->*list, volume);
+}
+void click() { playSound(&AudioManager::button, 0.8f); }
 }  // namespace
 
 void GameManagerUI::Start() {
@@ -85,6 +93,7 @@ void GameManagerUI::showResult(GameObject* screen, bool won) {
         }
     }
     if (won) Haptics::Success();
+    playSound(won ? &AudioManager::win : &AudioManager::fail);
 }
 
 void GameManagerUI::Win() { showResult(WinUI.get(), true); }
@@ -103,6 +112,7 @@ void GameManagerUI::BugSpecial() {
 }
 
 void GameManagerUI::Revive() {
+    click();
     // The revive itself belongs to the player's controller; reached by name so the screen
     // works with whichever controller the level carries.
     PlayerController* pc = gameObject()->scene()->FindObjectOfType<PlayerController>(true);
@@ -115,6 +125,7 @@ void GameManagerUI::Revive() {
 // The win already stored the next level; writing the level after the one played again
 // changes nothing then, however often a button is pressed.
 void GameManagerUI::Next() {
+    click();
     int next = playedLevel() + 1;
     PlayerPrefs::SetInt("level", next);
     Brevlo::OnGameStarted(std::to_string(next));
@@ -126,9 +137,13 @@ void GameManagerUI::HomeNext() {
     Home();
 }
 
-void GameManagerUI::Home() { SceneManager::LoadScene("MENUCITY"); }
+void GameManagerUI::Home() {
+    click();
+    SceneManager::LoadScene("MENUCITY");
+}
 
 void GameManagerUI::Restart() {
+    click();
     Brevlo::OnGameStarted(std::to_string(savedLevel()));
     reloadLevel();
 }

@@ -95,7 +95,10 @@ Routine TitanNeck::GetKilled(Ref<PlayerController> player) {
         pc->anim->SetInteger("AttackID", Random::Range(1, 4));
         pc->anim->SetTrigger("Attack");
     }
-    if (GM) StartCoroutine(GM->CamFx());
+    if (GM) {
+        StartCoroutine(GM->CamFx());
+        GM->Shake(0.25f, 0.3f);
+    }
     Rigidbody* prb = pc->rb ? pc->rb.get() : pc->GetComponent<Rigidbody>();
     if (prb) prb->SetIsKinematic(true);
     if (GM && GM->face) {
