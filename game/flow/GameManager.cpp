@@ -26,7 +26,7 @@
 
 GF_COMPONENT(GameManager);
 GF_FIELDS(GameManager, dev, level, hard, citizen, sliceable, fovKill, face, levels, winFx, endPlatform, npc, titanMale,
-          titanFemale, titanAngry, popup, play, end, GUI, camZ, endPlat, newtitan);
+          titanFemale, titanAngry, popup, play, end, GUI, camZ, endPlat, newtitan, coinsEarned);
 GF_OPERATION(GameManager, Win);
 GF_OPERATION(GameManager, Fail);
 
@@ -244,6 +244,7 @@ void GameManager::Fail() {
 }
 
 void GameManager::KillTitan(GameObject* fx, PlayerController* player, Vector3 pos, int loot) {
+    coinsEarned += loot;
     StartCoroutine(KillTitanCor(fx, player, pos, loot));
 }
 

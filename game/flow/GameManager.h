@@ -31,6 +31,7 @@ public:
     float camZ = 0;
     Ref<GameObject> endPlat;
     bool newtitan = false;
+    int coinsEarned = 0;  // the kill loot paid in this level, for the result screens
 
     void Win();
     void Fail();
