@@ -26,7 +26,7 @@
 
 GF_COMPONENT(GameManager);
 GF_FIELDS(GameManager, dev, level, hard, citizen, sliceable, fovKill, face, levels, winFx, endPlatform, npc, titanMale,
-          titanFemale, titanAngry, popup, play, end, GUI, camZ, endPlat, newtitan, coinsEarned);
+          titanFemale, titanAngry, popup, play, end, GUI, camZ, endPlat, newtitan, coinsEarned, flash);
 GF_OPERATION(GameManager, Win);
 GF_OPERATION(GameManager, Fail);
 
@@ -134,6 +134,22 @@ void GameManager::Shake(float amplitude, float seconds) {
     if (amplitude < now) return;
     shakeAmp_ = amplitude;
     shakeLeft_ = shakeTime_ = seconds;
+}
+
+void GameManager::StrikeFlash() {
+    if (!flash) return;
+    if (flashC_) StopCoroutine(flashC_);
+    flashC_ = StartCoroutine(FlashCor());
+}
+
+Routine GameManager::FlashCor() {
+    const float seconds = 0.3f, peak = 0.6f;
+    for (float t = 0; t < seconds; t += Time::unscaledDeltaTime) {
+        if (!flash) co_return;
+        flash->color.a = peak * (1 - t / seconds);
+        co_await NextFrame{};
+    }
+    if (flash) flash->color.a = 0;
 }
 
 void GameManager::LateUpdate() {

@@ -8,6 +8,7 @@
 
 class GameManagerUI;
 class PlayerController;
+class Image;
 class RectTransform;
 
 class GameManager : public Behaviour {
@@ -40,6 +41,9 @@ public:
     // A light shake of the main camera (units of sideways and upward offset, fading out over
     // `seconds`); a stronger shake under way is not cut short by a weaker one.
     void Shake(float amplitude, float seconds);
+    // The strike's white flash over the screen (on real time: the world is slowed then).
+    void StrikeFlash();
+    Ref<Image> flash;  // a full-screen image, clear between strikes
 
     // Which template a level plays: the list in order, then cycling from the fifth on.
     static int TemplateIndex(int level, int templateCount);
@@ -61,5 +65,7 @@ private:
     Routine WinCor();
     Routine KillTitanCor(Ref<GameObject> fx, Ref<PlayerController> player, Vector3 pos, int loot);
     Routine PopupCor(const char* term, float hold);
+    Routine FlashCor();
+    RoutineHandle flashC_;
     void replacePass(float threshold, GameObject* below, GameObject* above, bool everyTitan);
 };
