@@ -1,6 +1,8 @@
 // The windowed run: an SDL window (or SDL's offscreen driver when asked for), the game's
 // frames drawn by the renderer, input fed to engine/input, pacing to the target frame rate,
-// and the --screenshot capture of frame N.
+// and the --screenshot capture of frame N. The window's own keys: F11 full screen, Escape
+// quits (in a level it pauses first, as a phone's back button does). A game that cannot
+// start shows why, with a Quit button.
 #include <SDL.h>
 
 #include <cstdio>
@@ -9,25 +11,71 @@
 
 #include "app/app.h"
 #include "app/autoplay.h"
-#include "engine/platform/ground_probe.h"
+#include "engine/audio/audio.h"
+#include "app/frame_stats_view.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_times.h"
+#include "engine/prefs/prefs.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/demo_ui.h"
+#include "engine/platform/ground_probe.h"
+#include "engine/platform/notice_screen.h"
 #include "engine/platform/sdl/window.h"
+#include "engine/platform/sdl/window_keys.h"
 #include "engine/render/camera.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/drawlist.h"
+#include "engine/ui/font.h"
 
 namespace {
 
 // Focus loss arrives from several events (minimise, focus, backgrounding): one notice each way.
 bool g_paused = false;
 
-void Feed(const PlatformEvent& e, bool& quit) {
+// The levels pause on Escape; elsewhere (the town) Escape leaves the game.
+bool inLevel() {
+    const std::string& n = SceneManager::GetActiveScene().name();
+    return n == "GAME" || n == "GAME_HARD";
+}
+
+void SetPaused(bool paused) {
+    if (paused) {
+        NoticeScreen::ShowPause();
+        // The card takes the finger from here on: the game gets its release now.
+        if (Input::GetMouseButton(0)) Input::QueuePointerUp(0);
+    } else {
+        NoticeScreen::Hide();
+    }
+    AudioListener::pause = paused;
+}
+
+void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
+    if (e.type == PlatformEvent::KeyDown && e.key == "F3") {
+        FrameStatsView::Toggle();
+        return;
+    }
+    switch (RouteWindowEvent(e, inLevel())) {
+        case WindowAction::Game:
+            break;
+        case WindowAction::None:
+            return;
+        case WindowAction::Fullscreen:
+            window.ToggleFullscreen();
+            return;
+        case WindowAction::Pause:
+            SetPaused(true);
+            return;
+        case WindowAction::Resume:
+            SetPaused(false);
+            return;
+        case WindowAction::Quit:
+            quit = true;
+            return;
+    }
     switch (e.type) {
         case PlatformEvent::PointerDown:
             Input::QueuePointerDown(0, e.x, e.y);
@@ -56,6 +104,7 @@ void Feed(const PlatformEvent& e, bool& quit) {
             if (paused != g_paused) {
                 g_paused = paused;
                 Engine::Pause(paused);
+                if (paused) PlayerPrefs::Retry();  // writes waiting on a full disk get one more try
             }
             break;
         }
@@ -69,11 +118,25 @@ void Feed(const PlatformEvent& e, bool& quit) {
     }
 }
 
+// Without the content folder there is no font to draw the notice with: the desktop's own
+// message box says it instead (and a run without a desktop has the line on stderr).
+void ShowWithoutFont(const std::string& line) {
+    const SDL_MessageBoxButtonData quit{
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Quit"};
+    const std::string text = line + ".";
+    const SDL_MessageBoxData box{
+        SDL_MESSAGEBOX_ERROR, nullptr, "Giantfall cannot start", text.c_str(), 1, &quit, nullptr};
+    int pressed = 0;
+    SDL_ShowMessageBox(&box, &pressed);
+}
+
 }  // namespace
 
 int RunWindowed(const AppOptions& o) {
     const bool capture = !o.screenshot.empty();
     WindowOptions wo;
+    // A desktop screen is rarely 1280 pixels high: the window opens at three quarters of
+    // the phone reference (the help says so).
     wo.width = o.sizeGiven ? o.width : 540;
     wo.height = o.sizeGiven ? o.height : 960;
     wo.vsync = !capture;
@@ -83,7 +146,13 @@ int RunWindowed(const AppOptions& o) {
         std::cerr << "giantfall: " << err << "\n";
         return 1;
     }
+    const bool failed = !o.startProblem.empty();
+    if (failed && !Font::Default() && !window.offscreen()) {
+        ShowWithoutFont(o.startProblem);
+        return 1;
+    }
     if (o.autoplay) Autoplay::SetEnabled(true);
+    if (o.stats) FrameTimes::SetEnabled(true);
     Renderer renderer;
     if (!renderer.Init(err)) {
         std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err
@@ -95,13 +164,16 @@ int RunWindowed(const AppOptions& o) {
     // Blob shadows lie on whatever solid ground is below them.
     InstallPhysicsGroundProbe();
     Application::headless = false;
-    Screen::width = window.drawableWidth();
-    Screen::height = window.drawableHeight();
+    Screen::width = window.column().width;
+    Screen::height = window.column().height;
     renderer.SetViewport(Screen::width, Screen::height);
 
     // The renderer's showcase is always there to look at: --scene RenderDemo.
     if (!SceneManager::HasScene("RenderDemo")) SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
-    SceneManager::LoadSceneNow(o.scene);
+    if (failed)
+        NoticeScreen::ShowError(o.startProblem);
+    else
+        SceneManager::LoadSceneNow(o.scene);
     // A screenshot run steps fixed 1/60 s frames so the same command gives the same picture.
     const long lastFrame = capture ? (o.frames > 0 ? o.frames : 1) : o.frames;
     const char* everyEnv = std::getenv("GIANTFALL_SHOT_EVERY");
@@ -109,17 +181,21 @@ int RunWindowed(const AppOptions& o) {
     const long shotEvery = everyEnv ? std::atol(everyEnv) : 0, shotFrom = fromEnv ? std::atol(fromEnv) : 1;
     Uint64 prev = SDL_GetPerformanceCounter();
     const double freq = (double)SDL_GetPerformanceFrequency();
-    int rc = 0;
+    int rc = failed ? 1 : 0;
     bool quit = false;
     for (long frame = 1; !quit && !Engine::quitRequested(); ++frame) {
-        for (const PlatformEvent& e : window.Poll()) Feed(e, quit);
+        for (const PlatformEvent& e : window.Poll()) Feed(e, window, quit);
         if (quit) break;
         Uint64 now = SDL_GetPerformanceCounter();
         float dt = capture ? 1.0f / 60.0f : (float)((double)(now - prev) / freq);
         prev = now;
-        Engine::Frame(dt);
+        // Behind a notice the game stands still: no frame runs, the last one stays drawn.
+        if (!NoticeScreen::shown()) Engine::Frame(dt);
+        const Uint64 drawStart = SDL_GetPerformanceCounter();
 
         Scene& scene = SceneManager::GetActiveScene();
+        const ViewRect& col = window.column();
+        renderer.SetViewportOrigin(col.x, col.y);
         renderer.SetViewport(Screen::width, Screen::height);
         renderer.RenderFrame(scene, Camera::main());
         if (const auto& ui = Renderer::uiSource())
@@ -143,6 +219,8 @@ int RunWindowed(const AppOptions& o) {
             break;
         }
         window.Swap();
+        const Uint64 drawEnd = SDL_GetPerformanceCounter();
+        FrameTimes::EndFrame((double)(drawStart - now) / freq, (double)(drawEnd - drawStart) / freq);
         if (lastFrame > 0 && frame >= lastFrame) break;
 
         // Pacing: sleep off what is left of the frame the game asked for.
@@ -152,6 +230,8 @@ int RunWindowed(const AppOptions& o) {
             if (spent < budget) SDL_Delay((Uint32)((budget - spent) * 1000.0));
         }
     }
+    if (o.stats) std::cout << "giantfall: " << FrameTimes::Line(FrameTimes::Summarise()) << std::endl;
+    SetPaused(false);
     BlobShadow::SetGroundProbe(nullptr);
     Renderer::SetCurrent(nullptr);
     return rc;

@@ -5,6 +5,8 @@
 
 #include "engine/anim/animator.h"
 #include "engine/assets/fields.h"
+#include "engine/assets/loader.h"
+#include "engine/core/log.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/haptics/haptics.h"
@@ -61,12 +63,7 @@ void GameManager::Awake() {
     level = savedLevel();
     if (!levels.empty() && level != -1) {
         if (Brevlo::GetPlayerCohort() == "Less Onboarding") level = level + 1;
-        int i = TemplateIndex(level, (int)levels.size());
-        if (i >= 0 && i < (int)levels.size())
-            if (GameObject* t = levels[(size_t)i].get()) {
-                Transform* tt = t->transform();
-                Instantiate(t, tt->position(), tt->rotation());
-            }
+        BuildTemplate(TemplateIndex(level, (int)levels.size()));
     }
     Haptics::SetEnabled(PlayerPrefs::GetInt("haptic", 1) == 1);
     if (RollCitizen(level)) {
@@ -78,6 +75,19 @@ void GameManager::Awake() {
         }
     }
     ReplaceTitans();
+}
+
+void GameManager::BuildTemplate(int first) {
+    const int n = (int)levels.size();
+    for (int k = 0; first >= 0 && k < n; ++k) {
+        std::string err;
+        if (const GameObject* t = LoadTemplate(levels[(size_t)((first + k) % n)], &err)) {
+            const Transform* tt = t->transform();
+            Instantiate(t, tt->position(), tt->rotation());
+            return;
+        }
+        Log::Warn(err + "; the next level template is played instead");
+    }
 }
 
 void GameManager::replacePass(float threshold, GameObject* below, GameObject* above, bool everyTitan) {

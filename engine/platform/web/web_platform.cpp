@@ -1,4 +1,5 @@
 #include "engine/platform/web/web_platform.h"
+#include "engine/prefs/prefs.h"
 
 #include <GLES3/gl3.h>
 #include <emscripten.h>
@@ -83,6 +84,7 @@ void setPaused(bool paused) {
     if (p.paused == paused) return;
     p.paused = paused;
     Engine::Pause(paused);
+    if (paused) PlayerPrefs::Retry();  // writes waiting for storage get one more try
     // The hidden page gets no frames; the first one back must not replay the time away.
     p.lastMs = emscripten_get_now();
     EM_ASM({ if (Module.gfAudioSetPaused) Module.gfAudioSetPaused($0); }, paused ? 1 : 0);

@@ -262,3 +262,39 @@ TEST(AudioDevice, DummyDriverOpensAndTakesQueuedSound) {
     Mixer::Get().Reset();
     SceneManager::Shutdown();
 }
+
+// The oscillators follow the pitch they are given: a steady sine is sin(2 pi f t) sample for
+// sample, and a sweep's cycles are the integral of its frequency (an exponential sweep from
+// f0 to f1 over T seconds passes f0 T (r^u - 1) / ln r cycles by the fraction u, r = f1 / f0).
+TEST(SoundRecipes, OscillatorsFollowTheirPitch) {
+    const int fs = 44100;
+    std::string err;
+    auto sine = SynthesiseSound("sine", R"({"duration": 0.5, "gain": 1, "layers": [{"wave": "sine", "freq": 441,
+        "attack": 0.0001, "decay": 0.0001, "sustain": 1, "release": 0}]})",
+                                &err, fs);
+    ASSERT_TRUE(sine) << err;
+    double worst = 0;
+    for (size_t i = 100; i < 20000; ++i)
+        worst = std::max(worst, std::fabs(sine->samples[i] - std::sin(6.283185307179586 * 441.0 * (double)(i + 1) / fs)));
+    EXPECT_LT(worst, 1e-4);
+
+    struct Sweep {
+        const char* sweep;
+        double cyclesInFirstHalf;
+    };
+    // 220 -> 880 Hz over 1 s: exponential 220 (2 - 1) / ln 4 = 158.7 cycles in the first half,
+    // linear 0.5 (220 + 550) / 2 = 192.5.
+    for (const Sweep& c : {Sweep{"exp", 158.7}, Sweep{"linear", 192.5}}) {
+        SCOPED_TRACE(c.sweep);
+        auto clip = SynthesiseSound("sweep",
+                                    std::string(R"({"duration": 1, "layers": [{"wave": "sine", "freq": 220,
+            "freqEnd": 880, "sustain": 1, "release": 0, "sweep": ")") +
+                                        c.sweep + "\"}]}",
+                                    &err, fs);
+        ASSERT_TRUE(clip) << err;
+        int crossings = 0;
+        for (size_t i = 1; i < (size_t)fs / 2; ++i)
+            crossings += (clip->samples[i - 1] < 0) != (clip->samples[i] < 0);
+        EXPECT_NEAR(crossings / 2.0, c.cyclesInFirstHalf, 1.0);
+    }
+}
