@@ -207,3 +207,11 @@ void Mixer::limit(float* out, int frames) {
         for (int c = 0; c < channels; ++c) o[c] = std::clamp(o[c] * limiterGain_, -1.0f, 1.0f);
     }
 }
+
+namespace Audio {
+namespace {
+std::vector<float>* g_capture = nullptr;
+}
+void Capture(std::vector<float>* into) { g_capture = into; }
+std::vector<float>* capturing() { return g_capture; }
+}  // namespace Audio

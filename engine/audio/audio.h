@@ -120,4 +120,5 @@ void Pump(float realSeconds);
 // Without a device: mixes into `into` (interleaved, appended) instead of only advancing the
 // voices, so a headless run can be listened to afterwards. nullptr stops it.
 void Capture(std::vector<float>* into);
+std::vector<float>* capturing();
 }  // namespace Audio

@@ -12,7 +12,6 @@ SDL_AudioDeviceID g_dev = 0;
 std::string g_driver;
 std::vector<float> g_buf;
 bool g_sdlAudio = false;
-std::vector<float>* g_capture = nullptr;
 }  // namespace
 
 namespace Audio {
@@ -55,8 +54,6 @@ void Shutdown() {
 bool deviceOpen() { return g_dev != 0; }
 std::string driverName() { return g_driver; }
 
-void Capture(std::vector<float>* into) { g_capture = into; }
-
 void Pump(float realSeconds) {
     // A windowed run opens the device on its first frame; headless runs never do.
     static bool tried = false;
@@ -72,10 +69,10 @@ void Pump(float realSeconds) {
         int frames = (int)carry;
         carry -= frames;
         if (frames <= 0) return;
-        if (g_capture) {
-            size_t at = g_capture->size();
-            g_capture->resize(at + (size_t)frames * m.channels);
-            m.Mix(g_capture->data() + at, frames);
+        if (std::vector<float>* into = capturing()) {
+            size_t at = into->size();
+            into->resize(at + (size_t)frames * m.channels);
+            m.Mix(into->data() + at, frames);
         } else {
             m.Advance(frames);
         }
