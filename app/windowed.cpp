@@ -29,7 +29,6 @@
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/drawlist.h"
-#include "engine/ui/font.h"
 
 namespace {
 
@@ -118,18 +117,6 @@ void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
     }
 }
 
-// Without the content folder there is no font to draw the notice with: the desktop's own
-// message box says it instead (and a run without a desktop has the line on stderr).
-void ShowWithoutFont(const std::string& line) {
-    const SDL_MessageBoxButtonData quit{
-        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Quit"};
-    const std::string text = line + ".";
-    const SDL_MessageBoxData box{
-        SDL_MESSAGEBOX_ERROR, nullptr, "Giantfall cannot start", text.c_str(), 1, &quit, nullptr};
-    int pressed = 0;
-    SDL_ShowMessageBox(&box, &pressed);
-}
-
 }  // namespace
 
 int RunWindowed(const AppOptions& o) {
@@ -147,10 +134,6 @@ int RunWindowed(const AppOptions& o) {
         return 1;
     }
     const bool failed = !o.startProblem.empty();
-    if (failed && !Font::Default() && !window.offscreen()) {
-        ShowWithoutFont(o.startProblem);
-        return 1;
-    }
     if (o.autoplay) Autoplay::SetEnabled(true);
     if (o.stats) FrameTimes::SetEnabled(true);
     Renderer renderer;
