@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/app.h"
@@ -161,6 +162,9 @@ int RunWindowed(const AppOptions& o) {
         SceneManager::LoadSceneNow(o.scene);
     // A screenshot run steps fixed 1/60 s frames so the same command gives the same picture.
     const long lastFrame = capture ? (o.frames > 0 ? o.frames : 1) : o.frames;
+    const char* everyEnv = std::getenv("GIANTFALL_SHOT_EVERY");
+    const char* fromEnv = std::getenv("GIANTFALL_SHOT_FROM");
+    const long shotEvery = everyEnv ? std::atol(everyEnv) : 0, shotFrom = fromEnv ? std::atol(fromEnv) : 1;
     Uint64 prev = SDL_GetPerformanceCounter();
     const double freq = (double)SDL_GetPerformanceFrequency();
     int rc = failed ? 1 : 0;
@@ -182,6 +186,14 @@ int RunWindowed(const AppOptions& o) {
         renderer.RenderFrame(scene, Camera::main());
         if (const auto& ui = Renderer::uiSource())
             if (const UIDrawList* list = ui(scene, Screen::width, Screen::height)) renderer.DrawUI(*list);
+        // Strips for the docs: GIANTFALL_SHOT_EVERY=N (from GIANTFALL_SHOT_FROM=F) also writes
+        // every Nth frame before the last as FILE-<frame>.png.
+        if (capture && frame < lastFrame && shotEvery > 0 && frame >= shotFrom && (frame - shotFrom) % shotEvery == 0) {
+            std::string name = o.screenshot;
+            size_t dot = name.rfind(".png");
+            name = (dot == std::string::npos ? name : name.substr(0, dot)) + "-" + std::to_string(frame) + ".png";
+            if (!WritePNG(name, renderer.ReadPixels())) std::cerr << "giantfall: cannot write " << name << "\n";
+        }
         if (capture && frame == lastFrame) {
             if (!WritePNG(o.screenshot, renderer.ReadPixels())) {
                 std::cerr << "giantfall: cannot write " << o.screenshot << "\n";
