@@ -12,5 +12,6 @@ void InstallConsole() {
     GF_RUN_INSTALL(ConsoleCity);
     GF_RUN_INSTALL(ConsoleClock);
     GF_RUN_INSTALL(ConsoleLevel);
+    GF_RUN_INSTALL(ConsoleSound);
     GF_RUN_INSTALL(ConsoleTitans);
 }
