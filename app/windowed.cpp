@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/app.h"
@@ -28,7 +29,6 @@
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/drawlist.h"
-#include "engine/ui/font.h"
 
 namespace {
 
@@ -117,18 +117,6 @@ void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
     }
 }
 
-// Without the content folder there is no font to draw the notice with: the desktop's own
-// message box says it instead (and a run without a desktop has the line on stderr).
-void ShowWithoutFont(const std::string& line) {
-    const SDL_MessageBoxButtonData quit{
-        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Quit"};
-    const std::string text = line + ".";
-    const SDL_MessageBoxData box{
-        SDL_MESSAGEBOX_ERROR, nullptr, "Giantfall cannot start", text.c_str(), 1, &quit, nullptr};
-    int pressed = 0;
-    SDL_ShowMessageBox(&box, &pressed);
-}
-
 }  // namespace
 
 int RunWindowed(const AppOptions& o) {
@@ -146,10 +134,6 @@ int RunWindowed(const AppOptions& o) {
         return 1;
     }
     const bool failed = !o.startProblem.empty();
-    if (failed && !Font::Default() && !window.offscreen()) {
-        ShowWithoutFont(o.startProblem);
-        return 1;
-    }
     if (o.autoplay) Autoplay::SetEnabled(true);
     if (o.stats) FrameTimes::SetEnabled(true);
     Renderer renderer;
@@ -175,6 +159,9 @@ int RunWindowed(const AppOptions& o) {
         SceneManager::LoadSceneNow(o.scene);
     // A screenshot run steps fixed 1/60 s frames so the same command gives the same picture.
     const long lastFrame = capture ? (o.frames > 0 ? o.frames : 1) : o.frames;
+    const char* everyEnv = std::getenv("GIANTFALL_SHOT_EVERY");
+    const char* fromEnv = std::getenv("GIANTFALL_SHOT_FROM");
+    const long shotEvery = everyEnv ? std::atol(everyEnv) : 0, shotFrom = fromEnv ? std::atol(fromEnv) : 1;
     Uint64 prev = SDL_GetPerformanceCounter();
     const double freq = (double)SDL_GetPerformanceFrequency();
     int rc = failed ? 1 : 0;
@@ -196,6 +183,14 @@ int RunWindowed(const AppOptions& o) {
         renderer.RenderFrame(scene, Camera::main());
         if (const auto& ui = Renderer::uiSource())
             if (const UIDrawList* list = ui(scene, Screen::width, Screen::height)) renderer.DrawUI(*list);
+        // Strips for the docs: GIANTFALL_SHOT_EVERY=N (from GIANTFALL_SHOT_FROM=F) also writes
+        // every Nth frame before the last as FILE-<frame>.png.
+        if (capture && frame < lastFrame && shotEvery > 0 && frame >= shotFrom && (frame - shotFrom) % shotEvery == 0) {
+            std::string name = o.screenshot;
+            size_t dot = name.rfind(".png");
+            name = (dot == std::string::npos ? name : name.substr(0, dot)) + "-" + std::to_string(frame) + ".png";
+            if (!WritePNG(name, renderer.ReadPixels())) std::cerr << "giantfall: cannot write " << name << "\n";
+        }
         if (capture && frame == lastFrame) {
             if (!WritePNG(o.screenshot, renderer.ReadPixels())) {
                 std::cerr << "giantfall: cannot write " << o.screenshot << "\n";

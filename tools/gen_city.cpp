@@ -805,7 +805,9 @@ int main(int argc, char** argv) {
                                      {"id", id},
                                      {"timeToWait", wait},
                                      {"timer", base + "Timer"},
-                                     {"build", base + "Build"}}}));
+                                     {"build", base + "Build"},
+                                     {"timerTxt", "StationClocks/" + name + "/Content/Clock"},
+                                     {"timerFill", "StationClocks/" + name + "/Content/Fill"}}}));
     };
     stations.push_back(timed("Titanlab", "Titanlab", "lab", {-12, 0, 33.5f}, 1800));
     stations.push_back(timed("Shop", "Shop", "shop", {12, 0, 33.5f}, 3600));
@@ -926,7 +928,14 @@ int main(int argc, char** argv) {
                       {"children", json::array({Joystick()})}});
     t.objs.push_back(MenuCanvas());
     t.objs.push_back(
-        {{"name", "HouseUI"}, {"components", json::array({Comp("HouseUI"), Comp("ConstructionUI"), Comp("TimerUI")})}});
+        {{"name", "HouseUI"}, {"components", json::array({Comp("HouseUI"), Comp("ConstructionUI")})}});
+    // The city over time (tools/gen_citizens writes the streets' graph and the citizens' pool):
+    // the offline page, the timed stations' clocks, the street nodes and the townsfolk.
+    for (const char* name : {"OfflineCanvas", "StationClocks"})
+        t.objs.push_back({{"template", std::string("prefabs/ui/city/") + (name[0] == 'O' ? "offline_page" : "station_clocks") + ".json"},
+                          {"name", name}});
+    t.objs.push_back({{"template", "prefabs/city/roads.json"}, {"name", "Roads"}});
+    t.objs.push_back({{"template", "prefabs/city/citizens.json"}, {"name", "Citizens"}});
 
     SeedLooks();
     SeedPanels();
