@@ -74,6 +74,8 @@ static void installComponents() {
     GF_RUN_INSTALL(Road);
     GF_RUN_INSTALL(Citizen);
     GF_RUN_INSTALL(Citizens);
+    // publisher services
+    GF_RUN_INSTALL(CohortPage);
     // menu
     GF_RUN_INSTALL(MenuManager);
     GF_RUN_INSTALL(MenuManagerUI);
