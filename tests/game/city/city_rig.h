@@ -18,6 +18,7 @@
 #include "game/city/ConstructionUI.h"
 #include "game/city/House.h"
 #include "game/city/HouseUI.h"
+#include "game/city/Sale.h"
 #include "game/city/Upgrade.h"
 #include "game/city/Upgrades.h"
 #include "game/services/Brevlo.h"
