@@ -161,11 +161,11 @@ std::string Console::Execute(const std::string& line) {
             if (a[2] == "int") {
                 long v;
                 if (!parseLong(a[4], v) || v < INT32_MIN || v > INT32_MAX) return "error: not an integer: " + a[4];
-                PlayerPrefs::SetInt(a[3], (int)v);
+                if (!PlayerPrefs::SetInt(a[3], (int)v)) return "error: not saved: " + PlayerPrefs::Trouble();
             } else {
                 float v;
                 if (!parseFloat(a[4], v)) return "error: not a number: " + a[4];
-                PlayerPrefs::SetFloat(a[3], v);
+                if (!PlayerPrefs::SetFloat(a[3], v)) return "error: not saved: " + PlayerPrefs::Trouble();
             }
             return "ok";
         }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -25,6 +27,14 @@ struct Slots {
 
 // The whole store is mirrored in memory: reads never touch SQLite, writes go to the file
 // first and then to the mirror. One process owns a save folder at a time.
+// One write: the key, which slot, and the value (a float as its bit pattern).
+struct Op {
+    std::string key;
+    bool isFloat = false;
+    sqlite3_int64 v = 0;
+};
+using Group = std::vector<Op>;
+
 struct Store {
     sqlite3* db = nullptr;
     std::string path;  // "" when in memory
@@ -32,6 +42,11 @@ struct Store {
     sqlite3_stmt* setFloat = nullptr;
     std::unordered_map<std::string, Slots> mirror;
     PlayerPrefs::WriteHook afterWrite = nullptr;
+    int batchDepth = 0;
+    Group batch;                  // writes of the open batch, not yet committed
+    std::vector<Group> pending;   // committed groups that could not be written, oldest first
+    std::string trouble;          // why they could not; "" while saving works
+    long lockedBy = 0;
 };
 
 Store& S() {
@@ -48,6 +63,9 @@ void finalizeAll(Store& s) {
     s.db = nullptr;
     s.path.clear();
     s.mirror.clear();
+    s.batch.clear();
+    s.pending.clear();
+    s.trouble.clear();
 }
 
 float floatFromBits(sqlite3_int64 v) {
@@ -200,9 +218,92 @@ Store& ready() {
     return s;
 }
 
-void reportWriteError(Store& s, const std::string& key) {
-    Log::Once("prefs: could not write \"" + key + "\" to " + (s.path.empty() ? "memory" : s.path) + ": " +
-              sqlite3_errmsg(s.db));
+// SQLite's message, on one line.
+std::string reasonOf(sqlite3* db) {
+    std::string r = db ? sqlite3_errmsg(db) : "no store";
+    for (char& c : r)
+        if (c == '\n' || c == '\r') c = ' ';
+    return r;
+}
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Writes the groups in one transaction; on failure nothing of them is in the file.
+bool writeGroups(Store& s, const std::vector<Group>& groups, std::string& why) {
+    if (!s.db) {
+        why = "no store";
+        return false;
+    }
+    bool ok = exec(s.db, "BEGIN IMMEDIATE");
+    for (size_t g = 0; ok && g < groups.size(); ++g)
+        for (const Op& op : groups[g]) {
+            sqlite3_stmt* st = op.isFloat ? s.setFloat : s.setInt;
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, op.key.data(), (int)op.key.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, 2, op.v);
+            ok = sqlite3_step(st) == SQLITE_DONE;
+            sqlite3_reset(st);
+            if (!ok) break;
+        }
+    if (ok) ok = exec(s.db, "COMMIT");
+    if (!ok) {
+        why = reasonOf(s.db);
+        if (!sqlite3_get_autocommit(s.db)) exec(s.db, "ROLLBACK");
+        return false;
+    }
+    if (s.afterWrite && !s.path.empty()) s.afterWrite();
+    return true;
+}
+
+void enterTrouble(Store& s, const std::string& why) {
+    if (s.trouble.empty())
+        Log::Error("prefs: progress cannot be saved to " + (s.path.empty() ? std::string("memory") : s.path) + " (" +
+                   why + "); later writes are kept in memory and saved when possible");
+    s.trouble = why;
+}
+
+// Writes every pending group, oldest first, in one transaction.
+bool flushPending(Store& s) {
+    if (s.pending.empty()) return true;
+    std::string why;
+    if (!writeGroups(s, s.pending, why)) {
+        enterTrouble(s, why);
+        return false;
+    }
+    size_t n = 0;
+    for (auto& g : s.pending) n += g.size();
+    s.pending.clear();
+    if (!s.trouble.empty())
+        Log::Info("prefs: saving works again; " + std::to_string(n) + " pending writes saved to " + s.path);
+    s.trouble.clear();
+    return true;
+}
+
+// A finished group: durable now, or queued behind the ones already waiting.
+bool commitGroup(Store& s, Group g) {
+    if (!g.empty()) s.pending.push_back(std::move(g));
+    return flushPending(s);
+}
+
+void applyToMirror(Store& s, const Op& op) {
+    Slots& slot = s.mirror[op.key];
+    if (op.isFloat) {
+        slot.hasFloat = true;
+        slot.f = floatFromBits(op.v);
+    } else {
+        slot.hasInt = true;
+        slot.i = (int)op.v;
+    }
+}
+
+bool set(Op op) {
+    Store& s = ready();
+    applyToMirror(s, op);
+    if (s.batchDepth > 0) {
+        s.batch.push_back(std::move(op));
+        return true;
+    }
+    return commitGroup(s, Group{std::move(op)});
 }
 
 }  // namespace
@@ -246,7 +347,16 @@ bool PlayerPrefs::Open(const std::string& dir) {
     return false;
 }
 
-void PlayerPrefs::Close() { finalizeAll(S()); }
+void PlayerPrefs::Close() {
+    Store& s = S();
+    if (s.batchDepth > 0) {
+        // A batch still open at close: its writes are all that is left of it.
+        s.batchDepth = 0;
+        commitGroup(s, std::move(s.batch));
+    }
+    flushPending(s);
+    finalizeAll(s);
+}
 
 void PlayerPrefs::OpenInMemory() {
     finalizeAll(S());
@@ -264,15 +374,6 @@ const Slots* find(const std::string& key) {
     return it == s.mirror.end() ? nullptr : &it->second;
 }
 
-void write(sqlite3_stmt* st, const std::string& key, sqlite3_int64 v) {
-    Store& s = S();
-    sqlite3_reset(st);
-    sqlite3_bind_text(st, 1, key.data(), (int)key.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 2, v);
-    if (sqlite3_step(st) != SQLITE_DONE) reportWriteError(s, key);
-    sqlite3_reset(st);
-    if (s.afterWrite && !s.path.empty()) s.afterWrite();
-}
 }  // namespace
 
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
@@ -285,21 +386,9 @@ float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
     return v && v->hasFloat ? v->f : defaultValue;
 }
 
-void PlayerPrefs::SetInt(const std::string& key, int value) {
-    Store& s = ready();
-    write(s.setInt, key, value);
-    Slots& slot = s.mirror[key];
-    slot.hasInt = true;
-    slot.i = value;
-}
+bool PlayerPrefs::SetInt(const std::string& key, int value) { return set(Op{key, false, value}); }
 
-void PlayerPrefs::SetFloat(const std::string& key, float value) {
-    Store& s = ready();
-    write(s.setFloat, key, bitsOf(value));
-    Slots& slot = s.mirror[key];
-    slot.hasFloat = true;
-    slot.f = value;
-}
+bool PlayerPrefs::SetFloat(const std::string& key, float value) { return set(Op{key, true, bitsOf(value)}); }
 
 bool PlayerPrefs::HasKey(const std::string& key) {
     const Slots* v = find(key);
@@ -315,3 +404,32 @@ bool PlayerPrefs::HasFloat(const std::string& key) {
 }
 
 void PlayerPrefs::SetWriteHook(WriteHook hook) { S().afterWrite = hook; }
+
+const std::string& PlayerPrefs::Trouble() { return S().trouble; }
+
+int PlayerPrefs::PendingWrites() {
+    int n = 0;
+    for (auto& g : S().pending) n += (int)g.size();
+    return n;
+}
+
+bool PlayerPrefs::Retry() { return flushPending(S()); }
+
+long PlayerPrefs::LockedBy() { return S().lockedBy; }
+
+PrefsBatch::PrefsBatch() { ++ready().batchDepth; }
+
+PrefsBatch::~PrefsBatch() {
+    if (!done_) Commit();
+}
+
+bool PrefsBatch::Commit() {
+    if (done_) return result_;
+    done_ = true;
+    Store& s = S();
+    if (s.batchDepth <= 0) return result_ = false;  // the store was closed under the batch
+    if (--s.batchDepth > 0) return result_ = true;
+    Group g = std::move(s.batch);
+    s.batch.clear();
+    return result_ = commitGroup(s, std::move(g));
+}

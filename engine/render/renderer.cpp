@@ -290,6 +290,35 @@ Image2D RadialTexture(int size, float power, bool dark) {
     return img;
 }
 
+// Instanced mesh draws are grouped by what a draw call can share.
+struct GroupKey {
+    const Mesh* mesh;
+    int sub;
+    const Image2D* tex;
+    bool unlit;
+    bool transparent;
+    bool operator==(const GroupKey& o) const {
+        return mesh == o.mesh && sub == o.sub && tex == o.tex && unlit == o.unlit && transparent == o.transparent;
+    }
+};
+struct KeyHash {
+    size_t operator()(const GroupKey& k) const {
+        return std::hash<const void*>()(k.mesh) ^ (std::hash<const void*>()(k.tex) << 1) ^ ((size_t)k.sub << 3) ^
+               ((size_t)k.unlit << 7) ^ ((size_t)k.transparent << 8);
+    }
+};
+struct Group {
+    std::shared_ptr<Mesh> mesh;
+    std::vector<Instance> items;
+    float depth = 0;
+};
+// A component's camera-facing quads: one index range, one texture.
+struct QuadItem {
+    float depth;
+    const Image2D* tex;
+    uint32_t first, count;
+};
+
 Renderer* g_current = nullptr;
 Renderer::UISource& UISourceSlot() {
     static Renderer::UISource s;
@@ -328,6 +357,30 @@ struct Renderer::Impl {
     RenderEnvironment env;
     Matrix4x4 viewProj;
 
+    // The frame being drawn: groups in first-seen order, their slices of the instance buffer,
+    // the quads and the skinned renderers left for the transparent pass.
+    std::unordered_map<GroupKey, Group, KeyHash> groups;
+    std::vector<GroupKey> order;
+    std::vector<std::pair<GroupKey, size_t>> opaque, transparent;
+    std::vector<QuadItem> shadowItems, quadItems;
+    std::vector<SkinnedMeshRenderer*> skinnedTransparent;
+    std::vector<Matrix4x4> boneMats;
+
+    // The phases of a frame, in order.
+    RenderLists* BeginFrame(Scene& scene, Camera* camera);
+    void GatherFrameValues(const Camera& camera, const RenderLists& lists);
+    void GatherMeshes(const RenderLists& lists, const Scene& scene);
+    void UploadInstances();
+    void DrawOpaque();
+    void DrawSkinned(const std::vector<SkinnedMeshRenderer*>& list, bool transparentPass);
+    void GatherQuads(const RenderLists& lists);
+    void DrawTransparent();
+    void EndFrame();
+
+    void DrawGroup(const GroupKey& k, size_t first);
+    void Quad(const Vector3& c, const Vector3& ax, const Vector3& ay, const Color& col, float u0, float v0, float u1,
+              float v1);
+    void DrawQuadItems(const std::vector<QuadItem>& list);
     GpuMesh& Upload(const std::shared_ptr<Mesh>& mesh);
     GLuint Texture(const Image2D* img);
     void SetFrameUniforms(const Program& p);
@@ -613,87 +666,72 @@ Image2D Renderer::ReadPixels() {
 void Renderer::RenderFrame(Scene& scene, Camera* camera) {
     Impl& d = *impl_;
     if (!d.ready) return;
-    ++d.frame;
-    d.stats = Stats{};
-    glViewport(0, 0, d.width, d.height);
+    RenderLists* lists = d.BeginFrame(scene, camera);
+    if (!lists) return;
+    d.GatherFrameValues(*camera, *lists);
+    d.GatherMeshes(*lists, scene);
+    d.UploadInstances();
+    d.DrawOpaque();
+    d.DrawSkinned(lists->skinned, false);
+    d.GatherQuads(*lists);
+    d.DrawTransparent();
+    d.EndFrame();
+}
+
+// Clears the target; the scene's lists when there is something to draw with this camera.
+RenderLists* Renderer::Impl::BeginFrame(Scene& scene, Camera* camera) {
+    ++frame;
+    stats = Stats{};
+    glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     RenderLists* lists = scene.findSystem<RenderLists>();
-    if (!camera || !lists) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        return;
-    }
-    const Color bg = camera->backgroundColor;
+    const Color bg = camera && lists ? camera->backgroundColor : Color(0, 0, 0, 1);
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return camera ? lists : nullptr;
+}
 
-    // Frame values.
-    const Transform* ct = camera->transform();
-    d.camPos = ct->position();
+// The camera, the light and the environment the frame is drawn with.
+void Renderer::Impl::GatherFrameValues(const Camera& camera, const RenderLists& lists) {
+    const Transform* ct = camera.transform();
+    camPos = ct->position();
     Quaternion cr = ct->rotation();
-    d.camRight = cr * Vector3::right();
-    d.camUp = cr * Vector3::up();
-    d.camFwd = cr * Vector3::forward();
+    camRight = cr * Vector3::right();
+    camUp = cr * Vector3::up();
+    camFwd = cr * Vector3::forward();
     // The camera's own matrices, so that what is drawn is what its rays and screen points say.
-    d.viewProj = camera->viewProjectionMatrix();
-    const Frustum frustum(d.viewProj);
-    d.lightDir = Vector3{-0.35f, -1.0f, 0.45f}.normalized();
-    d.lightColor = Color(0.85f, 0.82f, 0.75f);
-    for (Light* l : lists->lights)
+    viewProj = camera.viewProjectionMatrix();
+    lightDir = Vector3{-0.35f, -1.0f, 0.45f}.normalized();
+    lightColor = Color(0.85f, 0.82f, 0.75f);
+    for (Light* l : lists.lights)
         if (l->isActiveAndEnabled()) {
-            d.lightDir = l->transform()->forward();
-            d.lightColor = l->color * l->intensity;
+            lightDir = l->transform()->forward();
+            lightColor = l->color * l->intensity;
             break;
         }
-    d.env = RenderEnvironment{};
-    for (RenderSettings* s : lists->settings)
+    env = RenderEnvironment{};
+    for (RenderSettings* s : lists.settings)
         if (s->isActiveAndEnabled()) {
-            d.env.ambientSkyColor = s->ambientSkyColor;
-            d.env.ambientGroundColor = s->ambientGroundColor;
-            d.env.fog = s->fog;
-            d.env.fogColor = s->fogColor;
-            d.env.fogStartDistance = s->fogStartDistance;
-            d.env.fogEndDistance = s->fogEndDistance;
+            env.ambientSkyColor = s->ambientSkyColor;
+            env.ambientGroundColor = s->ambientGroundColor;
+            env.fog = s->fog;
+            env.fogColor = s->fogColor;
+            env.fogStartDistance = s->fogStartDistance;
+            env.fogEndDistance = s->fogEndDistance;
             break;
         }
+}
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW);
-    glDisable(GL_BLEND);
-    glActiveTexture(GL_TEXTURE0);
-
-    // ---- gather mesh instances by (mesh, sub-mesh, look) ------------------------------
-    struct GroupKey {
-        const Mesh* mesh;
-        int sub;
-        const Image2D* tex;
-        bool unlit;
-        bool transparent;
-        bool operator==(const GroupKey& o) const {
-            return mesh == o.mesh && sub == o.sub && tex == o.tex && unlit == o.unlit && transparent == o.transparent;
-        }
-    };
-    struct KeyHash {
-        size_t operator()(const GroupKey& k) const {
-            return std::hash<const void*>()(k.mesh) ^ (std::hash<const void*>()(k.tex) << 1) ^ ((size_t)k.sub << 3) ^
-                   ((size_t)k.unlit << 7) ^ ((size_t)k.transparent << 8);
-        }
-    };
-    struct Group {
-        std::shared_ptr<Mesh> mesh;
-        std::vector<Instance> items;
-        float depth = 0;
-    };
-    std::unordered_map<GroupKey, Group, KeyHash> groups;
-    std::vector<GroupKey> order;
-    d.RebuildStaticBatch(*lists, scene);
-    for (MeshRenderer* r : lists->meshes) {
+// Mesh instances by (mesh, sub-mesh, look), after the static batch and the frustum cull.
+void Renderer::Impl::GatherMeshes(const RenderLists& lists, const Scene& scene) {
+    groups.clear();
+    order.clear();
+    const Frustum frustum(viewProj);
+    RebuildStaticBatch(lists, scene);
+    for (MeshRenderer* r : lists.meshes) {
         if (!r->mesh || r->mesh->indices.empty()) continue;
-        if (r->isStatic && d.staticBatch) continue;
+        if (r->isStatic && staticBatch) continue;
         const Matrix4x4& w = r->transform()->localToWorldMatrix();
         const Mesh& m = *r->mesh;
         Vector3 c = w.MultiplyPoint3x4(m.bounds.center);
@@ -703,7 +741,7 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
         float sz = std::sqrt(w.m[8] * w.m[8] + w.m[9] * w.m[9] + w.m[10] * w.m[10]);
         float radius = ex.magnitude() * std::max(sx, std::max(sy, sz));
         if (!frustum.Sphere(c, radius)) {
-            ++d.stats.culled;
+            ++stats.culled;
             continue;
         }
         for (int s = 0; s < m.subMeshCount(); ++s) {
@@ -721,20 +759,24 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
             in.color[2] = mat.color.b;
             in.color[3] = mat.color.a;
             it->second.items.push_back(in);
-            it->second.depth = std::max(it->second.depth, Vector3::Dot(c - d.camPos, d.camFwd));
+            it->second.depth = std::max(it->second.depth, Vector3::Dot(c - camPos, camFwd));
         }
     }
-    // One upload of every instance, opaque groups first.
-    d.instanceData.clear();
-    std::vector<std::pair<GroupKey, size_t>> opaque, transparent;
+}
+
+// One upload of every instance, opaque groups first, transparent ones back to front.
+void Renderer::Impl::UploadInstances() {
+    instanceData.clear();
+    opaque.clear();
+    transparent.clear();
     for (const GroupKey& k : order) (k.transparent ? transparent : opaque).push_back({k, 0});
     std::sort(transparent.begin(), transparent.end(),
               [&](const auto& a, const auto& b) { return groups[a.first].depth > groups[b.first].depth; });
     for (auto* list : {&opaque, &transparent})
         for (auto& e : *list) {
-            e.second = d.instanceData.size();
+            e.second = instanceData.size();
             const auto& items = groups[e.first].items;
-            d.instanceData.insert(d.instanceData.end(), items.begin(), items.end());
+            instanceData.insert(instanceData.end(), items.begin(), items.end());
         }
     {
         // Last comes one identity instance: the static batch and the skinned draws use it.
@@ -742,50 +784,60 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
         Matrix4x4 I;
         std::memcpy(id.m, I.m, sizeof id.m);
         id.color[0] = id.color[1] = id.color[2] = id.color[3] = 1;
-        d.instanceData.push_back(id);
+        instanceData.push_back(id);
     }
-    glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(d.instanceData.size() * sizeof(Instance)), d.instanceData.data(),
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(instanceData.size() * sizeof(Instance)), instanceData.data(),
                  GL_STREAM_DRAW);
+}
 
-    auto drawGroup = [&](const GroupKey& k, size_t first) {
-        Group& g = groups[k];
-        GpuMesh& gm = d.Upload(g.mesh);
-        glBindVertexArray(gm.vao);
-        d.BindInstanceAttribs(first);
-        glUniform1f(d.lit.unlit, k.unlit ? 1.0f : 0.0f);
-        glBindTexture(GL_TEXTURE_2D, d.Texture(k.tex));
-        Mesh::SubMesh sm = g.mesh->subMesh(k.sub);
-        glDrawElementsInstanced(GL_TRIANGLES, (GLsizei)sm.indexCount, GL_UNSIGNED_INT,
-                                (void*)(uintptr_t)(sm.firstIndex * 4u), (GLsizei)g.items.size());
-        ++d.stats.drawCalls;
-        d.stats.instances += (int)g.items.size();
-        d.stats.triangles += (int)(sm.indexCount / 3 * g.items.size());
-    };
+void Renderer::Impl::DrawGroup(const GroupKey& k, size_t first) {
+    Group& g = groups[k];
+    GpuMesh& gm = Upload(g.mesh);
+    glBindVertexArray(gm.vao);
+    BindInstanceAttribs(first);
+    glUniform1f(lit.unlit, k.unlit ? 1.0f : 0.0f);
+    glBindTexture(GL_TEXTURE_2D, Texture(k.tex));
+    Mesh::SubMesh sm = g.mesh->subMesh(k.sub);
+    glDrawElementsInstanced(GL_TRIANGLES, (GLsizei)sm.indexCount, GL_UNSIGNED_INT,
+                            (void*)(uintptr_t)(sm.firstIndex * 4u), (GLsizei)g.items.size());
+    ++stats.drawCalls;
+    stats.instances += (int)g.items.size();
+    stats.triangles += (int)(sm.indexCount / 3 * g.items.size());
+}
 
-    // ---- opaque ----------------------------------------------------------------------
-    d.SetFrameUniforms(d.lit);
-    if (d.staticBatch) {
-        GpuMesh& gm = d.Upload(d.staticBatch);
+// The static batch, then the opaque instanced groups.
+void Renderer::Impl::DrawOpaque() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+    SetFrameUniforms(lit);
+    if (staticBatch) {
+        GpuMesh& gm = Upload(staticBatch);
         glBindVertexArray(gm.vao);
-        d.BindInstanceAttribs(d.instanceData.size() - 1);
-        glBindTexture(GL_TEXTURE_2D, d.Texture(nullptr));
+        BindInstanceAttribs(instanceData.size() - 1);
+        glBindTexture(GL_TEXTURE_2D, Texture(nullptr));
         glDrawElementsInstanced(GL_TRIANGLES, (GLsizei)gm.indexCount, GL_UNSIGNED_INT, nullptr, 1);
-        ++d.stats.drawCalls;
-        d.stats.triangles += (int)(gm.indexCount / 3);
+        ++stats.drawCalls;
+        stats.triangles += (int)(gm.indexCount / 3);
     }
-    for (auto& e : opaque) drawGroup(e.first, e.second);
+    for (auto& e : opaque) DrawGroup(e.first, e.second);
+}
 
-    // Skinned meshes: bone matrices into the uniform block, one draw per sub-mesh.
-    bool skinnedSetUp = false;
-    std::vector<Matrix4x4> boneMats;
-    std::vector<SkinnedMeshRenderer*> skinnedTransparent;
-    auto drawSkinned = [&](SkinnedMeshRenderer* r, bool transparentPass) {
+// Skinned meshes: bone matrices into the uniform block, one draw per sub-mesh of the pass.
+// The opaque pass also notes who has transparent sub-meshes for the later pass.
+void Renderer::Impl::DrawSkinned(const std::vector<SkinnedMeshRenderer*>& list, bool transparentPass) {
+    bool setUp = false;
+    auto draw = [&](SkinnedMeshRenderer* r) {
         const Mesh& m = *r->sharedMesh;
-        if (!skinnedSetUp) {
-            d.SetFrameUniforms(d.skinned);
-            glBindBufferBase(GL_UNIFORM_BUFFER, 0, d.boneUbo);
-            skinnedSetUp = true;
+        if (!setUp) {
+            SetFrameUniforms(skinned);
+            glBindBufferBase(GL_UNIFORM_BUFFER, 0, boneUbo);
+            setUp = true;
         }
         const Matrix4x4& rootW = r->transform()->localToWorldMatrix();
         if (m.bindposes.size() > (size_t)SkinnedMeshRenderer::kMaxBones)
@@ -797,67 +849,63 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
             Transform* b = i < r->bones.size() ? r->bones[i].get() : nullptr;
             boneMats[i] = b ? b->localToWorldMatrix() * m.bindposes[i] : rootW;
         }
-        glBindBuffer(GL_UNIFORM_BUFFER, d.boneUbo);
+        glBindBuffer(GL_UNIFORM_BUFFER, boneUbo);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, (GLsizeiptr)(n * 64), boneMats.data());
-        GpuMesh& gm = d.Upload(r->sharedMesh);
+        GpuMesh& gm = Upload(r->sharedMesh);
         glBindVertexArray(gm.vao);
-        d.BindInstanceAttribs(d.instanceData.size() - 1);
+        BindInstanceAttribs(instanceData.size() - 1);
         for (int s = 0; s < m.subMeshCount(); ++s) {
             Material mat = (size_t)s < r->materials.size() ? r->materials[(size_t)s] : Material{};
             if ((mat.color.a < 0.999f) != transparentPass) continue;
-            glUniform4f(d.skinned.tint, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-            glUniform1f(d.skinned.unlit, mat.unlit ? 1.0f : 0.0f);
-            glBindTexture(GL_TEXTURE_2D, d.Texture(mat.mainTexture.get()));
+            glUniform4f(skinned.tint, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+            glUniform1f(skinned.unlit, mat.unlit ? 1.0f : 0.0f);
+            glBindTexture(GL_TEXTURE_2D, Texture(mat.mainTexture.get()));
             Mesh::SubMesh sm = m.subMesh(s);
             glDrawElements(GL_TRIANGLES, (GLsizei)sm.indexCount, GL_UNSIGNED_INT,
                            (void*)(uintptr_t)(sm.firstIndex * 4u));
-            ++d.stats.drawCalls;
-            d.stats.triangles += (int)(sm.indexCount / 3);
+            ++stats.drawCalls;
+            stats.triangles += (int)(sm.indexCount / 3);
         }
     };
-    for (SkinnedMeshRenderer* r : lists->skinned) {
+    if (!transparentPass) skinnedTransparent.clear();
+    for (SkinnedMeshRenderer* r : list) {
         if (!r->sharedMesh || r->sharedMesh->indices.empty()) continue;
+        draw(r);
+        if (transparentPass) continue;
         bool anyTransparent = false;
         for (const Material& mt : r->materials) anyTransparent |= mt.color.a < 0.999f;
-        drawSkinned(r, false);
         if (anyTransparent) skinnedTransparent.push_back(r);
     }
+}
 
-    // ---- transparent -----------------------------------------------------------------
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
+void Renderer::Impl::Quad(const Vector3& c, const Vector3& ax, const Vector3& ay, const Color& col, float u0, float v0,
+                          float u1, float v1) {
+    uint32_t b = (uint32_t)qverts.size();
+    QVert q[4];
+    const Vector3 p[4] = {c - ax - ay, c + ax - ay, c + ax + ay, c - ax + ay};
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    for (int i = 0; i < 4; ++i) {
+        q[i].pos[0] = p[i].x;
+        q[i].pos[1] = p[i].y;
+        q[i].pos[2] = p[i].z;
+        q[i].uv[0] = uv[i][0];
+        q[i].uv[1] = uv[i][1];
+        SetColor4(q[i].color, col);
+        qverts.push_back(q[i]);
+    }
+    qindices.insert(qindices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+}
 
-    // Quads: blob shadows first (they lie on the ground), then sprites, lines and particles
-    // sorted back to front per component.
-    d.qverts.clear();
-    d.qindices.clear();
-    struct Item {
-        float depth;
-        const Image2D* tex;
-        uint32_t first, count;
-    };
-    std::vector<Item> shadowItems, items;
-    auto quad = [&](const Vector3& c, const Vector3& ax, const Vector3& ay, const Color& col, float u0, float v0,
-                    float u1, float v1) {
-        uint32_t b = (uint32_t)d.qverts.size();
-        QVert q[4];
-        const Vector3 p[4] = {c - ax - ay, c + ax - ay, c + ax + ay, c - ax + ay};
-        const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-        for (int i = 0; i < 4; ++i) {
-            q[i].pos[0] = p[i].x;
-            q[i].pos[1] = p[i].y;
-            q[i].pos[2] = p[i].z;
-            q[i].uv[0] = uv[i][0];
-            q[i].uv[1] = uv[i][1];
-            SetColor4(q[i].color, col);
-            d.qverts.push_back(q[i]);
-        }
-        d.qindices.insert(d.qindices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
-    };
-    auto depthOf = [&](const Vector3& p) { return Vector3::Dot(p - d.camPos, d.camFwd); };
+// Camera-space quads: blob shadows (they lie on the ground), then sprites, lines and
+// particles, each component's quads one depth-sorted item.
+void Renderer::Impl::GatherQuads(const RenderLists& lists) {
+    qverts.clear();
+    qindices.clear();
+    shadowItems.clear();
+    quadItems.clear();
+    auto depthOf = [&](const Vector3& p) { return Vector3::Dot(p - camPos, camFwd); };
 
-    for (BlobShadow* s : lists->shadows) {
+    for (BlobShadow* s : lists.shadows) {
         Vector3 p = s->transform()->position() + s->offset;
         const float ground = s->GroundBelow(p);
         float h = p.y - ground;
@@ -865,54 +913,54 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
         float k = 1.0f - Mathf::Clamp01(h / std::max(0.01f, s->fadeHeight));
         if (k <= 0) continue;
         float r = s->radius * (0.6f + 0.4f * k);
-        uint32_t first = (uint32_t)d.qindices.size();
+        uint32_t first = (uint32_t)qindices.size();
         // Lifted a little so the disc wins the depth test against the ground it lies on.
-        quad({p.x, ground + 0.04f, p.z}, {r, 0, 0}, {0, 0, r}, Color(1, 1, 1, s->opacity * k), 0, 0, 1, 1);
-        shadowItems.push_back({depthOf(p), &d.blob, first, 6});
+        Quad({p.x, ground + 0.04f, p.z}, {r, 0, 0}, {0, 0, r}, Color(1, 1, 1, s->opacity * k), 0, 0, 1, 1);
+        shadowItems.push_back({depthOf(p), &blob, first, 6});
     }
-    for (SpriteRenderer* s : lists->sprites) {
+    for (SpriteRenderer* s : lists.sprites) {
         if (!s->sprite) continue;
         const Transform* t = s->transform();
         Vector2 sz = s->worldSize();
         Vector3 sc = t->lossyScale();
         Vector3 ax, ay;
         if (s->billboard) {
-            ax = d.camRight * (sz.x * 0.5f * sc.x);
-            ay = d.camUp * (sz.y * 0.5f * sc.y);
+            ax = camRight * (sz.x * 0.5f * sc.x);
+            ay = camUp * (sz.y * 0.5f * sc.y);
         } else {
             ax = t->right() * (sz.x * 0.5f * sc.x);
             ay = t->up() * (sz.y * 0.5f * sc.y);
         }
-        uint32_t first = (uint32_t)d.qindices.size();
+        uint32_t first = (uint32_t)qindices.size();
         const Sprite& sp = *s->sprite;
-        quad(t->position(), ax, ay, s->color, sp.u0, sp.v0, sp.u1, sp.v1);
-        items.push_back({depthOf(t->position()), sp.texture.get(), first, 6});
+        Quad(t->position(), ax, ay, s->color, sp.u0, sp.v0, sp.u1, sp.v1);
+        quadItems.push_back({depthOf(t->position()), sp.texture.get(), first, 6});
     }
-    for (LineRenderer* l : lists->lines) {
+    for (LineRenderer* l : lists.lines) {
         Vector3 a = l->WorldPoint(0), b = l->WorldPoint(1);
         Vector3 dir = b - a;
         if (dir.sqrMagnitude() < 1e-12f) continue;
         Vector3 mid = (a + b) * 0.5f;
-        Vector3 side = Vector3::Cross(dir, mid - d.camPos).normalized();
-        if (side.sqrMagnitude() < 0.5f) side = d.camRight;
-        uint32_t base = (uint32_t)d.qverts.size();
+        Vector3 side = Vector3::Cross(dir, mid - camPos).normalized();
+        if (side.sqrMagnitude() < 0.5f) side = camRight;
+        uint32_t base = (uint32_t)qverts.size();
         const Vector3 p[4] = {a - side * (l->startWidth * 0.5f), a + side * (l->startWidth * 0.5f),
                               b + side * (l->endWidth * 0.5f), b - side * (l->endWidth * 0.5f)};
         const Color cols[4] = {l->startColor, l->startColor, l->endColor, l->endColor};
         for (int i = 0; i < 4; ++i) {
             QVert q{{p[i].x, p[i].y, p[i].z}, {0, 0}, {0, 0, 0, 0}};
             SetColor4(q.color, cols[i]);
-            d.qverts.push_back(q);
+            qverts.push_back(q);
         }
-        uint32_t first = (uint32_t)d.qindices.size();
-        d.qindices.insert(d.qindices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-        items.push_back({depthOf(mid), nullptr, first, 6});
+        uint32_t first = (uint32_t)qindices.size();
+        qindices.insert(qindices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        quadItems.push_back({depthOf(mid), nullptr, first, 6});
     }
-    for (ParticleSystem* ps : lists->particles) {
+    for (ParticleSystem* ps : lists.particles) {
         if (ps->particles().empty()) continue;
         const Transform* t = ps->transform();
         const Matrix4x4* local = ps->worldSpace ? nullptr : &t->localToWorldMatrix();
-        uint32_t first = (uint32_t)d.qindices.size();
+        uint32_t first = (uint32_t)qindices.size();
         for (const ParticleSystem::Particle& p : ps->particles()) {
             Vector3 pos = local ? local->MultiplyPoint3x4(p.position) : p.position;
             float size = ps->SizeAt(p) * 0.5f;
@@ -920,70 +968,74 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
             if (ps->renderMode == ParticleSystem::RenderMode::Stretched && p.velocity.sqrMagnitude() > 1e-8f) {
                 Vector3 v = local ? local->MultiplyVector(p.velocity) : p.velocity;
                 Vector3 ax = v.normalized() * (size * ps->lengthScale);
-                Vector3 side = Vector3::Cross(v, pos - d.camPos).normalized() * size;
-                quad(pos, side, ax, col, 0, 0, 1, 1);
+                Vector3 side = Vector3::Cross(v, pos - camPos).normalized() * size;
+                Quad(pos, side, ax, col, 0, 0, 1, 1);
             } else {
-                quad(pos, d.camRight * size, d.camUp * size, col, 0, 0, 1, 1);
+                Quad(pos, camRight * size, camUp * size, col, 0, 0, 1, 1);
             }
         }
-        const Image2D* tex = ps->texture ? ps->texture.get() : &d.dot;
-        items.push_back({depthOf(t->position()), tex, first, (uint32_t)d.qindices.size() - first});
+        const Image2D* tex = ps->texture ? ps->texture.get() : &dot;
+        quadItems.push_back({depthOf(t->position()), tex, first, (uint32_t)qindices.size() - first});
     }
+    // The quad items reorder by depth; their index ranges stay where they were written.
+    std::stable_sort(quadItems.begin(), quadItems.end(),
+                     [](const QuadItem& a, const QuadItem& b) { return a.depth > b.depth; });
+}
 
-    auto uploadQuads = [&]() {
-        glBindVertexArray(d.dynVao);
-        glBindBuffer(GL_ARRAY_BUFFER, d.dynVbo);
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(d.qverts.size() * sizeof(QVert)), d.qverts.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.dynIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(d.qindices.size() * 4), d.qindices.data(), GL_STREAM_DRAW);
-    };
-    auto drawItems = [&](std::vector<Item>& list) {
-        // Runs of the same texture in consecutive index ranges become one call.
-        size_t i = 0;
-        while (i < list.size()) {
-            size_t j = i + 1;
-            uint32_t count = list[i].count;
-            while (j < list.size() && list[j].tex == list[i].tex &&
-                   list[j].first == list[j - 1].first + list[j - 1].count) {
-                count += list[j].count;
-                ++j;
-            }
-            glBindTexture(GL_TEXTURE_2D, d.Texture(list[i].tex));
-            glDrawElements(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_INT, (void*)(uintptr_t)(list[i].first * 4u));
-            ++d.stats.drawCalls;
-            d.stats.triangles += (int)(count / 3);
-            i = j;
+void Renderer::Impl::DrawQuadItems(const std::vector<QuadItem>& list) {
+    // Runs of the same texture in consecutive index ranges become one call.
+    size_t i = 0;
+    while (i < list.size()) {
+        size_t j = i + 1;
+        uint32_t count = list[i].count;
+        while (j < list.size() && list[j].tex == list[i].tex && list[j].first == list[j - 1].first + list[j - 1].count) {
+            count += list[j].count;
+            ++j;
         }
-    };
-    glDisable(GL_CULL_FACE);
-    if (!d.qindices.empty()) {
-        uploadQuads();
-        d.SetFrameUniforms(d.unlit);
-        glBindVertexArray(d.dynVao);
-        drawItems(shadowItems);
+        glBindTexture(GL_TEXTURE_2D, Texture(list[i].tex));
+        glDrawElements(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_INT, (void*)(uintptr_t)(list[i].first * 4u));
+        ++stats.drawCalls;
+        stats.triangles += (int)(count / 3);
+        i = j;
     }
-    // Transparent meshes, back to front.
+}
+
+// Blended, without depth writes: shadows, transparent meshes back to front, skinned
+// transparent sub-meshes, then the sorted quads.
+void Renderer::Impl::DrawTransparent() {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    if (!qindices.empty()) {
+        glBindVertexArray(dynVao);
+        glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(qverts.size() * sizeof(QVert)), qverts.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(qindices.size() * 4), qindices.data(), GL_STREAM_DRAW);
+        SetFrameUniforms(unlit);
+        glBindVertexArray(dynVao);
+        DrawQuadItems(shadowItems);
+    }
     if (!transparent.empty()) {
         glEnable(GL_CULL_FACE);
-        d.SetFrameUniforms(d.lit);
-        for (auto& e : transparent) drawGroup(e.first, e.second);
+        SetFrameUniforms(lit);
+        for (auto& e : transparent) DrawGroup(e.first, e.second);
         glDisable(GL_CULL_FACE);
     }
-    if (!skinnedTransparent.empty()) {
-        skinnedSetUp = false;
-        for (SkinnedMeshRenderer* r : skinnedTransparent) drawSkinned(r, true);
-    }
-    if (!items.empty()) {
-        // The quad items reorder by depth; their index ranges stay where they were written.
-        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-        d.SetFrameUniforms(d.unlit);
-        glBindVertexArray(d.dynVao);
-        drawItems(items);
+    if (!skinnedTransparent.empty()) DrawSkinned(skinnedTransparent, true);
+    if (!quadItems.empty()) {
+        SetFrameUniforms(unlit);
+        glBindVertexArray(dynVao);
+        DrawQuadItems(quadItems);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+}
+
+void Renderer::Impl::EndFrame() {
     glBindVertexArray(0);
-    d.Collect();
+    Collect();
 }
 
 void Renderer::DrawUI(const UIDrawList& list) {

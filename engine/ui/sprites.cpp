@@ -252,6 +252,30 @@ std::vector<Recipe> recipes() {
                     },
                      white}},
                    {}});
+    // The settings toggles' off pictures: the same picture struck through.
+    auto struck = [](Vector2 p, float d) { return subtract(d, capsule(p, {18, 110}, {110, 18}, 9)); };
+    auto strike = [](Vector2 p) { return capsule(p, {22, 106}, {106, 22}, 5); };
+    out.push_back({"speaker_off", 128, 128,
+                   {{[=](Vector2 p) {
+                        std::vector<Vector2> cone{{14, 48}, {38, 48}, {66, 20}, {66, 108}, {38, 80}, {14, 80}};
+                        float d = polygon(p, cone) - 2;
+                        float wave1 = std::max(std::fabs(circle(p, {62, 64}, 28)) - 5, 76 - p.x);
+                        float wave2 = std::max(std::fabs(circle(p, {62, 64}, 50)) - 6, 80 - p.x);
+                        return unite(struck(p, unite(d, unite(wave1, wave2))), strike(p));
+                    },
+                     white}},
+                   {}});
+    // A phone with a buzz on each side.
+    auto phone = [](Vector2 p) {
+        float body = std::fabs(roundRect(p, {64, 64}, {22, 40}, 8)) - 5;
+        float buzzL = unite(capsule(p, {24, 52}, {24, 76}, 4), capsule(p, {12, 58}, {12, 70}, 4));
+        float buzzR = unite(capsule(p, {104, 52}, {104, 76}, 4), capsule(p, {116, 58}, {116, 70}, 4));
+        return unite(body, unite(buzzL, buzzR));
+    };
+    out.push_back({"haptic", 128, 128, {{[=](Vector2 p) { return phone(p); }, white}}, {}});
+    out.push_back({"haptic_off", 128, 128,
+                   {{[=](Vector2 p) { return unite(struck(p, phone(p)), strike(p)); }, white}},
+                   {}});
     const Color rimGrey(0.82f, 0.84f, 0.9f);
     out.push_back({"badge", 128, 128,
                    {{[=](Vector2 p) { return circle(p, c, 62); }, rimGrey}, {[=](Vector2 p) { return circle(p, c, 52); }, white}},

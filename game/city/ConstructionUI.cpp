@@ -6,6 +6,7 @@
 #include "engine/haptics/haptics.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
+#include "game/city/CityUI.h"
 #include "game/city/CoinManager.h"
 #include "game/city/Construction.h"
 #include "game/city/Sale.h"
@@ -63,14 +64,14 @@ void ConstructionUI::complete(Construction* c, float newBalance, bool paid) {
     Sale sale;
     if (paid) sale.SetFloat("coins", newBalance);
     sale.SetInt(c->key(), 1);
-    if (!sale.Commit()) return;
+    sale.Commit();
     if (paid) {
         StartCoroutine(Seller::InterstitialCor());
         Haptics::MediumImpact();
         CoinManager::RefuseShake(*this, transform());  // the panel's punch has the shake's shape
         Seller::RollWallet(*this);
     }
-    Seller::ClosePanel(*this, "construction");
+    if (CityUI* hub = Seller::Hub(*this)) hub->construction = false;
     c->ShowLook();
     if (GameObject* fx = Fxbuild.get()) Instantiate(fx, c->transform()->position(), Quaternion::identity());
 }

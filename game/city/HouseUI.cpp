@@ -6,6 +6,7 @@
 #include "engine/haptics/haptics.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
+#include "game/city/CityUI.h"
 #include "game/city/House.h"
 #include "game/city/Sale.h"
 #include "game/services/Brevlo.h"
@@ -151,13 +152,13 @@ void HouseUI::complete(const Step& step, House* plot, bool paid, float newBalanc
     sale.SetInt(step.priceKey, Prices::AddCapped(stored(step.priceKey), 50));
     sale.SetInt(step.countKey, Prices::AddCapped(stored(step.countKey), 1));
     sale.SetInt(plot->key(), step.fromLevel + 1);
-    if (!sale.Commit()) return;
+    sale.Commit();
     if (paid) {
         if (build) StartCoroutine(Seller::InterstitialCor());
         Haptics::MediumImpact();
         Seller::RollWallet(*this);
     }
-    if (build) Seller::ClosePanel(*this, "house");
+    if (CityUI* hub = Seller::Hub(*this); hub && build) hub->house = false;
     plot->ShowLook();
     if (GameObject* fx = Fxbuild.get()) Instantiate(fx, plot->transform()->position(), Quaternion::identity());
 }

@@ -4,16 +4,20 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
+#include "game/city/CityUI.h"
 #include "game/city/CoinManager.h"
 #include "game/city/Upgrade.h"
+#include "game/menu/MenuManagerUI.h"
 #include "game/services/Brevlo.h"
 
 void Sale::SetInt(const std::string& key, int value) { writes_.push_back({key, false, value, 0}); }
 void Sale::SetFloat(const std::string& key, float value) { writes_.push_back({key, true, 0, value}); }
 
 bool Sale::Commit() {
+    PrefsBatch batch;
     for (const Write& w : writes_) {
         if (w.isFloat)
             PlayerPrefs::SetFloat(w.key, w.f);
@@ -21,7 +25,9 @@ bool Sale::Commit() {
             PlayerPrefs::SetInt(w.key, w.i);
     }
     writes_.clear();
-    return true;
+    if (batch.Commit()) return true;
+    Log::Warn("city: a purchase is not saved yet (" + PlayerPrefs::Trouble() + "); it will be, whole, when saving works");
+    return false;
 }
 
 float Prices::Charge(float balance, int price) { return price > 0 ? balance - (float)price : balance; }
@@ -75,7 +81,12 @@ void Seller::ShakeWallet(Behaviour& seller) {
     if (t) CoinManager::RefuseShake(seller, t->transform()->parent());
 }
 
-void Seller::ShakeCitizens(Behaviour&) {}
+void Seller::ShakeCitizens(Behaviour& seller) {
+    Scene* s = seller.gameObject()->scene();
+    MenuManagerUI* menu = s ? s->FindObjectOfType<MenuManagerUI>(true) : nullptr;
+    if (GameObject* counter = menu ? menu->citizensUI.get() : nullptr)
+        CoinManager::RefuseShake(seller, counter->transform());
+}
 
 void Seller::RefreshUpgradeButtons(const Component& seller) {
     Scene* s = seller.gameObject()->scene();
@@ -92,4 +103,7 @@ Text* Seller::ButtonText(const Component* button, int index) {
     return child->GetComponentInChildren<Text>(true);
 }
 
-void Seller::ClosePanel(const Component&, const std::string&) {}
+CityUI* Seller::Hub(const Component& seller) {
+    Scene* s = seller.gameObject()->scene();
+    return s ? s->FindObjectOfType<CityUI>(true) : nullptr;
+}

@@ -15,13 +15,15 @@
 #include "engine/core/behaviour.h"
 
 class Text;
+class CityUI;
 
 class Sale {
 public:
     void SetInt(const std::string& key, int value);
     void SetFloat(const std::string& key, float value);
-    // Writes everything at once; true when all of it is durable. On false the store holds
-    // none of it, and the caller shows nothing of the purchase.
+    // Writes everything in one store transaction; true when all of it is durable. On false
+    // (a full disk, a read-only save) the game plays on with the new values, and the whole
+    // group waits to land together when saving works again.
     bool Commit();
     bool empty() const { return writes_.empty(); }
 
@@ -65,8 +67,8 @@ void ShakeWallet(Behaviour& seller);
 void ShakeCitizens(Behaviour& seller);
 // The text on the child `index` of a panel button (1: the coin price, 2: the citizens).
 Text* ButtonText(const Component* button, int index);
-// Clears the hub's wish for a panel ("house", "construction"): the panel closes.
-void ClosePanel(const Component& seller, const std::string& flag);
+// The scene's panel switchboard (the purchases close their panel through its flags).
+CityUI* Hub(const Component& seller);
 // Refresh of every upgrade button in the scene (after every press of any seller).
 void RefreshUpgradeButtons(const Component& seller);
 }  // namespace Seller

@@ -104,7 +104,8 @@ void Upgrade::stepShown() {
 void Upgrade::BuyUpgradeComplete() {
     Sale sale;
     if (!addStep(sale)) return;
-    if (sale.Commit()) stepShown();
+    sale.Commit();
+    stepShown();
 }
 
 void Upgrade::BuyUpgrade() {
@@ -118,12 +119,11 @@ void Upgrade::BuyUpgrade() {
                       "\": nothing bought, nothing charged");
         } else {
             sale.SetFloat("coins", Prices::Charge(balance, p));
-            if (sale.Commit()) {
-                StartCoroutine(Seller::InterstitialCor());
-                Haptics::MediumImpact();
-                Seller::RollWallet(*this, true);
-                stepShown();
-            }
+            sale.Commit();
+            StartCoroutine(Seller::InterstitialCor());
+            Haptics::MediumImpact();
+            Seller::RollWallet(*this, true);
+            stepShown();
         }
     } else if (adRV) {
         Ref<Upgrade> self = this;

@@ -7,4 +7,9 @@
 class MenuManager : public Behaviour {
 public:
     std::vector<Ref<GameObject>> guideArrows;
+
+    // Marks guide arrow `id` as reached for good and shrinks it away.
+    void TriggerGuide(int id);
+
+    void Start() override;
 };

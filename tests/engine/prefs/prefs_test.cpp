@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "tests/engine/prefs/faulty_vfs.h"
 
 namespace {
 
@@ -45,10 +46,13 @@ std::string ReadAll(const std::string& path) {
 class PrefsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        faulty_vfs::Install();
+        faulty_vfs::g_full = false;
         dir = MakeTempDir();
         ASSERT_TRUE(PlayerPrefs::Open(dir));
     }
     void TearDown() override {
+        faulty_vfs::g_full = false;
         PlayerPrefs::Close();
         Log::SetSink(nullptr);
         std::string cmd = "rm -rf '" + dir + "'";
@@ -268,4 +272,70 @@ TEST_F(PrefsTest, WriteHookRunsAfterEachFileWrite) {
     PlayerPrefs::SetInt("level", 3);
     EXPECT_EQ(g_flushes, 2);
 }
+}  // namespace
+
+namespace {
+
+TEST_F(PrefsTest, BatchLandsWholeOrNotAtAll) {
+    PlayerPrefs::SetFloat("coins", 80.0f);
+    Log::SetSink([](const std::string&) {});
+    {
+        // A purchase: the coins go down and the house goes up in one transaction. The disk
+        // fills before it commits, so neither may reach the file.
+        PrefsBatch buy;
+        EXPECT_TRUE(PlayerPrefs::SetFloat("coins", 30.0f));  // joined the batch
+        EXPECT_TRUE(PlayerPrefs::SetInt("house1", 1));
+        EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 30.0f);  // the batch reads its own writes
+        faulty_vfs::g_full = true;
+        EXPECT_FALSE(buy.Commit());
+    }
+    EXPECT_EQ(PlayerPrefs::PendingWrites(), 2);
+    PlayerPrefs::Close();  // the last try at quit fails too
+    faulty_vfs::g_full = false;
+    ASSERT_TRUE(PlayerPrefs::Open(dir));
+    EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 80.0f);
+    EXPECT_EQ(PlayerPrefs::GetInt("house1", -1), -1);
+
+    {
+        PrefsBatch outer;
+        PlayerPrefs::SetFloat("coins", 30.0f);
+        {
+            PrefsBatch inner;  // a helper that batches its own writes joins the caller's batch
+            PlayerPrefs::SetInt("house1", 1);
+            EXPECT_TRUE(inner.Commit());
+        }
+        PlayerPrefs::SetInt("houses", 1);
+        // no Commit: leaving the scope commits
+    }
+    EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
+    Reopen();
+    EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 30.0f);
+    EXPECT_EQ(PlayerPrefs::GetInt("house1"), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("houses"), 1);
+}
+
+TEST_F(PrefsTest, WriteOnAFullDiskIsRefusedAndLandsInOrderWhenSpaceReturns) {
+    std::vector<std::string> lines;
+    Log::SetSink([&](const std::string& l) { lines.push_back(l); });
+    ASSERT_TRUE(PlayerPrefs::SetInt("level", 5));
+    faulty_vfs::g_full = true;
+    EXPECT_FALSE(PlayerPrefs::SetInt("level", 6));
+    EXPECT_FALSE(PlayerPrefs::SetFloat("coins", 80.0f));
+    EXPECT_FALSE(PlayerPrefs::SetInt("level", 7));
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 7);  // the game plays on with what it wrote
+    EXPECT_NE(PlayerPrefs::Trouble(), "");
+    EXPECT_EQ(PlayerPrefs::Trouble().find('\n'), std::string::npos);
+    EXPECT_FALSE(PlayerPrefs::Retry());
+    ASSERT_EQ(lines.size(), 1u);  // said once, however often it is retried
+
+    faulty_vfs::g_full = false;
+    EXPECT_TRUE(PlayerPrefs::SetInt("citizens", 2));  // the next write takes the waiting ones along
+    EXPECT_EQ(PlayerPrefs::Trouble(), "");
+    EXPECT_EQ(PlayerPrefs::PendingWrites(), 0);
+    Reopen();
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 7);
+    EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 80.0f);
+    EXPECT_EQ(PlayerPrefs::GetInt("citizens"), 2);
+}
+
 }  // namespace
