@@ -11,6 +11,11 @@
 //   --tap NAME@F           a quick tap at frame F on the screen point of the active object NAME
 //                          (optionally NAME+X,Y,Z: that offset from its position)
 //   --also F1,F2,...       also writes frames F1, F2, ... as FILE-F1.png, FILE-F2.png, ...
+//   --int KEY=V[@F], --float KEY=V[@F]   a saved value written before the scene loads, or just
+//                          before frame F (after the city's first-launch set-up has run)
+//   --move NAME=TARGET@F   at frame F the object NAME (and its body) is put where TARGET stands
+//   --press NAME@F         at frame F the UI button NAME is pressed
+//   --ads simulated        the simulated publisher services (videos available)
 // The saved progress lives in a fresh temporary folder, so the pictures never depend on
 // whatever was played on this machine.
 #include <stdlib.h>
@@ -34,7 +39,9 @@
 #include "engine/render/renderers.h"
 #include "engine/ui/drawlist.h"
 #include "game/player/HP.h"
+#include "engine/ui/ui.h"
 #include "game/player/PlayerController.h"
+#include "game/services/Brevlo.h"
 
 namespace {
 
@@ -49,6 +56,14 @@ struct AnimSet {
 struct Tap {
     std::string name;
     Vector3 offset;
+    long frame = 0;
+};
+struct Move {
+    std::string name, target;
+    long frame = 0;
+};
+struct Press {
+    std::string name;
     long frame = 0;
 };
 struct Drag {
@@ -73,6 +88,15 @@ int main(int argc, char** argv) {
     std::vector<AnimSet> anims;
     std::vector<Tap> taps;
     std::vector<long> also;
+    struct Pref {
+        std::string key, value;
+        bool isFloat;
+        long frame;
+    };
+    std::vector<Pref> prefs;
+    std::vector<Move> moves;
+    std::vector<Press> presses;
+    std::string ads;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -120,6 +144,25 @@ int main(int argc, char** argv) {
             }
             tap.name = name;
             taps.push_back(tap);
+        } else if (a == "--int" || a == "--float") {
+            std::string t = v;
+            size_t eq = t.find('='), at = t.find('@');
+            if (eq == std::string::npos || (at != std::string::npos && at < eq)) return Usage();
+            long when = at == std::string::npos ? 0 : std::atol(t.c_str() + at + 1);
+            prefs.push_back({t.substr(0, eq), t.substr(eq + 1, at == std::string::npos ? std::string::npos : at - eq - 1),
+                             a == "--float", when});
+        } else if (a == "--move") {
+            std::string t = v;
+            size_t eq = t.find('='), at = t.find('@');
+            if (eq == std::string::npos || at == std::string::npos || at < eq) return Usage();
+            moves.push_back({t.substr(0, eq), t.substr(eq + 1, at - eq - 1), std::atol(t.c_str() + at + 1)});
+        } else if (a == "--press") {
+            std::string t = v;
+            size_t at = t.find('@');
+            if (at == std::string::npos) return Usage();
+            presses.push_back({t.substr(0, at), std::atol(t.c_str() + at + 1)});
+        } else if (a == "--ads") {
+            ads = v;
         } else if (a == "--also") {
             for (const char* p = v; *p;) {
                 char* end = nullptr;
@@ -143,6 +186,21 @@ int main(int argc, char** argv) {
     }
     PlayerPrefs::SetInt("hp", hp);
     if (level > 0) PlayerPrefs::SetInt("level", level);
+    auto writePrefs = [&](long frame) {
+        for (const Pref& p : prefs) {
+            if (p.frame != frame) continue;
+            if (p.isFloat)
+                PlayerPrefs::SetFloat(p.key, (float)std::atof(p.value.c_str()));
+            else
+                PlayerPrefs::SetInt(p.key, std::atoi(p.value.c_str()));
+        }
+    };
+    writePrefs(0);
+    if (!ads.empty()) {
+        BrevloSettings bs;
+        bs.provider = ads;
+        Brevlo::Configure(bs);
+    }
 
     WindowOptions wo;
     wo.width = w;
@@ -195,6 +253,29 @@ int main(int argc, char** argv) {
             }
             Vector3 p = cam->WorldToScreenPoint(go->transform()->position() + tap.offset);
             Input::QueuePointerDown(0, p.x, p.y);
+        }
+        writePrefs(f);
+        for (const Move& m : moves) {
+            if (m.frame != f) continue;
+            Scene& sc = SceneManager::GetActiveScene();
+            GameObject* go = sc.Find(m.name);
+            GameObject* to = sc.Find(m.target);
+            if (!go || !to) {
+                std::cerr << "scene_shot: cannot move " << m.name << " to " << m.target << "\n";
+                continue;
+            }
+            Vector3 p = to->transform()->position();
+            if (Rigidbody* rb = go->GetComponent<Rigidbody>()) rb->SetPosition(p);
+            go->transform()->SetPosition(p);
+        }
+        for (const Press& pr : presses) {
+            if (pr.frame != f) continue;
+            GameObject* go = SceneManager::GetActiveScene().Find(pr.name);
+            Button* b = go ? go->GetComponent<Button>() : nullptr;
+            if (b)
+                b->Click();
+            else
+                std::cerr << "scene_shot: no button " << pr.name << "\n";
         }
         Engine::Frame(1.0f / 60.0f);
         Scene& s = SceneManager::GetActiveScene();

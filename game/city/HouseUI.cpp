@@ -39,6 +39,21 @@ void setText(Text* t, const std::string& s) {
 }
 }  // namespace
 
+// The two buttons sit on two panels made apart from the seller, so it binds them itself.
+void HouseUI::Start() {
+    Ref<HouseUI> self = this;
+    if (Image* b = buttonBuild.get())
+        if (Button* button = b->GetComponent<Button>())
+            button->AddListener([self] {
+                if (self) self->BuildHouse();
+            });
+    if (Image* b = buttonUpgrade.get())
+        if (Button* button = b->GetComponent<Button>())
+            button->AddListener([self] {
+                if (self) self->UpgradeHouse();
+            });
+}
+
 int HouseUI::NextBuildCitizens(int now) {
     if (now == 1) return 5;
     return Prices::AddCapped(now, now < 50 ? 5 : 10);

@@ -36,6 +36,9 @@ public:
     // The citizens a build needs after one more build: 1 -> 5, then +5 below 50, +10 from 50.
     static int NextBuildCitizens(int now);
 
+protected:
+    void Start() override;
+
 private:
     struct Step;
     static const Step kBuild, kUpgrade;

@@ -26,7 +26,8 @@ bool Sale::Commit() {
     }
     writes_.clear();
     if (batch.Commit()) return true;
-    Log::Warn("city: a purchase is not saved yet (" + PlayerPrefs::Trouble() + "); it will be, whole, when saving works");
+    Log::Warn("city: a purchase is not saved yet (" + PlayerPrefs::Trouble() +
+              "); it will be, whole, when saving works");
     return false;
 }
 

@@ -129,9 +129,7 @@ inline City Build(int plots = 3, std::vector<int> stationPrices = {500, 300},
     C.houses->canbuyOffOn = {C.off, C.on};
     GameObject *badge1 = nullptr, *badge2 = nullptr;
     C.buildButton = PanelButton(s, "BuildHouse", housePanel->transform(), {0, -100}, &badge1);
-    C.buildButton->GetComponent<Button>()->onClick.push_back({housePanel, "HouseUI", "BuildHouse", ""});
     C.upgradeButton = PanelButton(s, "UpgradeHouse", housePanel->transform(), {0, 100}, &badge2);
-    C.upgradeButton->GetComponent<Button>()->onClick.push_back({housePanel, "HouseUI", "UpgradeHouse", ""});
     C.houses->buttonBuild = C.buildButton;
     C.houses->buttonUpgrade = C.upgradeButton;
     C.houses->adImgs = {badge1, badge2};

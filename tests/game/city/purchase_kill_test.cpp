@@ -39,6 +39,8 @@ constexpr float kStartCoins = 100000;
         C.houses->houseCur = C.plots[(size_t)i].house;
         C.houses->UpdateColor();
         C.houses->BuildHouse();
+        char done = 'p';
+        if (write(readyFd, &done, 1) != 1) _exit(4);
     }
     _exit(0);
 }
@@ -61,11 +63,12 @@ After afterBuilds(int k) {
 
 }  // namespace
 
+// The parent follows the child's purchases through a pipe and kills it at a random moment
+// within a purchase's length after a random one of them, so that the kills land inside
+// purchases whatever the machine's speed and load.
 TEST(PurchaseKill, KilledAtAnyMomentTheStoreHoldsWholePurchasesOnly) {
     std::mt19937 rng(18);
-    int cut = 0, finished = 0;
-    // Measure how long the whole run takes once, then kill the others at random inside it.
-    double runMicros = 0;
+    int cut = 0;
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::string tmpl = std::filesystem::temp_directory_path().string() + "/gf-kill-XXXXXX";
@@ -80,29 +83,26 @@ TEST(PurchaseKill, KilledAtAnyMomentTheStoreHoldsWholePurchasesOnly) {
         }
         close(fds[1]);
         char got = 0;
-        ASSERT_EQ(read(fds[0], &got, 1), 1);
-        close(fds[0]);
-        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(read(fds[0], &got, 1), 1);  // the city is up
+        const int after = std::uniform_int_distribution<int>(1, kPlots - 2)(rng);
+        auto first = std::chrono::steady_clock::now();
+        for (int i = 0; i < after; ++i) ASSERT_EQ(read(fds[0], &got, 1), 1);
+        double period = (double)std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - first)
+                            .count() /
+                        after;
+        std::this_thread::sleep_for(
+            std::chrono::microseconds((long long)std::uniform_real_distribution<double>(0, period)(rng)));
+        kill(pid, SIGKILL);
         int status = 0;
-        if (round == 0) {
-            waitpid(pid, &status, 0);
-            runMicros = (double)std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        } else {
-            std::uniform_real_distribution<double> when(0, runMicros);
-            std::this_thread::sleep_for(std::chrono::microseconds((long long)when(rng)));
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            if (WIFSIGNALED(status)) ++cut;
-            if (WIFEXITED(status)) ++finished;
-        }
+        waitpid(pid, &status, 0);
+        close(fds[0]);
+        if (WIFSIGNALED(status)) ++cut;
 
         Engine::Reset();
         ASSERT_TRUE(PlayerPrefs::Open(dir));
         int k = PlayerPrefs::GetInt("houses", -1);
-        ASSERT_GE(k, 0);
+        ASSERT_GE(k, after) << "purchases reported done are kept";
         ASSERT_LE(k, kPlots);
         After want = afterBuilds(k);
         EXPECT_EQ(PlayerPrefs::GetFloat("coins"), want.coins) << k << " houses";
@@ -113,7 +113,7 @@ TEST(PurchaseKill, KilledAtAnyMomentTheStoreHoldsWholePurchasesOnly) {
         PlayerPrefs::Close();
         std::filesystem::remove_all(dir);
     }
-    EXPECT_GT(cut, 20) << "most runs are cut short";
+    EXPECT_GT(cut, 0) << "the child is killed before it is done";
     Engine::Reset();
     PlayerPrefs::OpenInMemory();
 }
