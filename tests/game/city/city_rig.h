@@ -22,13 +22,12 @@
 #include "game/city/Upgrade.h"
 #include "game/city/Upgrades.h"
 #include "game/services/Brevlo.h"
+#include "tests/game/level/level_rig.h"
 
 namespace cityrig {
 
-inline void frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::Frame(1.0f / 60);
-}
-inline void seconds(float s) { frames((int)(s * 60 + 0.5f)); }
+using levelrig::frames;
+using levelrig::seconds;
 
 inline GameObject* UiObject(Scene& s, const std::string& name, Transform* parent, Vector2 at = {},
                             Vector2 size = {200, 80}) {
@@ -193,21 +192,20 @@ inline City Build(int plots = 3, std::vector<int> stationPrices = {500, 300},
     return C;
 }
 
-class CityTest : public ::testing::Test {
+// The level tests' clean slate (headless engine, store in memory, no services, seeded).
+class CityTest : public levelrig::LevelTest {
 protected:
-    void SetUp() override {
+    // A fresh city for one case of a table: a new engine and store, the services with a
+    // video available or not, the city built and started.
+    City Fresh(bool videos, int plots, std::vector<int> stationPrices = {500, 300},
+               std::vector<std::string> extraUpgrades = {}) {
         Engine::Reset();
-        Input::Reset();
         Brevlo::Reset();
-        Haptics::Reset();
         PlayerPrefs::OpenInMemory();
-        Random::InitState(7);
-        Screen::width = 720;
-        Screen::height = 1280;
-    }
-    void TearDown() override {
-        Engine::Reset();
-        Brevlo::Reset();
+        Videos(videos);
+        City C = Build(plots, std::move(stationPrices), std::move(extraUpgrades));
+        frames(1);
+        return C;
     }
     // The simulated services with a video available (or not), one second long.
     static void Videos(bool available) {

@@ -80,11 +80,7 @@ TEST_F(CityTest, ConstructionPressOutcomes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::Reset();
-        PlayerPrefs::OpenInMemory();
-        Videos(c.available);
-        City C = Build(0, {200});
-        frames(1);
+        City C = Fresh(c.available, 0, {200});
         PlayerPrefs::SetFloat("coins", c.coins);
         enter(C, 0);
         EXPECT_EQ(C.constructions->adRV, c.badge);
@@ -98,8 +94,6 @@ TEST_F(CityTest, ConstructionPressOutcomes) {
         EXPECT_EQ(PlayerPrefs::GetInt("offlinecons"), c.built ? 1 : 0);
         EXPECT_EQ(C.stations[0]->build->activeSelf(), c.built);
         EXPECT_EQ(PlayerPrefs::GetFloat("coins"), c.coinsAfter);
-        Engine::Reset();
-        Brevlo::Reset();
     }
 }
 

@@ -191,18 +191,13 @@ TEST_F(CityTest, BuildPressOutcomes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::Reset();
-        PlayerPrefs::OpenInMemory();
+        City C = Fresh(c.available, 2);
         SilentProvider* silent = nullptr;
         if (c.video == Silent) {
             auto p = std::make_unique<SilentProvider>();
             silent = p.get();
             Brevlo::SetProvider(std::move(p));
-        } else {
-            Videos(c.available);
         }
-        City C = Build(2);
-        frames(1);
         Wallet(c.coins, c.citizens);
         enter(C, 0);
         EXPECT_EQ(badgesShown(C), c.badges);
@@ -230,8 +225,6 @@ TEST_F(CityTest, BuildPressOutcomes) {
             EXPECT_EQ(C.plots[0].house->level(), 1);
             EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 10);
         }
-        Engine::Reset();
-        Brevlo::Reset();
     }
 }
 
@@ -272,11 +265,7 @@ TEST_F(CityTest, InterstitialComesHalfASecondAfterAPaidBuildFromLevelThree) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::Reset();
-        PlayerPrefs::OpenInMemory();
-        Videos(c.kind == VideoBuild);
-        City C = cityrig::Build(2);
-        frames(1);
+        City C = Fresh(c.kind == VideoBuild, 2);
         PlayerPrefs::SetInt("level", c.level);
         Wallet(c.kind == VideoBuild ? 10 : 1000, 100);
         if (c.kind == Upgrade) PlayerPrefs::SetInt("house1", 1);
@@ -291,19 +280,13 @@ TEST_F(CityTest, InterstitialComesHalfASecondAfterAPaidBuildFromLevelThree) {
         seconds(1.5f);
         EXPECT_EQ(Brevlo::CallCount("ShowInterstitial"), c.interstitials);
         EXPECT_EQ(C.plots[0].house->level(), c.kind == Upgrade ? 2 : 1);
-        Engine::Reset();
-        Brevlo::Reset();
     }
 }
 
 TEST_F(CityTest, PlotWithAnUnknownLevelShowsNothingAndSellsNothing) {
     for (int level : {3, -1, 99}) {
         SCOPED_TRACE(level);
-        Engine::Reset();
-        PlayerPrefs::OpenInMemory();
-        Videos(true);
-        City C = Build(1);
-        frames(1);
+        City C = Fresh(true, 1);
         PlayerPrefs::SetInt("house1", level);
         C.plots[0].house->ShowLook();
         EXPECT_FALSE(C.plots[0].site->activeSelf());
@@ -330,8 +313,6 @@ TEST_F(CityTest, PlotWithAnUnknownLevelShowsNothingAndSellsNothing) {
         EXPECT_EQ(prefInt("housePrice"), 50);
         EXPECT_EQ(prefInt("housePrice2"), 100);
         EXPECT_EQ(prefInt("houses"), 0);
-        Engine::Reset();
-        Brevlo::Reset();
     }
 }
 
@@ -353,10 +334,7 @@ TEST_F(CityTest, StoredPricesAndBalancesAreTakenAsTheyAreButNeverPayThePlayer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::Reset();
-        PlayerPrefs::OpenInMemory();
-        City C = Build(1);
-        frames(1);
+        City C = Fresh(false, 1);
         Wallet(c.coins, 10);
         PlayerPrefs::SetInt("housePrice", c.price);
         enter(C, 0);
@@ -369,7 +347,6 @@ TEST_F(CityTest, StoredPricesAndBalancesAreTakenAsTheyAreButNeverPayThePlayer) {
             EXPECT_EQ(after, c.coinsAfter);
         EXPECT_FALSE(after > c.coins) << "a purchase never adds coins";
         EXPECT_EQ(prefInt("housePrice"), c.priceAfter);
-        Engine::Reset();
     }
 }
 

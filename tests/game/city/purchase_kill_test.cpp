@@ -87,10 +87,10 @@ TEST(PurchaseKill, KilledAtAnyMomentTheStoreHoldsWholePurchasesOnly) {
         const int after = std::uniform_int_distribution<int>(1, kPlots - 2)(rng);
         auto first = std::chrono::steady_clock::now();
         for (int i = 0; i < after; ++i) ASSERT_EQ(read(fds[0], &got, 1), 1);
-        double period = (double)std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::steady_clock::now() - first)
-                            .count() /
-                        after;
+        double period =
+            (double)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - first)
+                .count() /
+            after;
         std::this_thread::sleep_for(
             std::chrono::microseconds((long long)std::uniform_real_distribution<double>(0, period)(rng)));
         kill(pid, SIGKILL);

@@ -52,10 +52,7 @@ TEST_F(CityTest, EachStatStepsByItsRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " from " + std::to_string(c.value) + "/" + std::to_string(c.price));
-        Engine::Reset();
-        PlayerPrefs::OpenInMemory();
-        City C = Build(1);
-        frames(1);
+        City C = Fresh(false, 1);
         PlayerPrefs::SetInt(c.id, c.value);
         PlayerPrefs::SetInt(std::string(c.id) + "price", c.price);
         float balance = 100000;
@@ -74,7 +71,6 @@ TEST_F(CityTest, EachStatStepsByItsRule) {
             EXPECT_EQ(u->priceText->text, std::to_string(c.after[i].second));
             price = c.after[i].second;
         }
-        Engine::Reset();
     }
 }
 
@@ -108,11 +104,7 @@ TEST_F(CityTest, UpgradeByVideoRaisesTheStatAndPriceWithoutCharging) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::Reset();
-        PlayerPrefs::OpenInMemory();
-        Videos(c.available);
-        City C = Build(1);
-        frames(1);
+        City C = Fresh(c.available, 1);
         PlayerPrefs::SetFloat("coins", 60);
         Upgrade* hp = C.upgrade("hp");
         hp->UpdateColor();
@@ -130,8 +122,6 @@ TEST_F(CityTest, UpgradeByVideoRaisesTheStatAndPriceWithoutCharging) {
         EXPECT_EQ(PlayerPrefs::GetInt("hpprice"), c.bought ? 150 : 100);
         EXPECT_EQ(hp->valueTxt->text, c.bought ? "x 4" : "x 3");
         EXPECT_EQ(Brevlo::CallCount("ShowInterstitial"), 0);
-        Engine::Reset();
-        Brevlo::Reset();
     }
 }
 
@@ -176,11 +166,7 @@ TEST_F(CityTest, UpgradeEffectsAppearWhereTheyBelong) {
 TEST_F(CityTest, PaidUpgradeShowsAnInterstitialOnlyFromLevelThree) {
     for (int level : {2, 3}) {
         SCOPED_TRACE(level);
-        Engine::Reset();
-        PlayerPrefs::OpenInMemory();
-        Videos(false);
-        City C = Build(1);
-        frames(1);
+        City C = Fresh(false, 1);
         PlayerPrefs::SetInt("level", level);
         PlayerPrefs::SetFloat("coins", 1000);
         Brevlo::ClearLog();
@@ -189,8 +175,6 @@ TEST_F(CityTest, PaidUpgradeShowsAnInterstitialOnlyFromLevelThree) {
         EXPECT_EQ(Brevlo::CallCount("ShowInterstitial"), 0);
         seconds(0.2f);
         EXPECT_EQ(Brevlo::CallCount("ShowInterstitial"), level >= 3 ? 1 : 0);
-        Engine::Reset();
-        Brevlo::Reset();
     }
 }
 
