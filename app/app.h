@@ -21,11 +21,12 @@ struct AppOptions {
     bool autoplay = false;
     bool sceneGiven = false;
     int level = 0;             // --level: the saved level to start from (0: as saved)
+    std::string startProblem;  // why the game cannot start: a window shows it and a Quit button
 };
 
 // Sets up the engine services every run needs (store, facade, content, scenes).
-// Returns false (after one line on stderr) when the game cannot start.
-bool AppInit(const AppOptions& o);
+// Returns false, with the reason as one line in `problem`, when the game cannot start.
+bool AppInit(const AppOptions& o, std::string& problem);
 void AppShutdown();
 int RunHeadless(const AppOptions& o);
 // Window or offscreen run; implemented with the platform layer.

@@ -182,10 +182,9 @@ void Bot::Steer(PlayerController* pc, float heading) {
         finger.since = 0;
         return;
     }
-    // Held: the frame's yaw is (pointer units moved) x sensitivity x frame time.
-    float dt = Time::deltaTime > 0 ? Time::deltaTime : 1.0f / 60.0f;
+    // Held: the frame's yaw is the pointer units moved times the degrees per unit.
     float step = std::clamp(err, -4.0f, 4.0f);
-    float units = step / (pc->HorizontalSensitivity * dt);
+    float units = step / pc->YawPerUnit();
     float px = units * w / 1000.0f;
     if (std::fabs(finger.at.x + px - w * 0.5f) > w * 0.4f) {
         if (finger.since >= 14) Release();  // lift and start again from the middle

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/console_city.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -56,6 +57,7 @@ std::string press(const std::vector<std::string>& a) {
 std::string text(const std::vector<std::string>& a) {
     if (a.size() != 1) return "error: usage: text NAME";
     GameObject* go = findPreferShown(a[0]);
+    if (!go && a[0].find('.') != std::string::npos) return TextOfComponentField(a[0]);
     if (!go) return "error: no object " + a[0];
     Text* t = go->GetComponent<Text>();
     if (!t) t = go->GetComponentInChildren<Text>(true);

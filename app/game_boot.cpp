@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/loc/loc.h"
+#include "game/flow/SavedProgress.h"
 #include "game/services/Brevlo.h"
 
 bool GameBoot(const AppOptions& o) {
@@ -20,6 +21,8 @@ bool GameBoot(const AppOptions& o) {
             break;
         }
     }
+    // Whichever scene comes first (a level, the city, the launch), the save is set up before it.
+    SavedProgress::FirstLaunchBeforeFirstScene();
     SceneManager::SetFallbackExists([](const std::string& name) {
         struct stat st;
         return stat((Application::contentPath + "/scenes/" + name + ".json").c_str(), &st) == 0;

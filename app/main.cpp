@@ -2,11 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/autoplay.h"
@@ -17,26 +21,76 @@
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/GameManagerUI.h"
+#include "gf_version.h"
 
 namespace {
-const char* kUsage =
-    "usage: giantfall [options]\n"
-    "  --headless           no window, no GL, no audio; fixed 1/60 s frames\n"
-    "  --console            with --headless: read commands from standard input (see README)\n"
-    "  --size WxH           screen size in pixels (default 720x1280, portrait)\n"
-    "  --seed N             seed of the random source (default 1)\n"
-    "  --save-dir DIR       folder of the saved progress (default $XDG_DATA_HOME/giantfall)\n"
-    "  --cohort NAME        test cohort reported by the publisher services\n"
-    "  --ads none|simulated publisher services provider (default none)\n"
-    "  --frames N           stop after N frames\n"
-    "  --screenshot FILE    write frame N (--frames) as a PNG and exit\n"
-    "  --scene NAME         first scene (default Launch)\n"
-    "  --content DIR        content folder (default: found next to the program)\n"
-    "  --autoplay           let the bot play; headless without --console it plays the saved\n"
-    "                       level (default scene GAME) until it is won or failed 3 times,\n"
-    "                       printing a line per attempt; exit status 0 when won\n"
-    "  --level N            with --autoplay: start from level N (written to the save)\n"
-    "  --help               this text\n";
+// The scenes a run can start in: the content folder's scene files, sorted.
+std::vector<std::string> sceneNames(const std::string& contentDir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(contentDir + "/scenes", ec))
+        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out.empty() ? "none" : out;
+}
+
+std::string usage(const std::string& contentDir) {
+    return "usage: giantfall [options]\n"
+           "Starts the game in a 540x960 window (the town; --scene picks another start).\n"
+           "\n"
+           "Controls\n"
+           "  drag                 steer the running character (in the town: walk)\n"
+           "  quick tap            fire the hook at the surface under the finger\n"
+           "  R                    restart the level\n"
+           "  Escape               quit; in a level it pauses first (Escape again quits)\n"
+           "  F11                  full screen on and off\n"
+           "  A, C                 development: a titan attacks, titans change their walk\n"
+           "\n"
+           "Options\n"
+           "  --scene NAME         first scene (default Launch, which goes on to the town;\n"
+           "                       GAME with --autoplay). Scenes: " +
+           joined(sceneNames(contentDir)) +
+           "\n"
+           "                       (and RenderDemo in a window: the renderer's showcase)\n"
+           "  --level N            start from level N (written to the save first; a fresh\n"
+           "                       save's first visit to the town sets level 1: pair it with\n"
+           "                       --scene GAME or a save that has been to the town)\n"
+           "  --headless           no window, no GL, no audio; fixed 1/60 s frames; the screen\n"
+           "                       is 720x1280. Without --console it plays --frames frames\n"
+           "                       and prints one summary line\n"
+           "  --console            with --headless: one command per line on standard input,\n"
+           "                       one reply line each (see README.md)\n"
+           "  --frames N           stop after N frames (default: headless 300, a window until\n"
+           "                       quit, --screenshot 1)\n"
+           "  --screenshot FILE    in a window: write frame N (--frames) as a PNG and exit\n"
+           "  --size WxH           window or screen size in pixels (default: window 540x960,\n"
+           "                       headless 720x1280)\n"
+           "  --seed N             seed of the random source (default 1)\n"
+           "  --save-dir DIR       folder of the saved progress (default\n"
+           "                       $XDG_DATA_HOME/giantfall, else ~/.local/share/giantfall)\n"
+           "  --ads none|simulated publisher services (default $GIANTFALL_ADS, else none)\n"
+           "  --cohort NAME        test cohort the services report (default $GIANTFALL_COHORT)\n"
+           "  --autoplay           the bot plays the levels; headless without --console it plays\n"
+           "                       the saved level until won or failed 3 times, a line per try\n"
+           "  --content DIR        content folder (default: ./content, else the one next to the\n"
+           "                       program; now " +
+           contentDir +
+           ")\n"
+           "  --version            the commit this program was built from\n"
+           "  --help               this text\n"
+           "\n"
+           "Exit status: 0 done (with --autoplay headless: the level was won); 1 the game\n"
+           "could not start (content, save folder, window) or the level was not won;\n"
+           "2 a mistake on the command line (an unknown option, value or scene).\n";
+}
 
 bool isDir(const std::string& p) {
     struct stat st;
@@ -57,7 +111,7 @@ std::string findContent(const char* argv0) {
     return "content";
 }
 
-bool parseArgs(int argc, char** argv, AppOptions& o, bool& help) {
+bool parseArgs(int argc, char** argv, AppOptions& o, bool& help, bool& version) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](std::string& out) {
@@ -71,6 +125,8 @@ bool parseArgs(int argc, char** argv, AppOptions& o, bool& help) {
         std::string v;
         if (a == "--help" || a == "-h") {
             help = true;
+        } else if (a == "--version") {
+            version = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--console") {
@@ -138,7 +194,33 @@ bool parseArgs(int argc, char** argv, AppOptions& o, bool& help) {
 }
 }  // namespace
 
-bool AppInit(const AppOptions& o) {
+namespace {
+// Why the game cannot start with these options (an empty line when it can) and the exit
+// status that goes with it: the content folder must be readable and the first scene one
+// of its scenes.
+struct StartCheck {
+    std::string line;
+    int status = 0;
+};
+constexpr int kContentUnreadable = 1, kUnknownScene = 2;
+
+StartCheck checkStart(const AppOptions& o) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(o.contentDir + "/scenes", ec);
+    if (ec) return {"the content folder " + o.contentDir + " cannot be read (" + ec.message() + "); see --content", kContentUnreadable};
+    if (o.scene == "RenderDemo" && !o.headless) return {};
+    std::vector<std::string> names = sceneNames(o.contentDir);
+    if (std::find(names.begin(), names.end(), o.scene) != names.end()) return {};
+    std::string hint;
+    for (const auto& n : names)
+        if (std::equal(n.begin(), n.end(), o.scene.begin(), o.scene.end(),
+                       [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); }))
+            hint = " (did you mean " + n + "?)";
+    return {"there is no scene \"" + o.scene + "\"" + hint + "; the scenes are " + joined(names), kUnknownScene};
+}
+}  // namespace
+
+bool AppInit(const AppOptions& o, std::string& problem) {
     Engine::Reset();
     Input::Reset();
     Screen::width = o.width;
@@ -148,7 +230,24 @@ bool AppInit(const AppOptions& o) {
     Random::InitState(o.seed);
     std::string dir = o.saveDir.empty() ? PlayerPrefs::DefaultDir() : o.saveDir;
     Application::persistentDataPath = dir;
-    if (!PlayerPrefs::Open(dir)) Log::Error("saved progress cannot be stored in " + dir + "; this run keeps it in memory only");
+    // The store says why in its own words; the player gets each of its lines once. Only
+    // a folder that cannot be used at all, or one another copy of the game holds (two
+    // writers would lose progress), stops the start.
+    std::vector<std::string> said;
+    Log::SetSink([&said](const std::string& line) { said.push_back(line); });
+    const bool opened = PlayerPrefs::Open(dir);
+    Log::SetSink(nullptr);
+    if (!opened) {
+        std::string why = said.empty() ? "" : said.front();
+        for (const char* prefix : {"error: ", "prefs: "})
+            if (why.rfind(prefix, 0) == 0) why.erase(0, std::strlen(prefix));
+        size_t tail = why.find("; ");
+        if (tail != std::string::npos) why.erase(tail);
+        PlayerPrefs::Close();
+        problem = "the save folder " + dir + " cannot be used" + (why.empty() ? "" : " (" + why + ")") + "; see --save-dir";
+        return false;
+    }
+    for (const std::string& line : said) std::cerr << line << "\n";  // damage kept, trouble: worth knowing, not fatal
     return GameBoot(o);
 }
 
@@ -158,9 +257,39 @@ void AppShutdown() {
     PlayerPrefs::Close();
 }
 
-// The bot plays until the level is won or has failed three times.
+namespace {
+// What a headless run reports at its end: frames, the scene, and how the last level ended.
+struct RunSummary {
+    long frames = 0;
+    std::string result;  // "level 3 won" / "level 3 failed" once a level has ended
+    int playing = 1;
+
+    void Observe() {
+        ++frames;
+        Scene& s = SceneManager::GetActiveScene();
+        GameManager* gm = s.FindObjectOfType<GameManager>();
+        if (!gm) return;
+        // The level being played, read while it plays (the win may raise the saved one).
+        if (!gm->end) playing = PlayerPrefs::GetInt("level", 1);
+        if (!gm->end || !gm->GUI) return;
+        auto shown = [](const Ref<GameObject>& go) { return go && go->activeInHierarchy(); };
+        GameManagerUI* gui = gm->GUI.get();
+        const char* how = shown(gui->WinUI) ? "won"
+                          : (shown(gui->FailUI) || shown(gui->BugUI) || shown(gui->BugSpecialUI)) ? "failed"
+                                                                                                  : nullptr;
+        if (how) result = "level " + std::to_string(playing) + " " + how;
+    }
+    std::string Line() const {
+        std::string line = "frames " + std::to_string(frames) + " scene " + SceneManager::GetActiveScene().name();
+        return result.empty() ? line : line + " " + result;
+    }
+};
+}  // namespace
+
+// The bot plays until the level is won or has failed three times, a line per attempt.
 int RunAutoplay(const AppOptions& o) {
     Console c(o);
+    RunSummary sum;
     bool won = false;
     int fails = 0;
     Autoplay::OnReport([&](const AutoplayReport& r) {
@@ -172,8 +301,12 @@ int RunAutoplay(const AppOptions& o) {
     });
     Autoplay::SetEnabled(true);
     long limit = o.frames >= 0 ? o.frames : 60L * 60 * 20;
-    for (long f = 0; f < limit && !won && fails < 3 && !Engine::quitRequested(); ++f) c.Step(1);
+    for (long f = 0; f < limit && !won && fails < 3 && !Engine::quitRequested(); ++f) {
+        c.Step(1);
+        sum.Observe();
+    }
     Autoplay::SetEnabled(false);
+    std::cout << sum.Line() << std::endl;
     return won ? 0 : 1;
 }
 
@@ -181,8 +314,14 @@ int RunHeadless(const AppOptions& o) {
     if (o.console) return RunConsole(o, std::cin, std::cout);
     if (o.autoplay) return RunAutoplay(o);
     Console c(o);
+    RunSummary sum;
     // Without a console a headless run plays a fixed number of frames (5 s by default).
-    c.Step(o.frames >= 0 ? o.frames : 300);
+    const long n = o.frames >= 0 ? o.frames : 300;
+    for (long f = 0; f < n && !Engine::quitRequested(); ++f) {
+        c.Step(1);
+        sum.Observe();
+    }
+    std::cout << sum.Line() << std::endl;
     return 0;
 }
 
@@ -194,19 +333,37 @@ __attribute__((weak)) int RunWindowed(const AppOptions&) {
 
 int main(int argc, char** argv) {
     AppOptions o;
-    bool help = false;
-    if (!parseArgs(argc, argv, o, help)) return 2;
+    bool help = false, version = false;
+    if (!parseArgs(argc, argv, o, help, version)) return 2;
+    if (o.contentDir.empty()) o.contentDir = findContent(argv[0]);
     if (help) {
-        std::cout << kUsage;
+        std::cout << usage(o.contentDir);
+        return 0;
+    }
+    if (version) {
+        std::cout << "giantfall " << GF_COMMIT << "\n";
         return 0;
     }
     if (o.console && !o.headless) {
         std::cerr << "giantfall: --console needs --headless\n";
         return 2;
     }
-    if (o.contentDir.empty()) o.contentDir = findContent(argv[0]);
     if (o.autoplay && !o.sceneGiven) o.scene = "GAME";
-    if (!AppInit(o)) return 1;
+    StartCheck start = checkStart(o);
+    // Set up even when the scene is refused: the window's notice needs the content's font.
+    std::string initProblem;
+    if (start.status != kContentUnreadable && !AppInit(o, initProblem) && start.line.empty())
+        start = {initProblem.empty() ? "the game cannot start" : initProblem, 1};
+    if (!start.line.empty()) {
+        std::cerr << "giantfall: " << start.line << "\n";
+        // In a window the player reads the same line on screen, with a button to quit.
+        if (!o.headless) {
+            o.startProblem = start.line;
+            RunWindowed(o);
+        }
+        AppShutdown();
+        return start.status;
+    }
     if (o.level > 0) PlayerPrefs::SetInt("level", o.level);
     int rc = o.headless ? RunHeadless(o) : RunWindowed(o);
     AppShutdown();

@@ -1,6 +1,8 @@
 // The windowed run: an SDL window (or SDL's offscreen driver when asked for), the game's
 // frames drawn by the renderer, input fed to engine/input, pacing to the target frame rate,
-// and the --screenshot capture of frame N.
+// and the --screenshot capture of frame N. The window's own keys: F11 full screen, Escape
+// quits (in a level it pauses first, as a phone's back button does). A game that cannot
+// start shows why, with a Quit button.
 #include <SDL.h>
 
 #include <cstdio>
@@ -8,8 +10,11 @@
 
 #include "app/app.h"
 #include "app/autoplay.h"
+#include "app/notice_screen.h"
+#include "engine/audio/audio.h"
 #include "engine/platform/ground_probe.h"
 #include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -20,13 +25,48 @@
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/drawlist.h"
+#include "engine/ui/font.h"
 
 namespace {
 
 // Focus loss arrives from several events (minimise, focus, backgrounding): one notice each way.
 bool g_paused = false;
 
-void Feed(const PlatformEvent& e, bool& quit) {
+// The levels pause on Escape; elsewhere (the town) Escape leaves the game.
+bool inLevel() {
+    const std::string& n = SceneManager::GetActiveScene().name();
+    return n == "GAME" || n == "GAME_HARD";
+}
+
+void SetPaused(bool paused) {
+    if (paused)
+        NoticeScreen::ShowPause();
+    else
+        NoticeScreen::Hide();
+    AudioListener::pause = paused;
+}
+
+void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
+    if (e.type == PlatformEvent::KeyDown && e.key == "F11") {
+        window.ToggleFullscreen();
+        return;
+    }
+    // Over a notice (the pause card, a start-up error) the presses are its own.
+    if (NoticeScreen::shown()) {
+        if (e.type == PlatformEvent::PointerUp) {
+            NoticeScreen::Action a = NoticeScreen::Press(e.x, e.y);
+            if (a == NoticeScreen::Action::Quit) quit = true;
+            if (a == NoticeScreen::Action::Resume) SetPaused(false);
+        } else if (e.type == PlatformEvent::KeyDown && e.key == "Escape") {
+            quit = true;
+        } else if (e.type == PlatformEvent::Resized) {
+            Screen::width = e.width;
+            Screen::height = e.height;
+        } else if (e.type == PlatformEvent::Quit) {
+            quit = true;
+        }
+        return;
+    }
     switch (e.type) {
         case PlatformEvent::PointerDown:
             Input::QueuePointerDown(0, e.x, e.y);
@@ -44,6 +84,14 @@ void Feed(const PlatformEvent& e, bool& quit) {
             Input::QueuePointerUp(1);
             break;
         case PlatformEvent::KeyDown:
+            if (e.key == "Escape") {
+                if (inLevel())
+                    SetPaused(true);
+                else
+                    quit = true;
+                break;
+            }
+            [[fallthrough]];
         case PlatformEvent::KeyUp: {
             KeyCode k = Input::KeyFromName(e.key);
             if (k != KeyCode::None) Input::QueueKey(k, e.type == PlatformEvent::KeyDown);
@@ -55,6 +103,7 @@ void Feed(const PlatformEvent& e, bool& quit) {
             if (paused != g_paused) {
                 g_paused = paused;
                 Engine::Pause(paused);
+                if (paused) PlayerPrefs::Retry();  // writes waiting on a full disk get one more try
             }
             break;
         }
@@ -68,11 +117,25 @@ void Feed(const PlatformEvent& e, bool& quit) {
     }
 }
 
+// Without the content folder there is no font to draw the notice with: the desktop's own
+// message box says it instead (and a run without a desktop has the line on stderr).
+void ShowWithoutFont(const std::string& line) {
+    const SDL_MessageBoxButtonData quit{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                        0, "Quit"};
+    const std::string text = line + ".";
+    const SDL_MessageBoxData box{SDL_MESSAGEBOX_ERROR, nullptr, "Giantfall cannot start", text.c_str(), 1, &quit,
+                                 nullptr};
+    int pressed = 0;
+    SDL_ShowMessageBox(&box, &pressed);
+}
+
 }  // namespace
 
 int RunWindowed(const AppOptions& o) {
     const bool capture = !o.screenshot.empty();
     WindowOptions wo;
+    // A desktop screen is rarely 1280 pixels high: the window opens at three quarters of
+    // the phone reference (the help says so).
     wo.width = o.sizeGiven ? o.width : 540;
     wo.height = o.sizeGiven ? o.height : 960;
     wo.vsync = !capture;
@@ -80,6 +143,11 @@ int RunWindowed(const AppOptions& o) {
     std::string err;
     if (!window.Open(wo, err)) {
         std::cerr << "giantfall: " << err << "\n";
+        return 1;
+    }
+    const bool failed = !o.startProblem.empty();
+    if (failed && !Font::Default() && !window.offscreen()) {
+        ShowWithoutFont(o.startProblem);
         return 1;
     }
     if (o.autoplay) Autoplay::SetEnabled(true);
@@ -94,28 +162,34 @@ int RunWindowed(const AppOptions& o) {
     // Blob shadows lie on whatever solid ground is below them.
     InstallPhysicsGroundProbe();
     Application::headless = false;
-    Screen::width = window.drawableWidth();
-    Screen::height = window.drawableHeight();
+    Screen::width = window.column().width;
+    Screen::height = window.column().height;
     renderer.SetViewport(Screen::width, Screen::height);
 
     // The renderer's showcase is always there to look at: --scene RenderDemo.
     if (!SceneManager::HasScene("RenderDemo")) SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
-    SceneManager::LoadSceneNow(o.scene);
+    if (failed)
+        NoticeScreen::ShowError(o.startProblem);
+    else
+        SceneManager::LoadSceneNow(o.scene);
     // A screenshot run steps fixed 1/60 s frames so the same command gives the same picture.
     const long lastFrame = capture ? (o.frames > 0 ? o.frames : 1) : o.frames;
     Uint64 prev = SDL_GetPerformanceCounter();
     const double freq = (double)SDL_GetPerformanceFrequency();
-    int rc = 0;
+    int rc = failed ? 1 : 0;
     bool quit = false;
     for (long frame = 1; !quit && !Engine::quitRequested(); ++frame) {
-        for (const PlatformEvent& e : window.Poll()) Feed(e, quit);
+        for (const PlatformEvent& e : window.Poll()) Feed(e, window, quit);
         if (quit) break;
         Uint64 now = SDL_GetPerformanceCounter();
         float dt = capture ? 1.0f / 60.0f : (float)((double)(now - prev) / freq);
         prev = now;
-        Engine::Frame(dt);
+        // Behind a notice the game stands still: no frame runs, the last one stays drawn.
+        if (!NoticeScreen::shown()) Engine::Frame(dt);
 
         Scene& scene = SceneManager::GetActiveScene();
+        const ViewRect& col = window.column();
+        renderer.SetViewportOrigin(col.x, col.y);
         renderer.SetViewport(Screen::width, Screen::height);
         renderer.RenderFrame(scene, Camera::main());
         if (const auto& ui = Renderer::uiSource())
@@ -140,6 +214,7 @@ int RunWindowed(const AppOptions& o) {
             if (spent < budget) SDL_Delay((Uint32)((budget - spent) * 1000.0));
         }
     }
+    SetPaused(false);
     BlobShadow::SetGroundProbe(nullptr);
     Renderer::SetCurrent(nullptr);
     return rc;

@@ -9,11 +9,14 @@
 // titans walk: the game's own work per frame (headless), and with the renderer drawing it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -138,6 +141,63 @@ void playOnce(const std::string& scene, int level) {
     Input::QueuePointerUp(0);
     frames(28);
 }
+
+// Load of level 20 coming from the city, the first in a fresh process (nothing parsed or
+// synthesised yet) and again in the same process; each run is a child process of its own.
+void ColdLevelLoad(benchmark::State& state) {
+    const int kRuns = 7;
+    std::vector<double> cold, warm;
+    auto timedLoad = [] {
+        PlayerPrefs::SetInt("level", 20);
+        SceneManager::LoadScene("GAME");
+        const auto t0 = std::chrono::steady_clock::now();
+        Engine::Frame(1.0f / 60.0f);  // the load happens at the end of this frame
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state)
+        for (int i = 0; i < kRuns; ++i) {
+            int fd[2];
+            if (pipe(fd) != 0) return;
+            pid_t pid = fork();
+            if (pid == 0) {
+                close(fd[0]);
+                double ms[2] = {0, 0};
+                bool loaded = true;
+                {
+                    Session session;
+                    playOnce("MENUCITY", 0);
+                    for (double& m : ms) {
+                        m = timedLoad();
+                        loaded &= SceneManager::GetActiveScene().name() == "GAME";
+                        playOnce("MENUCITY", 0);
+                    }
+                }
+                if (!loaded) _exit(1);
+                if (write(fd[1], ms, sizeof ms) != (ssize_t)sizeof ms) _exit(1);
+                _exit(0);
+            }
+            close(fd[1]);
+            double ms[2] = {0, 0};
+            const bool got = read(fd[0], ms, sizeof ms) == (ssize_t)sizeof ms;
+            close(fd[0]);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                state.SkipWithError("the child process did not load the level");
+                return;
+            }
+            cold.push_back(ms[0]);
+            warm.push_back(ms[1]);
+        }
+    std::sort(cold.begin(), cold.end());
+    std::sort(warm.begin(), warm.end());
+    state.counters["cold_min_ms"] = cold.front();
+    state.counters["warm_min_ms"] = warm.front();
+    std::printf("level 20 from the city: cold load %.1f / %.1f ms (min / median), warm load in the same process %.1f / "
+                "%.1f ms\n",
+                cold.front(), cold[cold.size() / 2], warm.front(), warm[warm.size() / 2]);
+}
+BENCHMARK(ColdLevelLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // `pick(i)` names the scene of load i (1-based); the level is the count of level loads so far.
 template <class Pick>

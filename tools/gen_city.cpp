@@ -151,7 +151,7 @@ json PanelCard(const std::string& name, const std::string& title, float height) 
     o["components"] = json::array({Fill()});
     json card = UIImage("Card", Rect({0.5f, 1}, {0.5f, 1}, {0, -height / 2}, {640, height}), "panel", kCard);
     json ribbon = UIImage("Ribbon", Rect({0.5f, 1}, {0.5f, 1}, {0, -8}, {420, 76}), "button", kAccent);
-    ribbon["children"] = json::array({UIText("Title", Fill(), title, 34, kWhite, "MiddleCenter", true)});
+    ribbon["children"] = json::array({UIText("Caption", Fill(), title, 34, kWhite, "MiddleCenter", true)});
     json content = Obj("Content");
     content["components"] = json::array({Rect({0, 0}, {1, 1}, {0, -40}, {-40, -120})});
     card["children"] = json::array({ribbon, content});
@@ -340,7 +340,7 @@ json MenuCanvas() {
     json load = UIImage("LoadingUI", Fill(), "white", {0.13f, 0.2f, 0.36f}, true);
     load["active"] = false;
     load["children"] = json::array({
-        UIText("Title", Centered({0, 300}, {640, 120}), "GIANTFALL", 84, kWhite, "MiddleCenter", true),
+        UIText("Logo", Centered({0, 300}, {640, 120}), "GIANTFALL", 84, kWhite, "MiddleCenter", true),
         UIText("Loading", Centered({0, 120}, {640, 60}), "Loading...", 36, {0.8f, 0.86f, 1.0f}),
         UIImage("Bar", Centered({0, 40}, {520, 40}), "bar", {0.06f, 0.1f, 0.2f}),
         UIText("Hint1", Centered({0, -120}, {620, 90}), "Tap on a titan's neck to fly to it!", 34, kWhite,
@@ -509,7 +509,9 @@ int main(int argc, char** argv) {
     {
         json base = Obj("CityBase");
         base["transform"] = {{"position", V(-9, 0, 0)}};
-        base["components"] = json::array({Comp("CityBase")});
+        // A trigger with no body: no station to the hub, but where scripts see the walker arrive.
+        base["components"] = json::array(
+            {Comp("CityBase"), {{"type", "SphereCollider"}, {"isTrigger", true}, {"center", V(0, 1, 0)}, {"radius", 1.2f}}});
         base["children"] = json::array({
             Cyl("Pad", {0, 0.08f, 0}, 1.9f, 0.06f, {0.45f, 0.6f, 0.95f}),
             Cyl("PadInner", {0, 0.1f, 0}, 1.4f, 0.06f, {0.95f, 0.97f, 1.0f}),

@@ -38,6 +38,7 @@ struct TemplateCache {
     struct Entry {
         std::string assetPath;
         Ref<GameObject> root;
+        bool owned = true;  // built in the template store (not handed in by AddTemplate)
     };
     std::unordered_map<std::string, Entry> loaded;
     std::set<std::string> loading;
@@ -432,11 +433,13 @@ const GameObject* LoadTemplate(const std::string& path, std::string* error) {
     return root;
 }
 
+void AddTemplate(const std::string& path, GameObject* root) { cache().loaded[contentFile(path)] = {path, root, false}; }
+
 void ClearTemplates() {
     TemplateCache& c = cache();
     Scene& store = TemplateStore();
     for (auto& [file, e] : c.loaded)
-        if (e.root) store.DestroyImmediate(e.root.get());
+        if (e.root && e.owned) store.DestroyImmediate(e.root.get());
     c.loaded.clear();
 }
 

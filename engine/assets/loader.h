@@ -26,6 +26,8 @@ bool LoadSceneText(Scene& scene, const std::string& text, const std::string& lab
 const GameObject* LoadTemplate(const std::string& path, std::string* error = nullptr);
 // The scene templates live in (isTemplateStore).
 Scene& TemplateStore();
+// A template built in code, known from now on by an asset path as if loaded from it (tests).
+void AddTemplate(const std::string& path, GameObject* root);
 // Drops every loaded template (tests; content edited on disk).
 void ClearTemplates();
 

@@ -120,7 +120,10 @@ double Mixer::position(uint64_t id) const {
     return 0;
 }
 
-void Mixer::Reset() { voices_.clear(); }
+void Mixer::Reset() {
+    voices_.clear();
+    limiterGain_ = 1;
+}
 
 void Mixer::Mix(float* out, int frames) {
     std::fill(out, out + (size_t)frames * channels, 0.0f);
@@ -169,6 +172,23 @@ void Mixer::run(float* out, int frames) {
     }
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.clip; }),
                   voices_.end());
-    if (out)
-        for (size_t k = 0, e = (size_t)frames * channels; k < e; ++k) out[k] = std::clamp(out[k], -1.0f, 1.0f);
+    if (out) limit(out, frames);
+}
+
+// The master bus limiter: a sum that would pass full scale is turned down at once, by just
+// enough, and the gain comes back over about a fifth of a second, so loud moments duck the
+// mix instead of clipping it. Frames that never reach full scale pass untouched.
+void Mixer::limit(float* out, int frames) {
+    const float release = 1.0f - std::exp(-1.0f / (0.2f * (float)std::max(1, sampleRate)));
+    for (int f = 0; f < frames; ++f) {
+        float* o = out + (size_t)f * channels;
+        float peak = 0;
+        for (int c = 0; c < channels; ++c) peak = std::max(peak, std::fabs(o[c]));
+        const float want = peak > 1.0f ? 1.0f / peak : 1.0f;
+        if (want < limiterGain_)
+            limiterGain_ = want;
+        else
+            limiterGain_ += (want - limiterGain_) * release;
+        for (int c = 0; c < channels; ++c) o[c] = std::clamp(o[c] * limiterGain_, -1.0f, 1.0f);
+    }
 }

@@ -92,7 +92,9 @@ private:
         bool oneShot = false;
     };
     void run(float* out, int frames);
+    void limit(float* out, int frames);
     std::vector<Voice> voices_;
+    float limiterGain_ = 1;
     uint64_t next_ = 1;
 };
 

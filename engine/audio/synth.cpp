@@ -3,10 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -14,15 +16,63 @@
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
+enum class Wave { Sine, Square, Saw, Triangle, Noise };
+enum class Filter { None, Lowpass, Highpass, Bandpass };
+
+bool ParseWave(const std::string& s, Wave& w) {
+    static const std::pair<const char*, Wave> kNames[] = {
+        {"sine", Wave::Sine}, {"square", Wave::Square}, {"saw", Wave::Saw}, {"triangle", Wave::Triangle},
+        {"noise", Wave::Noise}};
+    for (const auto& [name, wave] : kNames)
+        if (s == name) {
+            w = wave;
+            return true;
+        }
+    return false;
+}
+
+Filter ParseFilter(const std::string& s) {
+    if (s.empty()) return Filter::None;
+    if (s == "highpass") return Filter::Highpass;
+    if (s == "bandpass") return Filter::Bandpass;
+    return Filter::Lowpass;
+}
+
+// sin(2 pi x) for x in [0, 1) from a table with linear interpolation (error below 3e-7,
+// far under 16-bit output), several times cheaper than std::sin per sample.
+double SinTurns(double x) {
+    constexpr int kSize = 4096;
+    static const std::vector<double> table = [] {
+        std::vector<double> t(kSize + 1);
+        for (int i = 0; i <= kSize; ++i) t[(size_t)i] = std::sin(kTwoPi * i / kSize);
+        return t;
+    }();
+    double p = x * kSize;
+    int i = std::clamp((int)p, 0, kSize - 1);
+    double f = p - i;
+    return table[(size_t)i] + (table[(size_t)i + 1] - table[(size_t)i]) * f;
+}
+
+// A phase in turns (0..1); Step returns it and moves it on by the given cycles per sample.
+struct Phasor {
+    double phase = 0;
+    double Step(double cyclesPerSample) {
+        double p = phase;
+        phase += cyclesPerSample;
+        phase -= std::floor(phase);
+        return p;
+    }
+};
+
 struct Biquad {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
-    void Set(const std::string& type, double fc, double q, double fs) {
+    void Set(Filter type, double fc, double q, double fs) {
         fc = std::clamp(fc, 10.0, fs * 0.45);
         double w = kTwoPi * fc / fs, cw = std::cos(w), alpha = std::sin(w) / (2 * std::max(0.05, q));
         double a0;
-        if (type == "highpass") {
+        if (type == Filter::Highpass) {
             b0 = (1 + cw) / 2, b1 = -(1 + cw), b2 = (1 + cw) / 2;
-        } else if (type == "bandpass") {
+        } else if (type == Filter::Bandpass) {
             b0 = alpha, b1 = 0, b2 = -alpha;
         } else {
             b0 = (1 - cw) / 2, b1 = 1 - cw, b2 = (1 - cw) / 2;
@@ -105,31 +155,39 @@ std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::s
     for (size_t li = 0; li < layers->size(); ++li) {
         const nlohmann::json& L = (*layers)[li];
         if (!L.is_object()) return fail("layer " + std::to_string(li) + " is not an object");
-        std::string wave = str(L, "wave", "sine");
-        if (wave != "sine" && wave != "square" && wave != "saw" && wave != "triangle" && wave != "noise")
-            return fail("layer " + std::to_string(li) + ": unknown wave \"" + wave + "\"");
+        const std::string waveName = str(L, "wave", "sine");
+        Wave wave;
+        if (!ParseWave(waveName, wave))
+            return fail("layer " + std::to_string(li) + ": unknown wave \"" + waveName + "\"");
         double start = num(L, "start", 0), len = num(L, "duration", duration + xfade - start);
         double f0 = num(L, "freq", 440), f1 = num(L, "freqEnd", f0);
         bool expSweep = str(L, "sweep", "exp") == "exp" && f0 > 0 && f1 > 0;
         double gain = num(L, "gain", 1);
         double a = std::max(1e-4, num(L, "attack", 0.005)), d = std::max(1e-4, num(L, "decay", 0.05));
         double s = num(L, "sustain", 1), r = num(L, "release", loop ? 0 : 0.05);
-        std::string ftype = str(L, "filter", "");
+        const Filter ftype = ParseFilter(str(L, "filter", ""));
         double c0 = num(L, "cutoff", 1000), c1 = num(L, "cutoffEnd", c0), q = num(L, "q", 0.707);
         double vr = num(L, "vibratoRate", 0), vd = num(L, "vibratoDepth", 0);
         double tr = num(L, "tremoloRate", 0), td = num(L, "tremoloDepth", 0);
         double duty = std::clamp(num(L, "duty", 0.5), 0.05, 0.95);
         Biquad bq;
-        double phase = 0;
+        Phasor osc, vibrato, tremolo;
         float held = 0;  // noise colour: with "freq" below the sample rate, noise is sample-and-hold
         double holdPhase = 1;
         size_t i0 = (size_t)std::max(0.0, start * fs), i1 = std::min(n, (size_t)((start + len) * fs));
+        // The sweep runs sample by sample: f(u) = f0 (f1/f0)^u is a product of equal steps,
+        // a linear one a sum of them.
+        const double steps = std::max(1.0, len * fs);
+        const double fStep = expSweep ? std::pow(f1 / f0, 1.0 / steps) : (f1 - f0) / steps;
+        double sweep = f0;
         for (size_t i = i0; i < i1; ++i) {
             double t = (double)(i - i0) / fs, u = len > 0 ? t / len : 0;
-            double f = expSweep ? f0 * std::pow(f1 / f0, u) : f0 + (f1 - f0) * u;
-            if (vd > 0) f *= 1 + vd * std::sin(kTwoPi * vr * t);
+            double f = sweep;
+            sweep = expSweep ? sweep * fStep : sweep + fStep;
+            // The vibrato and tremolo start at phase zero with the layer, as sin(2 pi rate t).
+            if (vd > 0) f *= 1 + vd * SinTurns(vibrato.Step(vr / fs));
             double x;
-            if (wave == "noise") {
+            if (wave == Wave::Noise) {
                 holdPhase += f / fs;
                 if (f <= 0 || f >= fs * 0.5 || holdPhase >= 1) {
                     held = rng.Next();
@@ -138,24 +196,30 @@ std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::s
                 x = held;
             } else {
                 double dt = std::min(0.5, std::fabs(f) / fs);
-                phase += f / fs;
-                phase -= std::floor(phase);
-                if (wave == "sine") {
-                    x = std::sin(kTwoPi * phase);
-                } else if (wave == "square") {
-                    double p2 = phase + 1 - duty;
-                    x = (phase < duty ? 1 : -1) + polyblep(phase, dt) - polyblep(p2 - std::floor(p2), dt);
-                } else if (wave == "saw") {
-                    x = 2 * phase - 1 - polyblep(phase, dt);
-                } else {
-                    x = 1 - 4 * std::fabs(phase - 0.5);
+                osc.Step(f / fs);
+                const double phase = osc.phase;
+                switch (wave) {
+                    case Wave::Sine:
+                        x = SinTurns(phase);
+                        break;
+                    case Wave::Square: {
+                        double p2 = phase + 1 - duty;
+                        x = (phase < duty ? 1 : -1) + polyblep(phase, dt) - polyblep(p2 - std::floor(p2), dt);
+                        break;
+                    }
+                    case Wave::Saw:
+                        x = 2 * phase - 1 - polyblep(phase, dt);
+                        break;
+                    default:
+                        x = 1 - 4 * std::fabs(phase - 0.5);
+                        break;
                 }
             }
-            if (!ftype.empty()) {
+            if (ftype != Filter::None) {
                 if ((i - i0) % 32 == 0) bq.Set(ftype, c0 * std::pow(c1 / std::max(1.0, c0), u), q, fs);
                 x = bq.Run(x);
             }
-            if (td > 0) x *= 1 - td * 0.5 * (1 + std::sin(kTwoPi * tr * t));
+            if (td > 0) x *= 1 - td * 0.5 * (1 + SinTurns(tremolo.Step(tr / fs)));
             mix[i] += x * gain * envelope(t, len, a, d, s, r);
         }
     }

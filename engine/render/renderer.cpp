@@ -330,6 +330,7 @@ Renderer::UISource& UISourceSlot() {
 struct Renderer::Impl {
     bool ready = false;
     int width = 1, height = 1;
+    int x0 = 0, y0 = 0;
     uint64_t frame = 0;
     Stats stats;
     std::string description;
@@ -652,12 +653,17 @@ void Renderer::SetViewport(int w, int h) {
     impl_->height = std::max(1, h);
 }
 
+void Renderer::SetViewportOrigin(int x, int y) {
+    impl_->x0 = std::max(0, x);
+    impl_->y0 = std::max(0, y);
+}
+
 void Renderer::Finish() { glFinish(); }
 
 Image2D Renderer::ReadPixels() {
     Image2D img(impl_->width, impl_->height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    glReadPixels(impl_->x0, impl_->y0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
     // The back buffer's alpha is whatever blending left there; a screenshot is opaque.
     for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
     return img;
@@ -682,7 +688,15 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
 RenderLists* Renderer::Impl::BeginFrame(Scene& scene, Camera* camera) {
     ++frame;
     stats = Stats{};
-    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    if (x0 > 0 || y0 > 0) {
+        // Black bars beside the column; the scene's own clear stays inside it.
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, width, height);
+    }
+    glViewport(x0, y0, width, height);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     RenderLists* lists = scene.findSystem<RenderLists>();
@@ -1041,7 +1055,7 @@ void Renderer::Impl::EndFrame() {
 void Renderer::DrawUI(const UIDrawList& list) {
     Impl& d = *impl_;
     if (!d.ready || list.indices.empty()) return;
-    glViewport(0, 0, d.width, d.height);
+    glViewport(d.x0, d.y0, d.width, d.height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);

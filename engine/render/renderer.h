@@ -24,6 +24,9 @@ public:
     bool Init(std::string& error);
     bool ready() const;
     void SetViewport(int width, int height);
+    // Where the viewport's lower-left corner sits in the window (a portrait column in a
+    // wide window); the rest of the window is cleared black each frame.
+    void SetViewportOrigin(int x, int y);
     int width() const;
     int height() const;
 

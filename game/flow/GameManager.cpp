@@ -4,6 +4,8 @@
 
 #include "engine/anim/animator.h"
 #include "engine/assets/fields.h"
+#include "engine/assets/loader.h"
+#include "engine/core/log.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/haptics/haptics.h"
@@ -59,12 +61,7 @@ void GameManager::Awake() {
     level = savedLevel();
     if (!levels.empty() && level != -1) {
         if (Brevlo::GetPlayerCohort() == "Less Onboarding") level = level + 1;
-        int i = TemplateIndex(level, (int)levels.size());
-        if (i >= 0 && i < (int)levels.size())
-            if (GameObject* t = levels[(size_t)i].get()) {
-                Transform* tt = t->transform();
-                Instantiate(t, tt->position(), tt->rotation());
-            }
+        BuildTemplate(TemplateIndex(level, (int)levels.size()));
     }
     Haptics::SetEnabled(PlayerPrefs::GetInt("haptic", 1) == 1);
     if (RollCitizen(level)) {
@@ -76,6 +73,19 @@ void GameManager::Awake() {
         }
     }
     ReplaceTitans();
+}
+
+void GameManager::BuildTemplate(int first) {
+    const int n = (int)levels.size();
+    for (int k = 0; first >= 0 && k < n; ++k) {
+        std::string err;
+        if (const GameObject* t = LoadTemplate(levels[(size_t)((first + k) % n)], &err)) {
+            const Transform* tt = t->transform();
+            Instantiate(t, tt->position(), tt->rotation());
+            return;
+        }
+        Log::Warn(err + "; the next level template is played instead");
+    }
 }
 
 void GameManager::replacePass(float threshold, GameObject* below, GameObject* above, bool everyTitan) {
@@ -114,10 +124,22 @@ void GameManager::Update() {
     if (Input::GetKeyDown(KeyCode::R)) SceneManager::LoadScene(SceneManager::GetActiveScene().name());
 }
 
+void GameManager::recordWin() {
+    // The win is kept the moment it happens, the level and its rescued citizen together, so
+    // a game closed on the win screen neither replays the level nor pays it twice.
+    // (The kill loot is already credited at each kill.)
+    wonLevel_ = savedLevel();
+    PrefsBatch win;
+    PlayerPrefs::SetInt("level", wonLevel_ + 1);
+    if (citizen) PlayerPrefs::SetInt("citizens", PlayerPrefs::GetInt("citizens", 0) + 1);
+    win.Commit();  // not durable yet: both wait together in the store's journal
+}
+
 void GameManager::Win() {
     if (end) return;
     end = true;
     Haptics::Success();
+    recordWin();
     Scene& scene = *gameObject()->scene();
     PlayerController* pc = scene.FindObjectOfType<PlayerController>();
     if (pc && endPlatform) {
@@ -128,7 +150,7 @@ void GameManager::Win() {
     for (GameObject* go : scene.objects())
         if (go->name == "NextLevelTxt")
             if (Text* t = go->GetComponent<Text>()) {
-                t->text = ToUpperText(Loc::Get("Generic.Level")) + " " + std::to_string(savedLevel() + 1);
+                t->text = ToUpperText(Loc::Get("Generic.Level")) + " " + std::to_string(wonLevel_ + 1);
                 break;
             }
     if (pc) {
@@ -163,7 +185,6 @@ void GameManager::Win() {
                     break;
                 }
         }
-        PlayerPrefs::SetInt("citizens", PlayerPrefs::GetInt("citizens", 0) + 1);
     }
 }
 
@@ -194,7 +215,7 @@ Routine GameManager::WinCor() {
     } else if (newtitan) {
         co_await PopupCor("Win.NewTitan", 1.5f);
     }
-    if (savedLevel() > 2) Brevlo::ShowInterstitial();
+    if (wonLevel_ > 2) Brevlo::ShowInterstitial();
 }
 
 void GameManager::Fail() {
@@ -228,7 +249,9 @@ Routine GameManager::CamFx() {
     Transform* cam = mainCamera();
     if (!cam) co_return;
     Ref<Transform> c = cam;
-    co_await WaitFor(Tweens::LocalMoveZ(cam, camZ - fovKill, 0.5f));
+    // Our camera sits behind the hero on its pivot's -z, looking along +z: pushing it in
+    // towards the strike is a step along +z.
+    co_await WaitFor(Tweens::LocalMoveZ(cam, camZ + fovKill, 0.5f));
     if (!c) co_return;
     co_await WaitFor(Tweens::LocalMoveZ(c.get(), camZ, 0.5f));
     if (!c) co_return;

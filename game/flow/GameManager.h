@@ -19,7 +19,8 @@ public:
     bool sliceable = false;
     float fovKill = 3;
     bool face = false;
-    std::vector<Ref<GameObject>> levels;
+    // Level template paths; only the one played is read (once a run, then kept).
+    std::vector<std::string> levels;
     Ref<GameObject> winFx;
     Ref<GameObject> endPlatform;
     Ref<GameObject> npc;
@@ -39,6 +40,8 @@ public:
 
     // Which template a level plays: the list in order, then cycling from the fifth on.
     static int TemplateIndex(int level, int templateCount);
+    // Builds template `first`, or when it cannot be loaded (one line says why) the next one.
+    void BuildTemplate(int first);
     // Whether a level brings a citizen to rescue (draws from the random source from 10 on).
     static bool RollCitizen(int level);
     // The four titan passes for a level and mode, on the titans present now.
@@ -49,6 +52,8 @@ public:
     void Update() override;
 
 private:
+    void recordWin();
+    int wonLevel_ = 0;  // the saved level that was won (the store already holds the next)
     Routine WinCor();
     Routine KillTitanCor(Ref<GameObject> fx, Ref<PlayerController> player, Vector3 pos, int loot);
     Routine PopupCor(const char* term, float hold);

@@ -44,7 +44,7 @@ void GameManagerUI::Start() {
     show(ReviveUI, false);
     show(BugUI, false);
     show(BugSpecialUI, false);
-    int lvl = savedLevel();
+    int lvl = playedLevel_ = savedLevel();
     if (completeTxt) completeTxt->text = ReplaceAll(ToUpperText(Loc::Get("Win.Complete")), "{1}", std::to_string(lvl));
     if (tutoTxt) tutoTxt->gameObject()->SetActive(lvl == 2 || lvl == 3);
     if (lvl > 2) Brevlo::ShowBanner();
@@ -70,9 +70,11 @@ Routine GameManagerUI::StartOverlayCor() {
     show(MenuUI, false);
 }
 
+int GameManagerUI::playedLevel() const { return playedLevel_ > 0 ? playedLevel_ : savedLevel(); }
+
 void GameManagerUI::showResult(GameObject* screen, bool won) {
     if (end) return;
-    Brevlo::OnGameFinished(won, 0, std::to_string(savedLevel()));
+    Brevlo::OnGameFinished(won, 0, std::to_string(playedLevel()));
     show(GameUI, false);
     end = true;
     if (screen) {
@@ -110,15 +112,17 @@ void GameManagerUI::Revive() {
     if (op != type->operations.end()) op->second(*pc, CallArg{});
 }
 
+// The win already stored the next level; writing the level after the one played again
+// changes nothing then, however often a button is pressed.
 void GameManagerUI::Next() {
-    int next = savedLevel() + 1;
+    int next = playedLevel() + 1;
     PlayerPrefs::SetInt("level", next);
     Brevlo::OnGameStarted(std::to_string(next));
     reloadLevel();
 }
 
 void GameManagerUI::HomeNext() {
-    PlayerPrefs::SetInt("level", savedLevel() + 1);
+    PlayerPrefs::SetInt("level", playedLevel() + 1);
     Home();
 }
 

@@ -33,6 +33,10 @@ public:
     void Start() override;
 
 private:
+    // The saved level this scene plays; a win raises the store at once (GameManager), so the
+    // result screens and their buttons go by this one.
+    int playedLevel_ = 0;
+    int playedLevel() const;
     Routine StartOverlayCor();
     void showResult(GameObject* screen, bool won);
 };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/haptics/haptics.h"
 #include "engine/prefs/prefs.h"
@@ -23,6 +24,8 @@ void RunAtCityStart(Upgrades& catalogue) {
 
 void FirstLaunch(Scene& scene, const Upgrades& catalogue) {
     if (PlayerPrefs::GetInt("firstLaunch", 0) == 1) return;
+    // All or nothing: a start killed half-way must not leave a marked but half-set save.
+    PrefsBatch setUp;
     PlayerPrefs::SetInt("firstLaunch", 1);
 
     for (const UpgradeVar& u : catalogue.upgrades) {
@@ -76,6 +79,19 @@ void FirstLaunch(Scene& scene, const Upgrades& catalogue) {
         PlayerPrefs::SetInt("haptic", 0);
         Haptics::SetEnabled(false);
     }
+}
+
+bool FirstLaunchBeforeFirstScene() {
+    if (PlayerPrefs::GetInt("firstLaunch", 0) == 1) return true;
+    // A template store never wakes what it holds: the city's components only lend their lists.
+    Scene city("MENUCITY");
+    city.isTemplateStore = true;
+    std::string error;
+    if (!LoadSceneFile(city, "scenes/MENUCITY.json", &error)) return false;
+    Upgrades* catalogue = city.FindObjectOfType<Upgrades>(true);
+    if (!catalogue) return false;
+    FirstLaunch(city, *catalogue);
+    return true;
 }
 
 void FoldLegacyCoins() {

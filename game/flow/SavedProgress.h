@@ -10,6 +10,10 @@ namespace SavedProgress {
 void RunAtCityStart(Upgrades& catalogue);
 // Writes every first-launch key when "firstLaunch" is not 1; may zero timers' waits.
 void FirstLaunch(Scene& scene, const Upgrades& catalogue);
+// The first-launch set-up before any scene has started, whichever comes first: the lists
+// are read from the city's scene file, built inert (nothing in it wakes). False when the
+// city scene cannot be read; the city's own start then does the set-up.
+bool FirstLaunchBeforeFirstScene();
 void FoldLegacyCoins();
 void RepairMissions();
 }  // namespace SavedProgress

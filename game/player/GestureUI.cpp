@@ -31,7 +31,7 @@ void GestureUI::Update() {
         if (!handShown() && d.magnitude() > 1.0f) showHand(true);
         hand->transform()->SetPosition(pos);
     }
-    if (Input::GetMouseButtonUp(0) && handShown()) showHand(false);
+    if (Input::GetMouseButtonUp(0) && handShown() && tapsShowing_ == 0) showHand(false);
     prevPos = pos;
 }
 
@@ -42,7 +42,11 @@ void GestureUI::UnClick() {
     h->SetPosition(pos);
     showHand(true);
     Tweens::PunchScale(h, {0.3f, 0.3f, 0.3f}, 0.5f, 10, 1);
-    if (!clickFx) return;
+    if (!clickFx) {
+        ++tapsShowing_;
+        StartCoroutine(ClickCor(nullptr));
+        return;
+    }
     GameObject* fx = Instantiate(clickFx.get(), pos, Quaternion::identity(), h->parent());
     Tweens::Scale(fx->transform(), 1.1f, 0.5f);
     if (auto* img = fx->GetComponent<Image>()) {
@@ -53,6 +57,7 @@ void GestureUI::UnClick() {
                           },
                           0.0f, 0.5f, img);
     }
+    ++tapsShowing_;
     StartCoroutine(ClickCor(fx));
 }
 
@@ -60,7 +65,7 @@ void GestureUI::UnClickElse() { showHand(false); }
 
 Routine GestureUI::ClickCor(Ref<GameObject> fx) {
     co_await WaitForSeconds{0.3f};
-    showHand(false);
+    if (--tapsShowing_ == 0) showHand(false);
     co_await WaitForSeconds{0.2f};
     if (fx) Destroy(fx.get());
 }

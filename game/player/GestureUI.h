@@ -23,4 +23,7 @@ public:
 private:
     bool handShown() const;
     void showHand(bool on);
+    // Tap feedbacks still holding the hand up. The release of the very tap that fired the
+    // shot must not hide it, whichever of the hook and this component updates first.
+    int tapsShowing_ = 0;
 };

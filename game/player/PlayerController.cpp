@@ -113,10 +113,12 @@ void PlayerController::Update() {
     if (Input::GetMouseButtonDown(0)) MousePrev = MousePos();
     if (Input::GetMouseButton(0)) {
         Vector3 d = MousePos() - MousePrev;
-        // The turn is applied after the existing rotation, about the body's current up.
-        Quaternion turn = Quaternion::AngleAxis(d.x * HorizontalSensitivity * dt, t->up());
+        // The turn follows the finger's travel, not the frame time: the same drag turns the
+        // same angle at any frame rate and in the kill's slow motion alike. It is applied
+        // after the existing rotation, about the body's current up.
+        Quaternion turn = Quaternion::AngleAxis(d.x * YawPerUnit(), t->up());
         euler1 = (turn * Quaternion::Euler(euler1)).eulerAngles();
-        euler2.x = Mathf::Clamp(euler2.x - d.y * VerticalSensitivity * dt, rotYRange.x, rotYRange.y);
+        euler2.x = Mathf::Clamp(euler2.x - d.y * PitchPerUnit(), rotYRange.x, rotYRange.y);
     }
 
     float g = 0.1f;

@@ -67,6 +67,12 @@ public:
     void Revive();
     // Pointer position in pointer units: the screen is 1000 units wide at any resolution.
     Vector3 MousePos() const;
+    // Degrees of yaw and of pivot pitch per pointer unit dragged. The sensitivities count
+    // per second of frame time; a drag is measured against the frame of the 60 fps target,
+    // whatever the real frame time, so steering does not change with the frame rate.
+    static constexpr float kSteerFrame = 1.0f / 60.0f;
+    float YawPerUnit() const { return HorizontalSensitivity * kSteerFrame; }
+    float PitchPerUnit() const { return VerticalSensitivity * kSteerFrame; }
 
     void Start() override;
     void Update() override;

@@ -1,5 +1,8 @@
 #include "game/titans/TitanNeck.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/anim/animator.h"
 #include "engine/assets/fields.h"
 #include "engine/audio/audio.h"
@@ -59,10 +62,16 @@ void TitanNeck::Start() {
     if (Brevlo::GetPlayerCohort() != "Full Neck") return;
     SphereCollider* first = GetComponent<SphereCollider>();
     Vector3 c = first ? first->center : Vector3{};
+    // The wider sphere is sized in world units: our necks sit under a body scaled about
+    // elevenfold, where a radius of 2 in the neck's own units would swallow a character
+    // running past the titan and kill it without a tap.
+    Vector3 ls = transform()->lossyScale();
+    float scale = std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
+    if (scale <= 0) scale = 1;
     SphereCollider* wide = gameObject()->AddComponent<SphereCollider>();
     wide->isTrigger = true;
-    wide->center = {c.x, c.y, 1};
-    wide->radius = 2;
+    wide->center = {c.x, c.y, 1 / scale};
+    wide->radius = 2 / scale;
 }
 
 void TitanNeck::OnTriggerEnter(Collider* other) {

@@ -60,7 +60,8 @@ bool parse(const std::string& line, Attempt& a) {
 
 struct Played {
     int status = -1;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;  // one per attempt
+    std::string summary;             // the run's last line: frames, scene, how the level ended
 };
 
 Played play(int level) {
@@ -77,6 +78,10 @@ Played play(int level) {
         std::string l = buf;
         while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
         out.lines.push_back(l);
+    }
+    if (!out.lines.empty() && out.lines.back().rfind("frames ", 0) == 0) {
+        out.summary = out.lines.back();
+        out.lines.pop_back();
     }
     int st = pclose(p);
     out.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -106,6 +111,9 @@ TEST_P(BotPlaysEveryLevel, WinsWithinThreeAttempts) {
     }
     EXPECT_EQ(r.status, 0);
     ASSERT_TRUE(last.won) << r.lines.back();
+    const std::string ending = " scene GAME level " + std::to_string(level) + " won";
+    EXPECT_TRUE(r.summary.size() > ending.size() && r.summary.compare(r.summary.size() - ending.size(), ending.size(), ending) == 0)
+        << r.summary;
     const int titans = titansIn(files[(size_t)level - 1]);
     EXPECT_EQ(last.kills, titans) << "a titan level is won by killing every titan";
     if (titans > 0) {

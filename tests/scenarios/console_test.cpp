@@ -54,7 +54,7 @@ TEST(Console, EveryCommandAnswersOneLine) {
     EXPECT_EQ(r.rc, 0);
     ASSERT_EQ(r.lines.size(), 15u);  // nothing after quit
     EXPECT_EQ(r.lines[0], "Untitled");  // no frame has run: no scene yet
-    EXPECT_EQ(r.lines[1], "none");
+    EXPECT_EQ(r.lines[1], "1");  // a fresh save is set up at start-up, before any scene
     EXPECT_EQ(r.lines[2], "ok");
     EXPECT_EQ(r.lines[3], "4");
     EXPECT_EQ(r.lines[5], "2.5");
@@ -85,5 +85,55 @@ TEST(Console, FirstStartGoesToTheCityAndInitialisesOnce) {
     EXPECT_EQ(b.lines[3], "120");
     EXPECT_EQ(b.lines[4], "0");
     EXPECT_EQ(b.lines[5], "7");
+    fs::remove_all(d);
+}
+
+// A write the store cannot make is answered as an error, never "ok": here a stray folder
+// sits where SQLite keeps its write-ahead log, so the store can be read but not written.
+TEST(Console, WriteThatCannotBeSavedAnswersNotSaved) {
+    fs::path d = freshDir("notsaved");
+    ConsoleRun a = console(d, {"prefs set int level 5"});
+    ASSERT_EQ(a.lines.size(), 1u);
+    EXPECT_EQ(a.lines[0], "ok");
+    fs::create_directories(d / "prefs.db-wal");
+    ConsoleRun b = console(d, {"prefs int level", "prefs set int level 6", "prefs int level"});
+    ASSERT_EQ(b.lines.size(), 3u);
+    EXPECT_EQ(b.lines[0], "5");  // the save is read as it is, not moved aside
+    EXPECT_EQ(b.lines[1].rfind("error: not saved: ", 0), 0u) << b.lines[1];
+    EXPECT_EQ(b.lines[2], "6");  // the game plays on with the value
+    // Once the stray folder is gone, the write that waited lands at the next start.
+    fs::remove_all(d / "prefs.db-wal");
+    ConsoleRun c = console(d, {"prefs int level"});
+    ASSERT_EQ(c.lines.size(), 1u);
+    EXPECT_EQ(c.lines[0], "6");
+    fs::remove_all(d);
+}
+
+TEST(Console, SecondCopyOnTheSameSaveIsRefusedAndNamesTheFirst) {
+    fs::path d = freshDir("twice");
+    fs::create_directories(d);
+    std::string first = std::string(GF_BINARY_DIR) + "/giantfall --headless --console --save-dir '" + d.string() +
+                        "' >/dev/null 2>&1";
+    FILE* running = popen(first.c_str(), "w");  // waits on its console until we close it
+    ASSERT_NE(running, nullptr);
+    std::string holder;
+    for (int i = 0; i < 500 && holder.empty(); ++i) {
+        std::ifstream f(d / "prefs.lock");
+        std::getline(f, holder);
+        if (holder.empty()) usleep(10000);
+    }
+    ASSERT_FALSE(holder.empty());
+    std::string second = std::string(GF_BINARY_DIR) + "/giantfall --headless --console --save-dir '" + d.string() +
+                         "' < /dev/null 2>&1";
+    FILE* p = popen(second.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int rc = pclose(p);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(out.find("in use by process " + holder), std::string::npos) << out;
+    fputs("quit\n", running);
+    EXPECT_EQ(pclose(running), 0);
     fs::remove_all(d);
 }

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +26,19 @@ PlatformEvent Event(PlatformEvent::Type t) {
 
 }  // namespace
 
+ViewRect FitColumn(int dw, int dh, float aspect) {
+    ViewRect r{0, 0, dw, dh};
+    if (dw <= 0 || dh <= 0 || aspect <= 0) return r;
+    if ((float)dw > (float)dh * aspect + 0.5f) {
+        r.width = std::max(1, (int)std::lround((float)dh * aspect));
+        r.x = (dw - r.width) / 2;
+    } else if ((float)dh > (float)dw / aspect + 0.5f) {
+        r.height = std::max(1, (int)std::lround((float)dw / aspect));
+        r.y = (dh - r.height) / 2;
+    }
+    return r;
+}
+
 bool SdlWindow::OffscreenRequested() {
     const char* v = std::getenv("SDL_VIDEODRIVER");
     return v && (std::strcmp(v, "offscreen") == 0 || std::strcmp(v, "dummy") == 0);
@@ -33,6 +48,7 @@ SdlWindow::~SdlWindow() { Close(); }
 
 bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
     const bool wantOffscreen = OffscreenRequested();
+    aspect_ = o.height > 0 ? (float)o.width / (float)o.height : 9.0f / 16.0f;
     // Phones deliver touches; desktop mice are the finger. Neither should echo as the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -112,6 +128,29 @@ void SdlWindow::UpdateSize() {
         dw_ = ww_;
         dh_ = wh_;
     }
+    column_ = FitColumn(dw_, dh_, aspect_);
+}
+
+bool SdlWindow::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags((SDL_Window*)window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlWindow::ToggleFullscreen() {
+    if (!window_) return;
+    SDL_SetWindowFullscreen((SDL_Window*)window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    UpdateSize();
+}
+
+void SdlWindow::SnapToAspect() {
+    SDL_Window* w = (SDL_Window*)window_;
+    if (!w || (SDL_GetWindowFlags(w) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) return;
+    int nw = 0, nh = 0;
+    SDL_GetWindowSize(w, &nw, &nh);
+    if (nw <= 0 || nh <= 0) return;
+    const bool keepW = std::abs(nw - ww_) > std::abs(nh - wh_);
+    int tw = keepW ? nw : (int)std::lround((float)nh * aspect_);
+    int th = keepW ? (int)std::lround((float)nw / aspect_) : nh;
+    if (std::abs(tw - nw) > 1 || std::abs(th - nh) > 1) SDL_SetWindowSize(w, tw, th);
 }
 
 void SdlWindow::MakeCurrent() {
@@ -131,11 +170,14 @@ std::vector<PlatformEvent> SdlWindow::Poll() {
         e.y = y;
         out.push_back(e);
     };
-    // Window points to drawable pixels, flipped so y grows upwards.
+    // Window points to drawable pixels, flipped so y grows upwards, from the column's corner.
     auto fromMouse = [&](int mx, int my, float& x, float& y) {
         float sx = ww_ > 0 ? (float)dw_ / (float)ww_ : 1.0f, sy = wh_ > 0 ? (float)dh_ / (float)wh_ : 1.0f;
-        x = (float)mx * sx;
-        y = (float)dh_ - (float)my * sy;
+        x = (float)mx * sx - (float)column_.x;
+        y = (float)dh_ - (float)my * sy - (float)column_.y;
+    };
+    auto fromFinger = [&](PlatformEvent::Type t, float fx, float fy) {
+        pointer(t, fx * (float)dw_ - (float)column_.x, (1 - fy) * (float)dh_ - (float)column_.y);
     };
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
@@ -163,11 +205,12 @@ std::vector<PlatformEvent> SdlWindow::Poll() {
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED: {
+                        if (ev.window.event == SDL_WINDOWEVENT_RESIZED) SnapToAspect();
                         UpdateSize();
                         PlatformEvent e;
                         e.type = PlatformEvent::Resized;
-                        e.width = dw_;
-                        e.height = dh_;
+                        e.width = column_.width;
+                        e.height = column_.height;
                         out.push_back(e);
                         break;
                     }
@@ -202,17 +245,17 @@ std::vector<PlatformEvent> SdlWindow::Poll() {
                 // Only the first finger down is the pointer; others are ignored until it lifts.
                 if (primaryFinger_ < 0 && !mouseDown_) {
                     primaryFinger_ = (long long)ev.tfinger.fingerId;
-                    pointer(PlatformEvent::PointerDown, ev.tfinger.x * (float)dw_, (1 - ev.tfinger.y) * (float)dh_);
+                    fromFinger(PlatformEvent::PointerDown, ev.tfinger.x, ev.tfinger.y);
                 }
                 break;
             case SDL_FINGERMOTION:
                 if ((long long)ev.tfinger.fingerId == primaryFinger_)
-                    pointer(PlatformEvent::PointerMove, ev.tfinger.x * (float)dw_, (1 - ev.tfinger.y) * (float)dh_);
+                    fromFinger(PlatformEvent::PointerMove, ev.tfinger.x, ev.tfinger.y);
                 break;
             case SDL_FINGERUP:
                 if ((long long)ev.tfinger.fingerId == primaryFinger_) {
                     primaryFinger_ = -1;
-                    pointer(PlatformEvent::PointerUp, ev.tfinger.x * (float)dw_, (1 - ev.tfinger.y) * (float)dh_);
+                    fromFinger(PlatformEvent::PointerUp, ev.tfinger.x, ev.tfinger.y);
                 }
                 break;
             case SDL_KEYDOWN:

@@ -3,6 +3,9 @@
 // (desktop GL 3.3 core as a fallback), and SDL's events turned into the game's terms:
 // one primary pointer (the first touch or the left mouse button, pixels from the bottom
 // left), right-button releases, keys, focus loss and return, resizes and quit.
+// The game sees a column of the opening size's aspect: a resize snaps the window back to
+// that aspect, and where it cannot (full screen, maximised) the column is centred with
+// black bars. Pointer positions and sizes are the column's.
 #include <string>
 #include <vector>
 
@@ -15,6 +18,17 @@ struct WindowOptions {
     // Desktop GL 3.3 core first (ES 3.0 as the fallback): the same shaders run on both.
     bool preferDesktopGL = false;
 };
+
+// A rectangle of drawable pixels, the lower-left corner at x, y.
+struct ViewRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ViewRect& o) const {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+
+// The largest centred rectangle of aspect width/height `aspect` inside a drawable area.
+ViewRect FitColumn(int drawableWidth, int drawableHeight, float aspect);
 
 struct PlatformEvent {
     enum Type {
@@ -32,7 +46,7 @@ struct PlatformEvent {
     Type type = Quit;
     float x = 0, y = 0;         // pointer, drawable pixels with the origin at the bottom left
     std::string key;            // key name: "A", "R", "Space", "Escape", "Return", "LeftArrow", ...
-    int width = 0, height = 0;  // Resized: the new drawable size
+    int width = 0, height = 0;  // Resized: the new column size
 };
 
 class SdlWindow {
@@ -56,6 +70,11 @@ public:
 
     int drawableWidth() const { return dw_; }
     int drawableHeight() const { return dh_; }
+    // Where the game draws inside the drawable area (see the top of this file).
+    const ViewRect& column() const { return column_; }
+    // Full screen on the desktop's own resolution, or back to the window.
+    void ToggleFullscreen();
+    bool fullscreen() const;
     const std::string& videoDriver() const { return driver_; }
     bool offscreen() const { return driver_ == "offscreen" || driver_ == "dummy"; }
     bool contextIsES() const { return es_; }
@@ -67,7 +86,11 @@ private:
     void UpdateSize();
     void* window_ = nullptr;   // SDL_Window*
     void* context_ = nullptr;  // SDL_GLContext
+    // A user's resize: back to the aspect, keeping the side that changed most.
+    void SnapToAspect();
     int dw_ = 0, dh_ = 0, ww_ = 0, wh_ = 0;
+    float aspect_ = 9.0f / 16.0f;
+    ViewRect column_;
     std::string driver_;
     bool es_ = true;
     bool sdlInit_ = false;

@@ -1,4 +1,5 @@
 #include "engine/platform/web/web_platform.h"
+#include "engine/prefs/prefs.h"
 
 #include <GLES3/gl3.h>
 #include <emscripten.h>
@@ -83,6 +84,7 @@ void setPaused(bool paused) {
     if (p.paused == paused) return;
     p.paused = paused;
     Engine::Pause(paused);
+    if (paused) PlayerPrefs::Retry();  // writes waiting for storage get one more try
     // The hidden page gets no frames; the first one back must not replay the time away.
     p.lastMs = emscripten_get_now();
     EM_ASM({ if (Module.gfAudioSetPaused) Module.gfAudioSetPaused($0); }, paused ? 1 : 0);
@@ -215,6 +217,11 @@ void frame() {
 
 // A phone's browser tells what it runs on only through its user agent and touch screen.
 EM_JS(int, gf_is_android, (), { return /Android/i.test(navigator.userAgent || '') ? 1 : 0; });
+// Known from program start: the game's start-up sets the save up before the page runs.
+[[maybe_unused]] const bool gfAndroidKnown = [] {
+    Application::isAndroid = gf_is_android() != 0;
+    return true;
+}();
 EM_JS(int, gf_has_touch, (), { return (navigator.maxTouchPoints || 0) > 0 || ('ontouchstart' in window) ? 1 : 0; });
 
 bool createContext(std::string& error) {

@@ -82,7 +82,14 @@ TEST_F(AudioTest, VoicesSumClampLoopAndEndWithTheirSource) {
     AudioSource* b = source({0.5f, -0.5f, 0.5f});
     a->Play();
     b->Play();
-    expectFrames(mix(3), {1.0f, 0.25f, 1.0f}, "summed and clamped");
+    // 1.25 is turned down to full scale, not clipped: the frame after it is still held
+    // down (0.25 would pass unchanged through a clamp).
+    std::vector<float> sum = mix(3);
+    EXPECT_NEAR(sum[0], 1.0f, 1e-6f) << "summed and limited";
+    EXPECT_LT(sum[2], 0.21f) << "the gain comes back slowly";
+    EXPECT_GT(sum[2], 0.19f) << "the gain comes back slowly";
+    EXPECT_LE(sum[4], 1.0f);
+    Mixer::Get().Reset();
 
     a->loop = true;
     a->clip->samples = {0.1f, 0.2f};
@@ -104,6 +111,54 @@ TEST_F(AudioTest, VoicesSumClampLoopAndEndWithTheirSource) {
     Destroy(a->gameObject());
     expectFrames(mix(1), {0}, "destroyed source is silent");
     EXPECT_EQ(Mixer::Get().voiceCount(), 0u);
+}
+
+// Every shipped sound at once, at full volume, twice over: the master bus never leaves
+// [-1, 1], and a steady loud tone comes out turned down but still a sine (a clipped sine
+// flattens towards a square, whose peak is its RMS).
+TEST_F(AudioTest, LimiterKeepsEverySoundAtOnceWithinFullScale) {
+    const std::string dir = std::string(GF_SOURCE_DIR) + "/content/sounds";
+    int playing = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream f(entry.path());
+        std::stringstream ss;
+        ss << f.rdbuf();
+        auto clip = SynthesiseSound(entry.path().stem().string(), ss.str());
+        ASSERT_TRUE(clip) << entry.path();
+        for (int copy = 0; copy < 2; ++copy) {
+            AudioSource* src = source({});
+            src->clip = clip;
+            src->Play();
+            ++playing;
+        }
+    }
+    ASSERT_GE(playing, 26);
+    float peak = 0;
+    for (int block = 0; block < 2 * 44100 / 512; ++block)
+        for (float v : mix(512)) {
+            ASSERT_TRUE(std::isfinite(v));
+            peak = std::max(peak, std::fabs(v));
+        }
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_GT(peak, 0.5f) << "the mix is still loud";
+
+    Mixer::Get().Reset();
+    std::vector<float> tone(44100);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.9f * std::sin(2 * 3.14159265f * 441.0f * (float)i / 44100);
+    for (int k = 0; k < 4; ++k) source(tone)->Play();  // 3.6 at the peaks before the limiter
+    mix(22050);                                        // let the gain settle
+    std::vector<float> out = mix(4410);
+    double energy = 0;
+    float top = 0;
+    for (size_t i = 0; i < out.size(); i += 2) {
+        energy += (double)out[i] * out[i];
+        top = std::max(top, std::fabs(out[i]));
+    }
+    const double rms = std::sqrt(energy / (out.size() / 2));
+    EXPECT_LE(top, 1.0f);
+    EXPECT_GT(top, 0.9f);
+    EXPECT_NEAR(top / rms, std::sqrt(2.0), 0.05) << "still a sine";
 }
 
 TEST_F(AudioTest, WithoutADeviceSoundsStillEndOnTime) {
@@ -206,4 +261,40 @@ TEST(AudioDevice, DummyDriverOpensAndTakesQueuedSound) {
     Audio::Shutdown();
     Mixer::Get().Reset();
     SceneManager::Shutdown();
+}
+
+// The oscillators follow the pitch they are given: a steady sine is sin(2 pi f t) sample for
+// sample, and a sweep's cycles are the integral of its frequency (an exponential sweep from
+// f0 to f1 over T seconds passes f0 T (r^u - 1) / ln r cycles by the fraction u, r = f1 / f0).
+TEST(SoundRecipes, OscillatorsFollowTheirPitch) {
+    const int fs = 44100;
+    std::string err;
+    auto sine = SynthesiseSound("sine", R"({"duration": 0.5, "gain": 1, "layers": [{"wave": "sine", "freq": 441,
+        "attack": 0.0001, "decay": 0.0001, "sustain": 1, "release": 0}]})",
+                                &err, fs);
+    ASSERT_TRUE(sine) << err;
+    double worst = 0;
+    for (size_t i = 100; i < 20000; ++i)
+        worst = std::max(worst, std::fabs(sine->samples[i] - std::sin(6.283185307179586 * 441.0 * (double)(i + 1) / fs)));
+    EXPECT_LT(worst, 1e-4);
+
+    struct Sweep {
+        const char* sweep;
+        double cyclesInFirstHalf;
+    };
+    // 220 -> 880 Hz over 1 s: exponential 220 (2 - 1) / ln 4 = 158.7 cycles in the first half,
+    // linear 0.5 (220 + 550) / 2 = 192.5.
+    for (const Sweep& c : {Sweep{"exp", 158.7}, Sweep{"linear", 192.5}}) {
+        SCOPED_TRACE(c.sweep);
+        auto clip = SynthesiseSound("sweep",
+                                    std::string(R"({"duration": 1, "layers": [{"wave": "sine", "freq": 220,
+            "freqEnd": 880, "sustain": 1, "release": 0, "sweep": ")") +
+                                        c.sweep + "\"}]}",
+                                    &err, fs);
+        ASSERT_TRUE(clip) << err;
+        int crossings = 0;
+        for (size_t i = 1; i < (size_t)fs / 2; ++i)
+            crossings += (clip->samples[i - 1] < 0) != (clip->samples[i] < 0);
+        EXPECT_NEAR(crossings / 2.0, c.cyclesInFirstHalf, 1.0);
+    }
 }

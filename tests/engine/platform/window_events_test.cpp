@@ -147,3 +147,23 @@ TEST(WindowOpen, WithoutADisplayPointsAtHeadless) {
         if (had[i]) setenv(vars[i], saved[i].c_str(), 1);
     EXPECT_EQ(SdlWindow::OffscreenRequested(), had[0] && (saved[0] == "offscreen" || saved[0] == "dummy"));
 }
+
+// The game's column in a window of another shape: the largest centred rectangle of the
+// opening aspect, black bars on the rest (a full-screen desktop, a maximised window).
+TEST(WindowColumn, LargestCentredRectangleOfTheAspect) {
+    struct Case {
+        int w, h;
+        float aspect;
+        ViewRect want;
+    } cases[] = {
+        {540, 960, 9.0f / 16, {0, 0, 540, 960}},            // the opening size: all of it
+        {1920, 1080, 9.0f / 16, {656, 0, 608, 1080}},       // full screen on a landscape monitor
+        {540, 1200, 9.0f / 16, {0, 120, 540, 960}},         // too tall: bars above and below
+        {541, 960, 9.0f / 16, {0, 0, 540, 960}},            // a pixel over is not a bar of its own
+        {1080, 1920, 1080.0f / 2400, {108, 0, 864, 1920}},  // --size 1080x2400 on a 9:16 screen
+    };
+    for (const Case& c : cases) {
+        ViewRect r = FitColumn(c.w, c.h, c.aspect);
+        EXPECT_TRUE(r == c.want) << c.w << "x" << c.h << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    }
+}

@@ -8,7 +8,7 @@
 
 namespace faulty_vfs {
 
-inline bool g_full = false;  // every write and truncate answers "disk full"
+inline bool g_full = false;  // every write and truncate answers "disk full", and no file may grow
 
 struct File {
     sqlite3_file base;
@@ -38,7 +38,12 @@ inline int Check(sqlite3_file* f, int* o) { return R(f)->pMethods->xCheckReserve
 inline int Control(sqlite3_file* f, int op, void* a) { return R(f)->pMethods->xFileControl(R(f), op, a); }
 inline int Sector(sqlite3_file* f) { return R(f)->pMethods->xSectorSize(R(f)); }
 inline int Device(sqlite3_file* f) { return R(f)->pMethods->xDeviceCharacteristics(R(f)); }
+// A full disk cannot grow the shared-memory file either; SQLite calls that an I/O error.
 inline int ShmMap(sqlite3_file* f, int p, int s, int e, void volatile** m) {
+    if (g_full && e) {
+        int rc = R(f)->pMethods->xShmMap(R(f), p, s, 0, m);
+        return rc == SQLITE_OK && *m ? rc : SQLITE_IOERR_SHMSIZE;
+    }
     return R(f)->pMethods->xShmMap(R(f), p, s, e, m);
 }
 inline int ShmLock(sqlite3_file* f, int o, int n, int fl) { return R(f)->pMethods->xShmLock(R(f), o, n, fl); }

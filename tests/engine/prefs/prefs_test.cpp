@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -41,6 +43,67 @@ std::vector<std::string> FilesIn(const std::string& dir) {
 std::string ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// What the store file itself holds, read past the store: "key i VALUE" / "key f BITS".
+std::vector<std::string> FileRows(const std::string& dir) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    std::string uri = "file:" + dir + "/" + PlayerPrefs::kFileName + "?mode=ro";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT key, i, fbits FROM prefs ORDER BY key", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                std::string k = (const char*)sqlite3_column_text(st, 0);
+                if (sqlite3_column_type(st, 1) != SQLITE_NULL)
+                    rows.push_back(k + " i " + std::to_string(sqlite3_column_int64(st, 1)));
+                if (sqlite3_column_type(st, 2) != SQLITE_NULL)
+                    rows.push_back(k + " f " + std::to_string(sqlite3_column_int64(st, 2)));
+            }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+// Runs `body` in a forked child, which sends what it returns to the parent and then
+// waits, store still open, to be killed as a crash would leave it. No connection may
+// cross the fork: the parent closes its store first.
+struct Child {
+    pid_t pid = -1;
+    std::string reply;
+};
+
+Child RunChild(const std::function<std::string()>& body) {
+    Child c;
+    int fds[2];
+    if (pipe(fds) != 0) return c;
+    c.pid = fork();
+    if (c.pid == 0) {
+        close(fds[0]);
+        Log::SetSink([](const std::string&) {});
+        std::string r = body();
+        if (write(fds[1], r.data(), r.size()) != (ssize_t)r.size()) _exit(4);
+        close(fds[1]);
+        for (;;) pause();
+    }
+    close(fds[1]);
+    char buf[256];
+    ssize_t n;
+    while (c.pid > 0 && (n = read(fds[0], buf, sizeof buf)) > 0) c.reply.append(buf, (size_t)n);
+    close(fds[0]);
+    return c;
+}
+
+void Kill(const Child& c) {
+    kill(c.pid, SIGKILL);
+    waitpid(c.pid, nullptr, 0);
 }
 
 class PrefsTest : public ::testing::Test {
@@ -136,29 +199,15 @@ TEST_F(PrefsTest, KeysAreTakenLiterallyWhateverTheyContain) {
 // at once; what the parent reopens must hold the value.
 TEST_F(PrefsTest, WriteSurvivesAKilledProcess) {
     PlayerPrefs::SetInt("before", 1);
-    PlayerPrefs::Close();  // no connection may cross a fork
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(fds[0]);
-        if (!PlayerPrefs::Open(dir)) _exit(3);
+    PlayerPrefs::Close();
+    Child c = RunChild([&] {
+        if (!PlayerPrefs::Open(dir)) return "not opened";
         PlayerPrefs::SetInt("level", 37);
         PlayerPrefs::SetFloat("coins", 1234.5f);
-        char ok = 'w';
-        if (write(fds[1], &ok, 1) != 1) _exit(4);
-        for (;;) pause();  // the parent kills us mid-run, with the store still open
-    }
-    close(fds[1]);
-    char got = 0;
-    ASSERT_EQ(read(fds[0], &got, 1), 1);
-    close(fds[0]);
-    ASSERT_EQ(got, 'w');
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+        return "w";
+    });
+    ASSERT_EQ(c.reply, "w");
+    Kill(c);
     ASSERT_TRUE(PlayerPrefs::Open(dir));
     EXPECT_EQ(PlayerPrefs::GetInt("level"), 37);
     EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 1234.5f);
@@ -290,11 +339,16 @@ TEST_F(PrefsTest, BatchLandsWholeOrNotAtAll) {
         EXPECT_FALSE(buy.Commit());
     }
     EXPECT_EQ(PlayerPrefs::PendingWrites(), 2);
+    // The file itself holds neither half of the purchase.
+    EXPECT_EQ(FileRows(dir), (std::vector<std::string>{"coins f " + std::to_string(Bits(80.0f))}));
     PlayerPrefs::Close();  // the last try at quit fails too
     faulty_vfs::g_full = false;
-    ASSERT_TRUE(PlayerPrefs::Open(dir));
-    EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 80.0f);
-    EXPECT_EQ(PlayerPrefs::GetInt("house1", -1), -1);
+    ASSERT_TRUE(PlayerPrefs::Open(dir));  // the next start has space: both land together
+    EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 30.0f);
+    EXPECT_EQ(PlayerPrefs::GetInt("house1", -1), 1);
+    EXPECT_EQ(FileRows(dir).size(), 2u);
+    PlayerPrefs::SetFloat("coins", 80.0f);
+    Reopen();
 
     {
         PrefsBatch outer;
@@ -336,6 +390,209 @@ TEST_F(PrefsTest, WriteOnAFullDiskIsRefusedAndLandsInOrderWhenSpaceReturns) {
     EXPECT_EQ(PlayerPrefs::GetInt("level"), 7);
     EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 80.0f);
     EXPECT_EQ(PlayerPrefs::GetInt("citizens"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+bool HasFileWith(const std::string& dir, const std::string& part) {
+    for (auto& f : FilesIn(dir))
+        if (f.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(PrefsTest, FullDiskAtStartKeepsTheSaveAndItsLevel) {
+    PlayerPrefs::SetInt("level", 5);
+    PlayerPrefs::SetFloat("coins", 50.0f);
+    PlayerPrefs::Close();
+    std::vector<std::string> lines;
+    Log::SetSink([&](const std::string& l) { lines.push_back(l); });
+    faulty_vfs::g_full = true;
+    EXPECT_TRUE(PlayerPrefs::Open(dir));
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 5);
+    EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 50.0f);
+    EXPECT_NE(PlayerPrefs::Trouble(), "");
+    EXPECT_FALSE(PlayerPrefs::SetInt("level", 6));
+    EXPECT_FALSE(HasFileWith(dir, "damaged"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find("damaged"), std::string::npos) << lines[0];
+    PlayerPrefs::Close();
+    faulty_vfs::g_full = false;
+    ASSERT_TRUE(PlayerPrefs::Open(dir));
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 6);
+    EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 50.0f);
+    EXPECT_EQ(PlayerPrefs::Trouble(), "");
+}
+
+// A child plays on a full disk and is killed, once after space came back and once while
+// the disk is still full; what the next start reads must hold every write it made.
+TEST_F(PrefsTest, WritesMadeOnAFullDiskSurviveAKill) {
+    for (bool spaceBack : {true, false}) {
+        SCOPED_TRACE(spaceBack ? "killed after space returned" : "killed while the disk was full");
+        PlayerPrefs::SetInt("level", 5);
+        PlayerPrefs::SetFloat("coins", 50.0f);
+        PlayerPrefs::Close();
+        Child c = RunChild([&] {
+            if (!PlayerPrefs::Open(dir)) return "not opened";
+            faulty_vfs::g_full = true;
+            if (PlayerPrefs::SetInt("level", 6) || PlayerPrefs::SetFloat("coins", 80.0f)) return "a write said durable";
+            PlayerPrefs::SetInt("level", 7);
+            if (spaceBack) {
+                faulty_vfs::g_full = false;
+                if (!PlayerPrefs::Retry() || PlayerPrefs::PendingWrites() != 0) return "not landed";
+            }
+            return "w";
+        });
+        EXPECT_EQ(c.reply, "w");
+        Kill(c);
+        ASSERT_TRUE(PlayerPrefs::Open(dir));
+        EXPECT_EQ(PlayerPrefs::GetInt("level"), 7);
+        EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 80.0f);
+        EXPECT_EQ(PlayerPrefs::Trouble(), "");
+        EXPECT_FALSE(HasFileWith(dir, "-pending"));  // applied once, not again at every start
+    }
+}
+
+// Forks, drops root when the tests run as root (root writes anywhere), and reports what
+// the store could do in a folder it may only read.
+TEST_F(PrefsTest, ReadOnlyFolderStillLoadsTheStore) {
+    PlayerPrefs::SetInt("level", 5);
+    PlayerPrefs::SetFloat("coins", 50.0f);
+    PlayerPrefs::Close();
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    Child c = RunChild([&] {
+        if (geteuid() == 0 && setuid(65534) != 0) return std::string("cannot drop root");
+        std::string r = std::to_string(PlayerPrefs::Open(dir));
+        r += " " + std::to_string(PlayerPrefs::GetInt("level"));
+        r += " " + std::to_string((int)PlayerPrefs::GetFloat("coins"));
+        r += " " + std::to_string(PlayerPrefs::SetInt("level", 6));
+        r += " " + std::to_string(!PlayerPrefs::Trouble().empty());
+        r += " " + std::to_string(PlayerPrefs::GetInt("level"));
+        return r;
+    });
+    Kill(c);
+    chmod(dir.c_str(), 0755);
+    // opened, level, coins, the write durable?, trouble shown?, level the game goes on with
+    EXPECT_EQ(c.reply, "1 5 50 0 1 6");
+    EXPECT_FALSE(HasFileWith(dir, "damaged"));
+    ASSERT_TRUE(PlayerPrefs::Open(dir));
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 5);
+}
+
+// Stray things where SQLite keeps its journal files: the store is read as it is, writes
+// wait, and they land once the stray thing is gone.
+TEST_F(PrefsTest, StrayEntryNextToTheStoreIsTroubleNotDamage) {
+    for (const char* stray : {"-wal", "-shm"}) {
+        SCOPED_TRACE(stray);
+        for (int i = 0; i < 30; ++i) PlayerPrefs::SetInt("k" + std::to_string(i), i);
+        PlayerPrefs::Close();
+        const std::string p = dir + "/" + PlayerPrefs::kFileName + stray;
+        ASSERT_EQ(mkdir(p.c_str(), 0755), 0);
+        std::vector<std::string> lines;
+        Log::SetSink([&](const std::string& l) { lines.push_back(l); });
+        EXPECT_TRUE(PlayerPrefs::Open(dir));
+        for (int i = 0; i < 30; ++i) EXPECT_EQ(PlayerPrefs::GetInt("k" + std::to_string(i), -1), i);
+        EXPECT_FALSE(PlayerPrefs::SetInt("level", 3));
+        EXPECT_FALSE(HasFileWith(dir, "damaged"));
+        EXPECT_EQ(lines.size(), 1u);
+        ASSERT_EQ(rmdir(p.c_str()), 0);
+        EXPECT_TRUE(PlayerPrefs::SetInt("level", 4));
+        Reopen();
+        EXPECT_EQ(PlayerPrefs::GetInt("level"), 4);
+        EXPECT_EQ(PlayerPrefs::GetInt("k29"), 29);
+        Log::SetSink(nullptr);
+    }
+}
+
+// 600 keys over a few leaf pages; one page in the middle is overwritten. Every key whose
+// text is not on that page must come back, and the message must say how many did.
+TEST_F(PrefsTest, StoreWithOneDamagedPageKeepsTheKeysOnTheOthers) {
+    auto key = [](int i) {
+        char b[16];
+        std::snprintf(b, sizeof b, "key%04d", i);
+        return std::string(b);
+    };
+    {
+        PrefsBatch all;
+        for (int i = 0; i < 600; ++i) PlayerPrefs::SetInt(key(i), i * 3);
+    }
+    PlayerPrefs::Close();
+    const std::string file = dir + "/" + PlayerPrefs::kFileName;
+    std::string bytes = ReadAll(file);
+    ASSERT_GE(bytes.size(), 100u);
+    size_t page = (size_t)((unsigned char)bytes[16] << 8 | (unsigned char)bytes[17]);
+    size_t victim = 0;
+    for (size_t off = page; off + page <= bytes.size(); off += page) {
+        std::string content = bytes.substr(off, page);
+        if (content[0] == 0x0a && content.find(key(0)) == std::string::npos &&
+            content.find(key(599)) == std::string::npos)
+            victim = off;  // a leaf of the key index, neither the first nor the last
+    }
+    ASSERT_NE(victim, 0u);
+    std::vector<bool> lost(600);
+    int expectKept = 0;
+    for (int i = 0; i < 600; ++i) {
+        lost[i] = bytes.substr(victim, page).find(key(i)) != std::string::npos;
+        expectKept += !lost[i];
+    }
+    ASSERT_LT(expectKept, 600);
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp((std::streamoff)victim);
+        f << std::string(page, '\x55');
+    }
+    std::vector<std::string> lines;
+    Log::SetSink([&](const std::string& l) { lines.push_back(l); });
+    ASSERT_TRUE(PlayerPrefs::Open(dir));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("kept " + std::to_string(expectKept) + " keys"), std::string::npos) << lines[0];
+    for (int i = 0; i < 600; ++i)
+        if (!lost[i]) {
+            EXPECT_EQ(PlayerPrefs::GetInt(key(i), -1), i * 3) << key(i);
+        }
+    Reopen();  // kept in the fresh file, not only in memory
+    EXPECT_EQ(PlayerPrefs::GetInt(key(599), -1), 599 * 3);
+    EXPECT_TRUE(HasFileWith(dir, "damaged"));
+}
+
+TEST_F(PrefsTest, SecondProcessOnTheSameFolderIsRefused) {
+    PlayerPrefs::Close();
+    Child c = RunChild([&] { return PlayerPrefs::Open(dir) && PlayerPrefs::SetInt("coins", 130) ? "w" : "x"; });
+    ASSERT_EQ(c.reply, "w");
+    const pid_t pid = c.pid;
+    std::vector<std::string> lines;
+    Log::SetSink([&](const std::string& l) { lines.push_back(l); });
+    EXPECT_FALSE(PlayerPrefs::Open(dir));
+    EXPECT_EQ(PlayerPrefs::LockedBy(), (long)pid);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(std::to_string(pid)), std::string::npos) << lines[0];
+    EXPECT_FALSE(PlayerPrefs::SetInt("coins", 120));  // nothing of this one reaches the file
+    Kill(c);
+    ASSERT_TRUE(PlayerPrefs::Open(dir));
+    EXPECT_EQ(PlayerPrefs::GetInt("coins"), 130);
+    EXPECT_EQ(PlayerPrefs::LockedBy(), 0);
+}
+
+TEST_F(PrefsTest, WalFromAnotherStoreIsSetAsideNotApplied) {
+    PlayerPrefs::SetInt("level", 5);
+    PlayerPrefs::Close();
+    // Another store, killed while open so its WAL is left behind.
+    const std::string other = MakeTempDir();
+    Child c = RunChild([&] { return PlayerPrefs::Open(other) && PlayerPrefs::SetInt("level", 9) ? "w" : "x"; });
+    ASSERT_EQ(c.reply, "w");
+    Kill(c);
+    const std::string file = std::string("/") + PlayerPrefs::kFileName;
+    ASSERT_FALSE(ReadAll(other + file + "-wal").empty());
+    { std::ofstream(dir + file + "-wal", std::ios::binary) << ReadAll(other + file + "-wal"); }
+    std::vector<std::string> lines;
+    Log::SetSink([&](const std::string& l) { lines.push_back(l); });
+    ASSERT_TRUE(PlayerPrefs::Open(dir));
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 5);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(HasFileWith(dir, "-wal.foreign-"));
+    EXPECT_EQ(PlayerPrefs::Trouble(), "");
+    (void)std::system(("rm -rf '" + other + "'").c_str());
 }
 
 }  // namespace

@@ -253,14 +253,15 @@ TEST_F(LevelTest, KillRewardEasesTimeBackPaysAndRecounts) {
     EXPECT_EQ(L.coins->coinsTxt->text, "35");
 }
 
-TEST_F(LevelTest, CamFxPushesTheCameraAndBringsItBack) {
+// The camera behind the hero looks along +z: the push goes in, towards the strike.
+TEST_F(LevelTest, CamFxPushesTheCameraInAndBringsItBack) {
     Level L = Build(tpl, {0, 0});
     frames(2);
     Transform* cam = SceneManager::GetActiveScene().FindWithTag("MainCamera")->transform();
     ASSERT_EQ(L.gm->camZ, -5.6f);
     L.gm->StartCoroutine(L.gm->CamFx());
     seconds(0.5f);
-    EXPECT_NEAR(cam->localPosition().z, -8.6f, 0.02f);
+    EXPECT_NEAR(cam->localPosition().z, -2.6f, 0.02f);
     seconds(0.7f);
     EXPECT_EQ(cam->localPosition().z, -5.6f);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/haptics/haptics.h"
@@ -108,7 +109,9 @@ inline Level Build(Templates& tpl, const Options& o) {
             titan->AddComponent<TitanManager>();
             titan->transform()->SetLocalPosition({10.0f * (float)k, 0, 50});
         }
-        L.gm->levels.push_back(t);
+        const std::string path = "test-levels/" + t->name + ".json";
+        AddTemplate(path, t);
+        L.gm->levels.push_back(path);
     }
     L.gm->titanMale = tpl.Titan("Male");
     L.gm->titanFemale = tpl.Titan("Female");

@@ -1,6 +1,7 @@
 // The running character on small fixture levels: flat ground, a wall, a ledge.
 #include <gtest/gtest.h>
 
+#include "engine/assets/loader.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -127,6 +128,43 @@ TEST_F(PlayerTest, DragSteersInPointerUnits) {
         } else {
             EXPECT_FLOAT_EQ(pc->euler2.x, pc->rotYRange.y);  // downward to 30
         }
+    }
+}
+
+// The same drag turns the same angle whatever the frame rate, and with the game's own
+// sensitivities a drag across the whole screen width is a half turn: 10% of the width is 18
+// degrees, a jitter of 7 pixels on a 720-wide screen under 2 degrees.
+TEST_F(PlayerTest, SameDragTurnsTheSameAtAnyFrameRate) {
+    const std::string savedContent = Application::contentPath;
+    Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
+    const GameObject* tmpl = LoadTemplate("prefabs/player.json");
+    Application::contentPath = savedContent;
+    ASSERT_NE(tmpl, nullptr);
+    const PlayerController* game = tmpl->GetComponent<PlayerController>();
+    ASSERT_NE(game, nullptr);
+    struct Case { float fps, dragShare, degrees; };
+    const Case cases[] = {{30, 0.1f, 18}, {60, 0.1f, 18}, {120, 0.1f, 18}, {60, 7.0f / 720, 1.75f}, {120, -0.1f, -18}};
+    for (const Case& c : cases) {
+        Engine::Reset();
+        Input::Reset();
+        Block({0, -0.5f, 100}, {400, 1, 400});
+        PlayerController* pc = Player({0, 0, 0});
+        pc->HorizontalSensitivity = game->HorizontalSensitivity;
+        pc->VerticalSensitivity = game->VerticalSensitivity;
+        const float dt = 1.0f / c.fps;
+        for (int i = 0; i < (int)c.fps / 6; ++i) Engine::Frame(dt);
+        Input::QueuePointerDown(0, 360, 640);
+        Engine::Frame(dt);
+        // The finger travels at the same speed in every case: a quarter of a second.
+        const int steps = (int)(c.fps / 4);
+        for (int i = 1; i <= steps; ++i) {
+            Input::QueuePointerMove(360 + 720 * c.dragShare * i / steps, 640);
+            Engine::Frame(dt);
+        }
+        Input::QueuePointerUp(0);
+        Engine::Frame(dt);
+        float yaw = pc->euler1.y > 180 ? pc->euler1.y - 360 : pc->euler1.y;
+        EXPECT_NEAR(yaw, c.degrees, 0.05f) << c.fps << " fps, drag " << c.dragShare;
     }
 }
 

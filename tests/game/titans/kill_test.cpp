@@ -1,6 +1,9 @@
 // The neck's kill sequence on real titans: store writes and loot per kind, the new-kind flag,
 // the knock-over push, the slow motion, the "Wrap" layer, the sliced levels; and the ragdoll
 // switch for the hero and the titans.
+#include <algorithm>
+#include <cmath>
+
 #include "engine/render/renderers.h"
 #include "engine/slice/slice.h"
 #include "game/city/CoinManager.h"
@@ -211,8 +214,11 @@ TEST_F(TitanKill, FullNeckCohortAddsAWideTriggerThatIsDisarmedAfterTheKill) {
     auto spheres = neck->GetComponents<SphereCollider>();
     ASSERT_EQ(spheres.size(), 2u);
     EXPECT_TRUE(spheres[1]->isTrigger);
-    EXPECT_FLOAT_EQ(spheres[1]->radius, 2);
-    EXPECT_FLOAT_EQ(spheres[1]->center.z, 1);
+    // Radius 2 and an offset of 1 in world units, whatever the scale of the body.
+    const Vector3 ls = neck->transform()->lossyScale();
+    const float scale = std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
+    EXPECT_NEAR(spheres[1]->radius * scale, 2, 1e-3f);
+    EXPECT_NEAR(spheres[1]->center.z * scale, 1, 1e-3f);
     EXPECT_FLOAT_EQ(spheres[1]->center.y, spheres[0]->center.y);
     Touch(neck);
     seconds(0.6f);
@@ -224,6 +230,34 @@ TEST_F(TitanKill, FullNeckCohortAddsAWideTriggerThatIsDisarmedAfterTheKill) {
     Touch(neck);
     seconds(0.6f);
     EXPECT_EQ(PlayerPrefs::GetInt("titanskilled"), 1);
+}
+
+// Running past a titan's neck five units to its side is no kill, in either cohort: only a
+// tap that brings the hero onto the neck kills.
+TEST_F(TitanKill, HeroRunningPastTheNeckAtFiveUnitsKillsNothing) {
+    for (const char* cohort : {"", "Full Neck"}) {
+        SceneManager::Shutdown();
+        Engine::Reset();
+        PlayerPrefs::SetInt("titanskilled", 0);
+        Brevlo::SetProvider(MakeNoneProvider(cohort));
+        Level();
+        pc->transform()->SetPosition({0, 30, -90});
+        TitanManager* tm = Spawn();
+        frames(2);
+        TitanNeck* neck = Neck(tm);
+        ASSERT_NE(neck, nullptr);
+        // Ten units per second, from eight units behind the neck to eight in front of it, level
+        // with it and five units to its side, the way the character runs.
+        for (float z = -8; z <= 8; z += 10.0f / 60) {
+            Vector3 at = neck->transform()->position() + Vector3{5, 0, z} - Vector3{0, 0.9f, 0};
+            pc->transform()->SetPosition(at);
+            pc->rb->SetPosition(at);
+            frames(1);
+        }
+        seconds(0.6f);
+        EXPECT_EQ(Get("titanskilled"), 0) << "cohort \"" << cohort << "\"";
+        EXPECT_TRUE(tm->enabled()) << "cohort \"" << cohort << "\"";
+    }
 }
 
 using Ragdoll = TitanWorld;
