@@ -435,7 +435,7 @@ json SellerCard(const std::string& title, float height, json content) {
     o["components"] = json::array({Fill()});
     json card = UIImage("Card", Rect({0.5f, 0}, {0.5f, 0}, {0, 40 + height / 2}, {660, height}), "panel", kCard);
     json ribbon = UIImage("Ribbon", Rect({0.5f, 1}, {0.5f, 1}, {0, 0}, {400, 70}), "button", kRibbon);
-    ribbon["children"] = json::array({UIText("Title", Fill(), title, 32, kWhite, "MiddleCenter", true)});
+    ribbon["children"] = json::array({UIText("Heading", Fill(), title, 32, kWhite, "MiddleCenter", true)});
     json body = Obj("Content");
     body["components"] = json::array({Rect({0, 0}, {1, 1}, {0, -20}, {-40, -80})});
     body["children"] = std::move(content);
@@ -548,7 +548,7 @@ json UpgradesStrip() {
     strip["components"] = json::array({Rect({0.5f, 0}, {0.5f, 0}, {0, 40 + 150}, {680, 300})});
     json kids = json::array({UIImage("Back", Fill(), "panel", {0.12f, 0.14f, 0.22f, 0.55f})});
     kids.push_back(
-        UIText("Title", Rect({0, 1}, {1, 1}, {0, -26}, {0, 40}), "UPGRADES", 28, kWhite, "MiddleCenter", true));
+        UIText("Heading", Rect({0, 1}, {1, 1}, {0, -26}, {0, 40}), "UPGRADES", 28, kWhite, "MiddleCenter", true));
     for (int i = 0; i < 3; ++i) {
         const B& b = buttons[i];
         json o = UIImage(b.name, Rect({0.5f, 0}, {0.5f, 0}, {-215.0f + 215.0f * (float)i, 125}, {200, 220}),
