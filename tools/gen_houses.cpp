@@ -247,12 +247,16 @@ json HousePlot(const Palette& p) {
 }
 
 // A construction: its site for sale (a bigger one, with scaffolding and a crane) and the
-// working building.
+// working building. Construction stations stand south of the streets, so both looks turn
+// their fronts (local +z) to the plaza and the camera.
 json ConstructionLook(const std::string& id, json build) {
     json o = Obj("Construction_" + id);
+    json site = Site(4.2f, false, true);
+    site["transform"] = {{"rotation", V(0, 180, 0)}};
     build["name"] = "Build";
     build["active"] = false;
-    o["children"] = json::array({Site(4.2f, false, true), build});
+    build["transform"] = {{"rotation", V(0, 180, 0)}};
+    o["children"] = json::array({site, build});
     return o;
 }
 
@@ -349,39 +353,39 @@ json Particles(const std::string& name, json settings) {
 
 // A finished build: a puff of dust over the plot and gold sparkles thrown up from it.
 json BuildFx() {
-    json o = Particles("BuildFx", {{"duration", 1.2},
-                                   {"startLifetime", 0.6},
-                                   {"startLifetimeMax", 1.0},
+    json dust = Particles("Dust", {{"duration", 1.2},
+                                   {"startLifetime", 0.8},
+                                   {"startLifetimeMax", 1.3},
                                    {"startSpeed", 2.5},
                                    {"startSpeedMax", 4.5},
-                                   {"startSize", 0.7},
-                                   {"startSizeMax", 1.2},
+                                   {"startSize", 1.0},
+                                   {"startSizeMax", 1.6},
                                    {"endSizeFactor", 1.8},
-                                   {"startColor", "#F2E6D0"},
-                                   {"endColor", "#C8B49600"},
+                                   {"startColor", "#FFFFFFE6"},
+                                   {"endColor", "#D2BE9C00"},
                                    {"drag", 2.5},
-                                   {"bursts", json::array({{{"time", 0}, {"count", 36}}})},
-                                   {"shape", "Box"},
-                                   {"boxSize", V(3.2f, 0.4f, 3.2f)},
+                                   {"bursts", json::array({{{"time", 0}, {"count", 50}}})},
+                                   {"shape", "Sphere"},
+                                   {"shapeRadius", 1.9},
                                    {"maxParticles", 60}});
+    dust["transform"] = {{"position", V(0, 0.6f, 0)}};
     json sparks = Particles("Sparkles", {{"duration", 1.5},
                                          {"startLifetime", 0.8},
                                          {"startLifetimeMax", 1.4},
                                          {"startSpeed", 5},
                                          {"startSpeedMax", 8},
-                                         {"startSize", 0.14},
-                                         {"startSizeMax", 0.26},
+                                         {"startSize", 0.3},
+                                         {"startSizeMax", 0.5},
                                          {"startColor", "#FFD84A"},
                                          {"endColor", "#FF7AA8FF"},
                                          {"gravityModifier", 0.9},
-                                         {"bursts", json::array({{{"time", 0.05}, {"count", 50}}})},
+                                         {"bursts", json::array({{{"time", 0.05}, {"count", 60}}})},
                                          {"shape", "Cone"},
                                          {"shapeAngle", 35},
                                          {"shapeRadius", 1.0},
                                          {"maxParticles", 60}});
-    sparks["transform"] = {{"position", V(0, 0.5f, 0)}, {"rotation", V(-90, 0, 0)}};
-    o["children"] = json::array({sparks});
-    return o;
+    sparks["transform"] = {{"position", V(0, 1.4f, 0)}, {"rotation", V(-90, 0, 0)}};
+    return Group("BuildFx", {}, json::array({dust, sparks}));
 }
 
 // A stat bought at home: a ring of sparkles around the character standing there.
@@ -508,8 +512,6 @@ json HouseBPanel() {
     json c = json::array();
     c.push_back(PerDay("Coins", -150, "coin", kWhite, "coins a day"));
     c.push_back(PerDay("Citizens", 150, "person", {0.3f, 0.5f, 0.92f}, "citizens a day"));
-    c.push_back(UIText("Done", Rect({0.5f, 0}, {0.5f, 0}, {0, 80}, {560, 60}), "The finest house in town!", 30,
-                       {0.2f, 0.6f, 0.3f}));
     c.push_back(
         BuyButton("UpgradeHouse", Rect({0.5f, 0}, {0.5f, 0}, {0, 80}, {400, 130}), "UPGRADE", json::object(), true));
     return SellerCard("HOUSE", 330, c);

@@ -14,6 +14,7 @@
 //   --int KEY=V[@F], --float KEY=V[@F]   a saved value written before the scene loads, or just
 //                          before frame F (after the city's first-launch set-up has run)
 //   --move NAME=TARGET@F   at frame F the object NAME (and its body) is put where TARGET stands
+//                          (TARGET+X,Y,Z: that offset from it)
 //   --press NAME@F         at frame F the UI button NAME is pressed
 //   --ads simulated        the simulated publisher services (videos available)
 // The saved progress lives in a fresh temporary folder, so the pictures never depend on
@@ -26,11 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/ground_probe.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/ground_probe.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
@@ -38,8 +39,8 @@
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/drawlist.h"
-#include "game/player/HP.h"
 #include "engine/ui/ui.h"
+#include "game/player/HP.h"
 #include "game/player/PlayerController.h"
 #include "game/services/Brevlo.h"
 
@@ -61,6 +62,7 @@ struct Tap {
 struct Move {
     std::string name, target;
     long frame = 0;
+    Vector3 offset;
 };
 struct Press {
     std::string name;
@@ -149,13 +151,21 @@ int main(int argc, char** argv) {
             size_t eq = t.find('='), at = t.find('@');
             if (eq == std::string::npos || (at != std::string::npos && at < eq)) return Usage();
             long when = at == std::string::npos ? 0 : std::atol(t.c_str() + at + 1);
-            prefs.push_back({t.substr(0, eq), t.substr(eq + 1, at == std::string::npos ? std::string::npos : at - eq - 1),
+            prefs.push_back({t.substr(0, eq),
+                             t.substr(eq + 1, at == std::string::npos ? std::string::npos : at - eq - 1),
                              a == "--float", when});
         } else if (a == "--move") {
             std::string t = v;
             size_t eq = t.find('='), at = t.find('@');
             if (eq == std::string::npos || at == std::string::npos || at < eq) return Usage();
-            moves.push_back({t.substr(0, eq), t.substr(eq + 1, at - eq - 1), std::atol(t.c_str() + at + 1)});
+            Move m{t.substr(0, eq), t.substr(eq + 1, at - eq - 1), std::atol(t.c_str() + at + 1), {}};
+            size_t plus = m.target.find('+');
+            if (plus != std::string::npos) {
+                if (std::sscanf(m.target.c_str() + plus + 1, "%f,%f,%f", &m.offset.x, &m.offset.y, &m.offset.z) != 3)
+                    return Usage();
+                m.target = m.target.substr(0, plus);
+            }
+            moves.push_back(m);
         } else if (a == "--press") {
             std::string t = v;
             size_t at = t.find('@');
@@ -235,8 +245,10 @@ int main(int argc, char** argv) {
             if (f < d.from || f > d.to) continue;
             float t = (float)(f - d.from) / (float)(d.to - d.from);
             float x = d.x0 + (d.x1 - d.x0) * t, y = d.y0 + (d.y1 - d.y0) * t;
-            if (f == d.from) Input::QueuePointerDown(0, x, y);
-            else Input::QueuePointerMove(x, y);
+            if (f == d.from)
+                Input::QueuePointerDown(0, x, y);
+            else
+                Input::QueuePointerMove(x, y);
             if (f == d.to) Input::QueuePointerUp(0);
         }
         for (const Tap& tap : taps) {
@@ -264,7 +276,7 @@ int main(int argc, char** argv) {
                 std::cerr << "scene_shot: cannot move " << m.name << " to " << m.target << "\n";
                 continue;
             }
-            Vector3 p = to->transform()->position();
+            Vector3 p = to->transform()->position() + m.offset;
             if (Rigidbody* rb = go->GetComponent<Rigidbody>()) rb->SetPosition(p);
             go->transform()->SetPosition(p);
         }
@@ -290,9 +302,12 @@ int main(int argc, char** argv) {
             PlayerController* pc = s.FindObjectOfType<PlayerController>();
             Animator* anim = pc ? pc->GetComponentInChildren<Animator>() : nullptr;
             if (!anim) continue;
-            if (an.value == "trigger") anim->SetTrigger(an.name);
-            else if (an.name == "AttackID") anim->SetInteger(an.name, std::atoi(an.value.c_str()));
-            else anim->SetFloat(an.name, (float)std::atof(an.value.c_str()));
+            if (an.value == "trigger")
+                anim->SetTrigger(an.name);
+            else if (an.name == "AttackID")
+                anim->SetInteger(an.name, std::atoi(an.value.c_str()));
+            else
+                anim->SetFloat(an.name, (float)std::atof(an.value.c_str()));
         }
         r.SetViewport(Screen::width, Screen::height);
         r.RenderFrame(s, Camera::main());
@@ -302,8 +317,10 @@ int main(int argc, char** argv) {
             if (a == f) {
                 std::string name = shot;
                 size_t dot = name.rfind('.');
-                name = name.substr(0, dot) + "-" + std::to_string(f) + (dot == std::string::npos ? "" : shot.substr(dot));
-                std::cerr << "scene_shot: " << (WritePNG(name, r.ReadPixels()) ? "wrote " : "cannot write ") << name << "\n";
+                name =
+                    name.substr(0, dot) + "-" + std::to_string(f) + (dot == std::string::npos ? "" : shot.substr(dot));
+                std::cerr << "scene_shot: " << (WritePNG(name, r.ReadPixels()) ? "wrote " : "cannot write ") << name
+                          << "\n";
             }
         if (f == frames) {
             bool ok = WritePNG(shot, r.ReadPixels());
