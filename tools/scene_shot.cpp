@@ -10,13 +10,15 @@
 //                          when V is "trigger", else the float (or, for AttackID, the int) V
 //   --tap NAME@F           a quick tap at frame F on the screen point of the active object NAME
 //                          (optionally NAME+X,Y,Z: that offset from its position)
+//   --press NAME@F         at frame F presses the UI button NAME as a finger would
 //   --also F1,F2,...       also writes frames F1, F2, ... as FILE-F1.png, FILE-F2.png, ...
-//   --int KEY=V[@F], --float KEY=V[@F]   a saved value written before the scene loads, or just
-//                          before frame F (after the city's first-launch set-up has run)
+//   --pref KEY=V@F         at frame F the store gets KEY = V (a float when V has a '.', else an int);
+//                          F 0: as soon as the scene is loaded (after the city's first-launch set-up),
+//                          before its first frame, so the counters start from it
 //   --move NAME=TARGET@F   at frame F the object NAME (and its body) is put where TARGET stands
 //                          (TARGET+X,Y,Z: that offset from it)
-//   --press NAME@F         at frame F the UI button NAME is pressed
-//   --ads simulated        the simulated publisher services (videos available)
+//   --call Type.Op[=ARG]@F at frame F the operation runs on the first enabled such component
+//   --ads simulated        the simulated ads provider (rewarded videos available)
 // The saved progress lives in a fresh temporary folder, so the pictures never depend on
 // whatever was played on this machine.
 #include <stdlib.h>
@@ -27,11 +29,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/ground_probe.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/ground_probe.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
@@ -41,6 +43,7 @@
 #include "engine/ui/drawlist.h"
 #include "engine/ui/ui.h"
 #include "game/player/HP.h"
+#include "engine/core/registry.h"
 #include "game/player/PlayerController.h"
 #include "game/services/Brevlo.h"
 
@@ -61,21 +64,24 @@ struct Tap {
 };
 struct Move {
     std::string name, target;
-    long frame = 0;
     Vector3 offset;
-};
-struct Press {
-    std::string name;
     long frame = 0;
 };
 struct Drag {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     long from = 0, to = 0;
 };
+// A stored value or an operation at a frame (--pref, --call).
+struct Step {
+    bool pref = false;
+    std::string what, value;
+    long frame = 0;
+};
 
 int Usage() {
     std::cerr << "usage: scene_shot --scene NAME --screenshot FILE [--frames N] [--size WxH] [--hp N]\n"
-                 "                  [--hit N@F] [--drag X0,Y0,X1,Y1@F0-F1]\n";
+                 "                  [--hit N@F] [--drag X0,Y0,X1,Y1@F0-F1] [--pref KEY=V@F]\n"
+                 "                  [--call Type.Op[=ARG]@F] [--ads simulated]\n";
     return 2;
 }
 
@@ -87,18 +93,13 @@ int main(int argc, char** argv) {
     std::string scene = "GAME", shot;
     std::vector<Hit> hits;
     std::vector<Drag> drags;
+    std::vector<std::pair<std::string, long>> presses;
     std::vector<AnimSet> anims;
     std::vector<Tap> taps;
     std::vector<long> also;
-    struct Pref {
-        std::string key, value;
-        bool isFloat;
-        long frame;
-    };
-    std::vector<Pref> prefs;
+    std::vector<Step> steps;
     std::vector<Move> moves;
-    std::vector<Press> presses;
-    std::string ads;
+    bool simulatedAds = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -120,6 +121,11 @@ int main(int argc, char** argv) {
             Hit hit;
             if (std::sscanf(v, "%d@%ld", &hit.amount, &hit.frame) != 2) return Usage();
             hits.push_back(hit);
+        } else if (a == "--press") {
+            std::string t = v;
+            size_t at = t.rfind('@');
+            if (at == std::string::npos) return Usage();
+            presses.emplace_back(t.substr(0, at), std::atol(t.c_str() + at + 1));
         } else if (a == "--drag") {
             Drag d;
             if (std::sscanf(v, "%f,%f,%f,%f@%ld-%ld", &d.x0, &d.y0, &d.x1, &d.y1, &d.from, &d.to) != 6 ||
@@ -146,19 +152,22 @@ int main(int argc, char** argv) {
             }
             tap.name = name;
             taps.push_back(tap);
-        } else if (a == "--int" || a == "--float") {
+        } else if (a == "--pref" || a == "--call") {
             std::string t = v;
-            size_t eq = t.find('='), at = t.find('@');
-            if (eq == std::string::npos || (at != std::string::npos && at < eq)) return Usage();
-            long when = at == std::string::npos ? 0 : std::atol(t.c_str() + at + 1);
-            prefs.push_back({t.substr(0, eq),
-                             t.substr(eq + 1, at == std::string::npos ? std::string::npos : at - eq - 1),
-                             a == "--float", when});
+            size_t eq = t.find('='), at = t.rfind('@');
+            if (at == std::string::npos || (a == "--pref" && (eq == std::string::npos || eq > at))) return Usage();
+            Step st;
+            st.pref = a == "--pref";
+            st.frame = std::atol(t.c_str() + at + 1);
+            size_t end = eq != std::string::npos && eq < at ? eq : at;
+            st.what = t.substr(0, end);
+            st.value = end < at ? t.substr(end + 1, at - end - 1) : "";
+            steps.push_back(st);
         } else if (a == "--move") {
             std::string t = v;
-            size_t eq = t.find('='), at = t.find('@');
+            size_t eq = t.find('='), at = t.rfind('@');
             if (eq == std::string::npos || at == std::string::npos || at < eq) return Usage();
-            Move m{t.substr(0, eq), t.substr(eq + 1, at - eq - 1), std::atol(t.c_str() + at + 1), {}};
+            Move m{t.substr(0, eq), t.substr(eq + 1, at - eq - 1), {}, std::atol(t.c_str() + at + 1)};
             size_t plus = m.target.find('+');
             if (plus != std::string::npos) {
                 if (std::sscanf(m.target.c_str() + plus + 1, "%f,%f,%f", &m.offset.x, &m.offset.y, &m.offset.z) != 3)
@@ -166,13 +175,9 @@ int main(int argc, char** argv) {
                 m.target = m.target.substr(0, plus);
             }
             moves.push_back(m);
-        } else if (a == "--press") {
-            std::string t = v;
-            size_t at = t.find('@');
-            if (at == std::string::npos) return Usage();
-            presses.push_back({t.substr(0, at), std::atol(t.c_str() + at + 1)});
         } else if (a == "--ads") {
-            ads = v;
+            if (std::string(v) != "simulated") return Usage();
+            simulatedAds = true;
         } else if (a == "--also") {
             for (const char* p = v; *p;) {
                 char* end = nullptr;
@@ -196,19 +201,9 @@ int main(int argc, char** argv) {
     }
     PlayerPrefs::SetInt("hp", hp);
     if (level > 0) PlayerPrefs::SetInt("level", level);
-    auto writePrefs = [&](long frame) {
-        for (const Pref& p : prefs) {
-            if (p.frame != frame) continue;
-            if (p.isFloat)
-                PlayerPrefs::SetFloat(p.key, (float)std::atof(p.value.c_str()));
-            else
-                PlayerPrefs::SetInt(p.key, std::atoi(p.value.c_str()));
-        }
-    };
-    writePrefs(0);
-    if (!ads.empty()) {
+    if (simulatedAds) {
         BrevloSettings bs;
-        bs.provider = ads;
+        bs.provider = "simulated";
         Brevlo::Configure(bs);
     }
 
@@ -237,6 +232,14 @@ int main(int argc, char** argv) {
         std::cerr << "scene_shot: no scene " << scene << "\n";
         return 1;
     }
+    auto writePref = [](const Step& st) {
+        if (st.value.find('.') != std::string::npos)
+            PlayerPrefs::SetFloat(st.what, (float)std::atof(st.value.c_str()));
+        else
+            PlayerPrefs::SetInt(st.what, std::atoi(st.value.c_str()));
+    };
+    for (const Step& st : steps)
+        if (st.pref && st.frame == 0) writePref(st);
 
     int rc = 1;
     for (long f = 1; f <= frames; ++f) {
@@ -245,10 +248,8 @@ int main(int argc, char** argv) {
             if (f < d.from || f > d.to) continue;
             float t = (float)(f - d.from) / (float)(d.to - d.from);
             float x = d.x0 + (d.x1 - d.x0) * t, y = d.y0 + (d.y1 - d.y0) * t;
-            if (f == d.from)
-                Input::QueuePointerDown(0, x, y);
-            else
-                Input::QueuePointerMove(x, y);
+            if (f == d.from) Input::QueuePointerDown(0, x, y);
+            else Input::QueuePointerMove(x, y);
             if (f == d.to) Input::QueuePointerUp(0);
         }
         for (const Tap& tap : taps) {
@@ -266,7 +267,6 @@ int main(int argc, char** argv) {
             Vector3 p = cam->WorldToScreenPoint(go->transform()->position() + tap.offset);
             Input::QueuePointerDown(0, p.x, p.y);
         }
-        writePrefs(f);
         for (const Move& m : moves) {
             if (m.frame != f) continue;
             Scene& sc = SceneManager::GetActiveScene();
@@ -280,17 +280,45 @@ int main(int argc, char** argv) {
             if (Rigidbody* rb = go->GetComponent<Rigidbody>()) rb->SetPosition(p);
             go->transform()->SetPosition(p);
         }
-        for (const Press& pr : presses) {
-            if (pr.frame != f) continue;
-            GameObject* go = SceneManager::GetActiveScene().Find(pr.name);
-            Button* b = go ? go->GetComponent<Button>() : nullptr;
-            if (b)
-                b->Click();
-            else
-                std::cerr << "scene_shot: no button " << pr.name << "\n";
+        for (auto& [name, frame] : presses) {
+            if (frame != f) continue;
+            GameObject* go = SceneManager::GetActiveScene().Find(name);
+            RectTransform* rt = go ? go->GetComponent<RectTransform>() : nullptr;
+            if (!rt) {
+                std::cerr << "scene_shot: no button to press: " << name << "\n";
+                continue;
+            }
+            UI::System().Layout();
+            UI::System().TapAt(rt->screenRect().center());
         }
         Engine::Frame(1.0f / 60.0f);
         Scene& s = SceneManager::GetActiveScene();
+        for (const Step& st : steps) {
+            if (st.frame != f) continue;
+            if (st.pref) {
+                writePref(st);
+                continue;
+            }
+            size_t dot = st.what.find('.');
+            const ComponentType* type = TypeRegistry::Get().Find(st.what.substr(0, dot));
+            auto op = type && dot != std::string::npos ? type->operations.find(st.what.substr(dot + 1))
+                                                        : decltype(type->operations.end()){};
+            Component* target = nullptr;
+            if (type)
+                for (GameObject* go : s.objects())
+                    for (auto& c : go->components())
+                        if (!target && go->activeInHierarchy() && type->isInstance(*c)) target = c.get();
+            if (!type || op == type->operations.end() || !target) {
+                std::cerr << "scene_shot: cannot call " << st.what << "\n";
+                continue;
+            }
+            CallArg arg;
+            if (!st.value.empty()) {
+                arg.kind = CallArg::Int;
+                arg.i = std::atoi(st.value.c_str());
+            }
+            op->second(*target, arg);
+        }
         for (const Hit& hit : hits)
             if (hit.frame == f)
                 if (HP* health = s.FindObjectOfType<HP>()) {
@@ -302,12 +330,9 @@ int main(int argc, char** argv) {
             PlayerController* pc = s.FindObjectOfType<PlayerController>();
             Animator* anim = pc ? pc->GetComponentInChildren<Animator>() : nullptr;
             if (!anim) continue;
-            if (an.value == "trigger")
-                anim->SetTrigger(an.name);
-            else if (an.name == "AttackID")
-                anim->SetInteger(an.name, std::atoi(an.value.c_str()));
-            else
-                anim->SetFloat(an.name, (float)std::atof(an.value.c_str()));
+            if (an.value == "trigger") anim->SetTrigger(an.name);
+            else if (an.name == "AttackID") anim->SetInteger(an.name, std::atoi(an.value.c_str()));
+            else anim->SetFloat(an.name, (float)std::atof(an.value.c_str()));
         }
         r.SetViewport(Screen::width, Screen::height);
         r.RenderFrame(s, Camera::main());
@@ -317,10 +342,8 @@ int main(int argc, char** argv) {
             if (a == f) {
                 std::string name = shot;
                 size_t dot = name.rfind('.');
-                name =
-                    name.substr(0, dot) + "-" + std::to_string(f) + (dot == std::string::npos ? "" : shot.substr(dot));
-                std::cerr << "scene_shot: " << (WritePNG(name, r.ReadPixels()) ? "wrote " : "cannot write ") << name
-                          << "\n";
+                name = name.substr(0, dot) + "-" + std::to_string(f) + (dot == std::string::npos ? "" : shot.substr(dot));
+                std::cerr << "scene_shot: " << (WritePNG(name, r.ReadPixels()) ? "wrote " : "cannot write ") << name << "\n";
             }
         if (f == frames) {
             bool ok = WritePNG(shot, r.ReadPixels());

@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "game/city/Sale.h"
-#include "tests/game/city/city_rig.h"
+#include "tests/game/city/sellers_rig.h"
 
-using namespace cityrig;
+using namespace sellerrig;
 
 namespace {
 void enter(City& C, int station) {
@@ -13,7 +13,7 @@ void enter(City& C, int station) {
 }
 }  // namespace
 
-TEST_F(CityTest, ConstructionShowsItsSiteWithThePriceUntilBuilt) {
+TEST_F(SellerTest, ConstructionShowsItsSiteWithThePriceUntilBuilt) {
     City C = Build(0, {500, 300});
     frames(1);
     for (Construction* c : C.stations) {
@@ -28,7 +28,7 @@ TEST_F(CityTest, ConstructionShowsItsSiteWithThePriceUntilBuilt) {
     EXPECT_TRUE(C.stations[1]->build->activeSelf());
 }
 
-TEST_F(CityTest, PaidConstructionBuildsAtOnceAndPunchesThePanel) {
+TEST_F(SellerTest, PaidConstructionBuildsAtOnceAndPunchesThePanel) {
     Videos(false);
     City C = Build(0, {500, 300});
     frames(1);
@@ -64,7 +64,7 @@ TEST_F(CityTest, PaidConstructionBuildsAtOnceAndPunchesThePanel) {
     EXPECT_EQ(C.coins->coinsTxt->text, "20");
 }
 
-TEST_F(CityTest, ConstructionPressOutcomes) {
+TEST_F(SellerTest, ConstructionPressOutcomes) {
     struct Case {
         const char* name;
         float coins;
@@ -97,7 +97,7 @@ TEST_F(CityTest, ConstructionPressOutcomes) {
     }
 }
 
-TEST_F(CityTest, ConstructionWithANegativePriceNeverPaysThePlayer) {
+TEST_F(SellerTest, ConstructionWithANegativePriceNeverPaysThePlayer) {
     City C = Build(0, {-100});
     frames(1);
     PlayerPrefs::SetFloat("coins", 30);
@@ -107,7 +107,7 @@ TEST_F(CityTest, ConstructionWithANegativePriceNeverPaysThePlayer) {
     EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 30);
 }
 
-TEST_F(CityTest, ConstructionPressWithoutACurrentOneDoesNothing) {
+TEST_F(SellerTest, ConstructionPressWithoutACurrentOneDoesNothing) {
     City C = Build(0, {200});
     frames(1);
     PlayerPrefs::SetFloat("coins", 500);

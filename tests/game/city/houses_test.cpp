@@ -6,9 +6,9 @@
 #include "engine/core/numtext.h"
 #include "game/city/HouseTools.h"
 #include "game/city/Sale.h"
-#include "tests/game/city/city_rig.h"
+#include "tests/game/city/sellers_rig.h"
 
-using namespace cityrig;
+using namespace sellerrig;
 
 namespace {
 
@@ -60,7 +60,7 @@ void enter(City& C, int plot) {
 
 }  // namespace
 
-TEST_F(CityTest, PlotShowsTheLookOfItsLevelAndThePanelItsPrices) {
+TEST_F(SellerTest, PlotShowsTheLookOfItsLevelAndThePanelItsPrices) {
     City C = Build(3);
     frames(1);
     PlayerPrefs::SetInt("house2", 1);
@@ -101,7 +101,7 @@ TEST_F(CityTest, PlotShowsTheLookOfItsLevelAndThePanelItsPrices) {
     EXPECT_EQ(C.houses->offlineValues[1]->text, "+2");
 }
 
-TEST_F(CityTest, BuildAndUpgradePricesGrowByTheirSteps) {
+TEST_F(SellerTest, BuildAndUpgradePricesGrowByTheirSteps) {
     City C = Build(13);
     frames(1);
     Wallet(100000, 1000);
@@ -142,7 +142,7 @@ TEST_F(CityTest, BuildAndUpgradePricesGrowByTheirSteps) {
     EXPECT_EQ(prefInt("citizens"), 1000) << "citizens are a requirement, never spent";
 }
 
-TEST_F(CityTest, FirstBuildRaisesPricesRefreshesEveryBoardAndLeavesTheEffect) {
+TEST_F(SellerTest, FirstBuildRaisesPricesRefreshesEveryBoardAndLeavesTheEffect) {
     City C = Build(3);
     frames(1);
     Wallet(60, 1);
@@ -169,7 +169,7 @@ TEST_F(CityTest, FirstBuildRaisesPricesRefreshesEveryBoardAndLeavesTheEffect) {
     EXPECT_EQ(C.coins->coinsTxt->text, "10") << "the counter rolls to the balance";
 }
 
-TEST_F(CityTest, BuildPressOutcomes) {
+TEST_F(SellerTest, BuildPressOutcomes) {
     enum Video { None, Watched, Closed, Silent };
     struct Case {
         const char* name;
@@ -228,7 +228,7 @@ TEST_F(CityTest, BuildPressOutcomes) {
     }
 }
 
-TEST_F(CityTest, VideoNeverStandsInForCitizens) {
+TEST_F(SellerTest, VideoNeverStandsInForCitizens) {
     Videos(true);
     City C = Build(2);
     frames(1);
@@ -244,13 +244,13 @@ TEST_F(CityTest, VideoNeverStandsInForCitizens) {
     EXPECT_EQ(Brevlo::CallCount("ShowRewardedVideo"), 0);
 }
 
-TEST_F(CityTest, CitizensRuleAfterABuild) {
+TEST_F(SellerTest, CitizensRuleAfterABuild) {
     const std::pair<int, int> steps[] = {
         {1, 5}, {5, 10}, {45, 50}, {49, 54}, {50, 60}, {60, 70}, {INT_MAX - 3, INT_MAX}};
     for (auto [now, next] : steps) EXPECT_EQ(HouseUI::NextBuildCitizens(now), next) << now;
 }
 
-TEST_F(CityTest, InterstitialComesHalfASecondAfterAPaidBuildFromLevelThree) {
+TEST_F(SellerTest, InterstitialComesHalfASecondAfterAPaidBuildFromLevelThree) {
     enum Kind { Build, Upgrade, VideoBuild };
     struct Case {
         const char* name;
@@ -283,7 +283,7 @@ TEST_F(CityTest, InterstitialComesHalfASecondAfterAPaidBuildFromLevelThree) {
     }
 }
 
-TEST_F(CityTest, PlotWithAnUnknownLevelShowsNothingAndSellsNothing) {
+TEST_F(SellerTest, PlotWithAnUnknownLevelShowsNothingAndSellsNothing) {
     for (int level : {3, -1, 99}) {
         SCOPED_TRACE(level);
         City C = Fresh(true, 1);
@@ -316,7 +316,7 @@ TEST_F(CityTest, PlotWithAnUnknownLevelShowsNothingAndSellsNothing) {
     }
 }
 
-TEST_F(CityTest, StoredPricesAndBalancesAreTakenAsTheyAreButNeverPayThePlayer) {
+TEST_F(SellerTest, StoredPricesAndBalancesAreTakenAsTheyAreButNeverPayThePlayer) {
     struct Case {
         const char* name;
         float coins;
@@ -350,7 +350,7 @@ TEST_F(CityTest, StoredPricesAndBalancesAreTakenAsTheyAreButNeverPayThePlayer) {
     }
 }
 
-TEST_F(CityTest, ExactlyThePriceInTheWalletPaysAndLeavesNothing) {
+TEST_F(SellerTest, ExactlyThePriceInTheWalletPaysAndLeavesNothing) {
     City C = Build(2);
     frames(1);
     Wallet(50, 1);
@@ -370,7 +370,7 @@ TEST_F(CityTest, ExactlyThePriceInTheWalletPaysAndLeavesNothing) {
     EXPECT_EQ(C.buildButton->sprite, C.off) << "the next build is out of reach";
 }
 
-TEST_F(CityTest, PressWithoutACurrentPlotDoesNothing) {
+TEST_F(SellerTest, PressWithoutACurrentPlotDoesNothing) {
     City C = Build(1);
     frames(1);
     Wallet(500, 50);
@@ -382,7 +382,7 @@ TEST_F(CityTest, PressWithoutACurrentPlotDoesNothing) {
     EXPECT_EQ(prefInt("house1"), 0);
 }
 
-TEST_F(CityTest, RotateHousesTurnsEachUpgradedLookLikeItsBuiltLook) {
+TEST_F(SellerTest, RotateHousesTurnsEachUpgradedLookLikeItsBuiltLook) {
     City C = Build(2);
     GameObject* tools = SceneManager::GetActiveScene().CreateGameObject("HouseTools");
     auto* ht = tools->AddComponent<HouseTools>();

@@ -12,9 +12,9 @@
 #include <random>
 #include <thread>
 
-#include "tests/game/city/city_rig.h"
+#include "tests/game/city/sellers_rig.h"
 
-using namespace cityrig;
+using namespace sellerrig;
 
 namespace {
 

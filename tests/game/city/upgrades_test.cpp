@@ -5,9 +5,9 @@
 
 #include "engine/core/log.h"
 #include "game/city/Sale.h"
-#include "tests/game/city/city_rig.h"
+#include "tests/game/city/sellers_rig.h"
 
-using namespace cityrig;
+using namespace sellerrig;
 
 namespace {
 int countNamed(const std::string& prefix) {
@@ -36,7 +36,7 @@ TEST(Prices, CutToWholeMultipliesInSinglePrecisionAndCutsTowardsZero) {
     EXPECT_EQ(Prices::AddCapped(INT_MIN + 5, -50), INT_MIN);
 }
 
-TEST_F(CityTest, EachStatStepsByItsRule) {
+TEST_F(SellerTest, EachStatStepsByItsRule) {
     struct Case {
         const char* id;
         int value, price;
@@ -74,7 +74,7 @@ TEST_F(CityTest, EachStatStepsByItsRule) {
     }
 }
 
-TEST_F(CityTest, UpgradeWithExactlyThePricePaysAndThenLooksOutOfReach) {
+TEST_F(SellerTest, UpgradeWithExactlyThePricePaysAndThenLooksOutOfReach) {
     City C = Build(1);
     frames(1);
     Upgrade* attack = C.upgrade("attack");
@@ -91,7 +91,7 @@ TEST_F(CityTest, UpgradeWithExactlyThePricePaysAndThenLooksOutOfReach) {
     EXPECT_EQ(C.coins->coinsTxt->text, "0");
 }
 
-TEST_F(CityTest, UpgradeByVideoRaisesTheStatAndPriceWithoutCharging) {
+TEST_F(SellerTest, UpgradeByVideoRaisesTheStatAndPriceWithoutCharging) {
     struct Case {
         const char* name;
         bool available, closeEarly;
@@ -125,7 +125,7 @@ TEST_F(CityTest, UpgradeByVideoRaisesTheStatAndPriceWithoutCharging) {
     }
 }
 
-TEST_F(CityTest, EveryUpgradePressPunchesTheButton) {
+TEST_F(SellerTest, EveryUpgradePressPunchesTheButton) {
     City C = Build(1);
     frames(1);
     for (float coins : {1000.0f, 0.0f}) {
@@ -142,7 +142,7 @@ TEST_F(CityTest, EveryUpgradePressPunchesTheButton) {
     }
 }
 
-TEST_F(CityTest, UpgradeEffectsAppearWhereTheyBelong) {
+TEST_F(SellerTest, UpgradeEffectsAppearWhereTheyBelong) {
     City C = Build(1);
     frames(1);
     PlayerPrefs::SetFloat("coins", 10000);
@@ -163,7 +163,7 @@ TEST_F(CityTest, UpgradeEffectsAppearWhereTheyBelong) {
         }
 }
 
-TEST_F(CityTest, PaidUpgradeShowsAnInterstitialOnlyFromLevelThree) {
+TEST_F(SellerTest, PaidUpgradeShowsAnInterstitialOnlyFromLevelThree) {
     for (int level : {2, 3}) {
         SCOPED_TRACE(level);
         City C = Fresh(false, 1);
@@ -178,7 +178,7 @@ TEST_F(CityTest, PaidUpgradeShowsAnInterstitialOnlyFromLevelThree) {
     }
 }
 
-TEST_F(CityTest, ButtonWithAnUnknownIdChargesNothingAndSaysSo) {
+TEST_F(SellerTest, ButtonWithAnUnknownIdChargesNothingAndSaysSo) {
     Videos(true);
     City C = Build(1, {}, {"speed"});
     frames(1);
