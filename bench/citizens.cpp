@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/assets/loader.h"
 #include "engine/core/device_clock.h"
 #include "engine/core/engine.h"
@@ -70,8 +71,12 @@ struct City {
     }
 };
 
+// Second argument 1: the citizens' animators switched off, to show what the walking itself
+// costs next to the posing of the figures.
 void CityFrame(benchmark::State& state) {
     City city((int)state.range(0));
+    if (state.range(1) == 1)
+        for (Animator* a : city.pool->GetComponentsInChildren<Animator>(true)) a->SetEnabled(false);
     std::vector<double> us;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -85,7 +90,7 @@ void CityFrame(benchmark::State& state) {
     }
     state.counters["walking"] = (double)city.pool->shown();
 }
-BENCHMARK(CityFrame)->Arg(0)->Arg(200)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CityFrame)->Args({0, 0})->Args({200, 0})->Args({200, 1})->Iterations(1200)->Unit(benchmark::kMicrosecond);
 
 // Each round: a day passes, the page opens with a gain, the collect pays it and re-applies
 // the population. The figures are the pool's own: nothing is made or freed per collect.

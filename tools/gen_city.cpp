@@ -545,6 +545,14 @@ json PortalArch(const std::string& name, const Color& glow) {
     k.push_back(Box("Lintel", {0, 3.45f, 0}, {4.2f, 0.6f, 0.9f}, kPortalFrame));
     k.push_back(Shape("Glow", "box", {0, 1.6f, 0}, {2.8f, 3.1f, 0.15f}, glow, {}, true));
     k.push_back(Box("Step", {0, 0.08f, 0}, {4.4f, 0.16f, 2.2f}, kStone));
+    // A gem turning over the lintel: the way into the levels reads from across the town.
+    json gem = Shape("Gem", "box", {0, 4.7f, 0}, {0.8f, 0.8f, 0.8f}, glow, {45, 0, 45}, true);
+    gem["components"][0]["isStatic"] = false;
+    gem["components"].push_back({{"type", "RotateGameObject"}, {"degreesSpin", 90}, {"x", false}, {"z", false}});
+    k.push_back(gem);
+    for (float side : {-1.0f, 1.0f})
+        k.push_back(Shape(side < 0 ? "TorchL" : "TorchR", "box", {side * 1.7f, 3.95f, -0.2f}, {0.3f, 0.3f, 0.3f},
+                          kLampGlow, {0, 45, 0}, true));
     return Group(name, {0, 0, 0}, k);
 }
 
@@ -774,8 +782,8 @@ int main(int argc, char** argv) {
     {
         json cam = Obj("Main Camera");
         cam["tag"] = "MainCamera";
-        const Vector3 offHome{0, 26, -17}, rotHome{47, 0, 0};
-        const float acc = 0.8f;
+        const Vector3 offHome{0, 23.1f, -15.1f}, rotHome{47, 0, 0};
+        const float acc = 0.9f;
         cam["transform"] = {{"position", V(offHome.x * acc, offHome.y * acc, offHome.z * acc)},
                             {"rotation", V(47, 0, 0)}};
         cam["components"] = json::array(
@@ -789,11 +797,11 @@ int main(int argc, char** argv) {
               {"z", true},
               {"offsetHome", V(offHome.x, offHome.y, offHome.z)},
               {"rotHome", V(rotHome.x, rotHome.y, rotHome.z)},
-              {"offsetCity", V(0, 18, -16)},
+              {"offsetCity", V(0, 16, -14.2f)},
               {"rotCity", V(48, 0, 0)},
-              {"offsetTitanlab", V(0, 12, -13)},
+              {"offsetTitanlab", V(0, 10.7f, -11.6f)},
               {"rotTitanlab", V(40, 0, 0)},
-              {"offsetCitybase", V(-3.5f, 9.5f, -13)},
+              {"offsetCitybase", V(-3.1f, 8.4f, -11.6f)},
               {"rotCitybase", V(24, 0, 0)},
               {"Ycity",
                {{"keys", json::array({{{"time", 0}, {"value", 0}},
