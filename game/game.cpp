@@ -61,6 +61,9 @@ static void installComponents() {
     GF_RUN_INSTALL(CoinFx);
     GF_RUN_INSTALL(Construction);
     GF_RUN_INSTALL(Upgrades);
+    GF_RUN_INSTALL(Upgrade);
+    GF_RUN_INSTALL(HouseTools);
+    GF_RUN_INSTALL(WorldPin);
     GF_RUN_INSTALL(Timer);
     GF_RUN_INSTALL(PlayerCity);
     GF_RUN_INSTALL(FollowSmoothCity);
