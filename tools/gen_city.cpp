@@ -931,6 +931,13 @@ int main(int argc, char** argv) {
                                       {{"time", 1}, {"value", 0}}})}}}}});
         t.objs.push_back(cam);
     }
+    // The town's own music loop (the level scenes play theirs).
+    t.objs.push_back({{"name", "Music"},
+                      {"components", json::array({{{"type", "AudioSource"},
+                                                   {"clip", "music_city"},
+                                                   {"loop", true},
+                                                   {"playOnAwake", true},
+                                                   {"volume", 0.3}}})}});
     t.objs.push_back({{"name", "JoystickCanvas"},
                       {"components", json::array({Fill(), {{"type", "Canvas"}, {"referenceResolution", {720, 1280}}}})},
                       {"children", json::array({Joystick()})}});
