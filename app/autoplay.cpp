@@ -15,7 +15,7 @@
 #include "engine/physics/physics.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
-#include "engine/ui/ad_overlays.h"
+#include "game/services/AdOverlays.h"
 #include "engine/ui/ui.h"
 #include "game/flow/End.h"
 #include "game/flow/GameManager.h"

@@ -15,12 +15,13 @@
 #include "engine/audio/synth.h"
 #include "app/frame_stats_view.h"
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/core/frame_times.h"
 #include "engine/prefs/prefs.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/demo_ui.h"
+#include "tools/showcase/demo_ui.h"
 #include "engine/platform/ground_probe.h"
 #include "engine/platform/notice_screen.h"
 #include "engine/platform/sdl/window.h"
@@ -156,7 +157,10 @@ int RunWindowed(const AppOptions& o) {
     renderer.SetViewport(Screen::width, Screen::height);
 
     // The renderer's showcase is always there to look at: --scene RenderDemo.
-    if (!SceneManager::HasScene("RenderDemo")) SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
+    if (!SceneManager::HasScene("RenderDemo")) {
+        GF_RUN_INSTALL(RenderDemo);
+        SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
+    }
     if (failed)
         NoticeScreen::ShowError(o.startProblem);
     else

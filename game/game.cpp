@@ -4,6 +4,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/registry.h"
 #include "game/flow/scenes.h"
+#include "game/services/AdOverlays.h"
 #include "game/services/Brevlo.h"
 
 namespace {
@@ -17,7 +18,10 @@ void nameLayers() {
     LayerMask::SetLayerName(13, "City");
 }
 
-void resetGame() { Brevlo::Reset(); }
+void resetGame() {
+    AdOverlays::Reset();
+    Brevlo::Reset();
+}
 }  // namespace
 
 // Each name is a GF_INSTALL block next to its component (game/<subsystem>/<Name>.cpp):
@@ -93,5 +97,6 @@ void InstallGame() {
     if (!Engine::FirstInstall(resetGame)) return;
     nameLayers();
     installComponents();
+    AdOverlays::Install();
     RegisterGameScenes();
 }

@@ -9,10 +9,11 @@
 
 #include "app/app.h"
 #include "engine/core/engine.h"
-#include "engine/platform/demo_ui.h"
+#include "engine/core/registry.h"
+#include "tools/showcase/demo_ui.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/camera.h"
-#include "engine/render/demo.h"
+#include "tools/showcase/render_demo.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "engine/render/drawlist.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     Engine::Reset();
     Screen::width = window.drawableWidth();
     Screen::height = window.drawableHeight();
+    GF_RUN_INSTALL(RenderDemo);
     SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
     SceneManager::LoadSceneNow("RenderDemo");
     if (!shot.empty() && frames <= 0) frames = 1;

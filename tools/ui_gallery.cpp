@@ -9,7 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/renderer.h"
-#include "engine/ui/ad_overlays.h"
+#include "game/services/AdOverlays.h"
 #include "engine/ui/sprites.h"
 #include "engine/ui/ui.h"
 

@@ -12,7 +12,7 @@
 #include "engine/platform/ground_probe.h"
 #include "engine/platform/web/web_platform.h"
 #include "engine/render/camera.h"
-#include "engine/render/demo.h"
+#include "tools/showcase/render_demo.h"
 #include "engine/render/renderer.h"
 #include "engine/render/drawlist.h"
 

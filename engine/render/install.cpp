@@ -10,7 +10,6 @@
 // where they are defined.
 static void installFiles() {
     GF_RUN_INSTALL(RenderComponents);
-    GF_RUN_INSTALL(RenderDemo);
     GF_RUN_INSTALL(RenderMeshLoader);
 }
 

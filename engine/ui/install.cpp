@@ -7,7 +7,6 @@
 #include "engine/input/install.h"
 #include "engine/render/install.h"
 #include "engine/tween/install.h"
-#include "engine/ui/ad_overlays.h"
 
 // The registration blocks of this facility's files (GF_INSTALL), in the global namespace
 // where they are defined.
@@ -27,4 +26,4 @@ void ui::Install() {
     installFiles();
 }
 
-void ui::Reset() { AdOverlays::Reset(); }
+void ui::Reset() {}

@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/numtext.h"
 #include "engine/core/time.h"
-#include "engine/ui/ad_overlays.h"
+#include "game/services/AdOverlays.h"
 
 namespace {
 

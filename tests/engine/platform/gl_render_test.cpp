@@ -9,7 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/camera.h"
-#include "engine/render/demo.h"
+#include "tools/showcase/render_demo.h"
 #include "engine/render/image.h"
 #include "engine/render/lighting.h"
 #include "engine/render/particles.h"

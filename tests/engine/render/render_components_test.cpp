@@ -13,7 +13,7 @@
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
-#include "engine/render/demo.h"
+#include "tools/showcase/render_demo.h"
 #include "engine/render/image.h"
 #include "engine/render/mesh.h"
 #include "engine/render/model.h"

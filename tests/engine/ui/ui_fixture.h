@@ -4,7 +4,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
-#include "engine/ui/ad_overlays.h"
 #include "engine/ui/ui.h"
 
 class UITest : public ::testing::Test {

@@ -10,7 +10,7 @@
 #include "tests/content_world.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
-#include "engine/ui/ad_overlays.h"
+#include "game/services/AdOverlays.h"
 #include "game/services/Brevlo.h"
 
 namespace {

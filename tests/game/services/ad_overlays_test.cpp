@@ -1,3 +1,5 @@
+// The simulated publisher's ads on screen: countdowns, the close button, the banner, mirroring.
+#include "game/services/AdOverlays.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace {

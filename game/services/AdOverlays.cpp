@@ -1,4 +1,4 @@
-#include "engine/ui/ad_overlays.h"
+#include "game/services/AdOverlays.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,6 @@ struct State {
     Own own;
     std::function<AdOverlayState()> poll;
     std::function<void()> onClose;
-    bool installed = false;
     bool pressingClose = false;
     float clock = 0;  // real seconds, for the banner's little animation
 };
@@ -51,15 +50,6 @@ void finishOwn(bool watched) {
 
 void draw(UIBuilder& b);
 
-void install() {
-    State& s = S();
-    if (s.installed) return;
-    s.installed = true;
-    // Added at run time, so it runs after the input hook has taken this frame's events.
-    Engine::AddFrameBeginHook([] { AdOverlays::Tick(Time::unscaledDeltaTime); });
-    UI::AddOverlayPass(draw);
-    UI::SetInputBlocker([] { return AdOverlays::fullScreen(); });
-}
 
 const Sprite* sprite(const char* name) {
     static std::shared_ptr<Sprite> cache[8];
@@ -149,13 +139,11 @@ AdOverlayState AdOverlays::state() {
 }
 
 void AdOverlays::ShowBanner() {
-    install();
     S().own.st.banner = true;
 }
 void AdOverlays::HideBanner() { S().own.st.banner = false; }
 
 void AdOverlays::ShowInterstitial(std::function<void()> onClosed, float autoCloseSeconds) {
-    install();
     if (S().own.st.kind != AdOverlayState::None) finishOwn(false);
     Own& o = S().own;
     o.st.kind = AdOverlayState::Interstitial;
@@ -165,7 +153,6 @@ void AdOverlays::ShowInterstitial(std::function<void()> onClosed, float autoClos
 }
 
 void AdOverlays::ShowRewarded(float seconds, std::function<void(bool)> onClosed, bool autoClose) {
-    install();
     if (S().own.st.kind != AdOverlayState::None) finishOwn(false);
     Own& o = S().own;
     o.st.kind = AdOverlayState::Rewarded;
@@ -186,7 +173,6 @@ void AdOverlays::Close() {
 }
 
 void AdOverlays::SetSource(std::function<AdOverlayState()> poll, std::function<void()> onClose) {
-    if (poll) install();
     S().poll = std::move(poll);
     S().onClose = std::move(onClose);
 }
@@ -229,6 +215,14 @@ void AdOverlays::Tick(float dt) {
         s.pressingClose = false;
         if (hit) Close();
     }
+}
+
+void AdOverlays::Install() {
+    // After the input facility's frame hook (AppInit installs the game after the engine), so
+    // a tap is this frame's when the overlays look at it.
+    Engine::AddFrameBeginHook([] { AdOverlays::Tick(Time::unscaledDeltaTime); });
+    UI::AddOverlayPass(draw);
+    UI::SetInputBlocker([] { return AdOverlays::fullScreen(); });
 }
 
 void AdOverlays::Reset() {

@@ -8,5 +8,5 @@ class Scene;
 // Adds the HUD (hearts, coin counter, titan count over a fill bar) and a panel with a
 // picture, rich text and a button to `scene`.
 void BuildDemoUI(Scene& scene);
-// The 3D showcase (engine/render/demo.h) plus that UI; a SceneManager builder.
+// The 3D showcase (tools/showcase/render_demo.h) plus that UI; a SceneManager builder.
 bool BuildRenderDemoWithUI(Scene& scene, const std::string& name);

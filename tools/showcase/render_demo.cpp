@@ -1,4 +1,4 @@
-#include "engine/render/demo.h"
+#include "tools/showcase/render_demo.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The simulated publisher's ads on screen: a banner strip along the bottom, a full-screen
+// The simulated publisher's ads on screen (drawn through the UI facility's overlay passes): a banner strip along the bottom, a full-screen
 // interstitial with a close button, and a rewarded video with a countdown and a close
 // button (closing before the countdown ends reports "not watched"). Drawn over every
 // canvas, they tick in real time (they run at time scale 0) and survive scene loads.
@@ -44,8 +44,11 @@ public:
     static UIRect closeButtonRect();
     static UIRect bannerRect();
 
-    // Advances the countdowns and handles the pointer; installed as a frame hook on first
-    // use, call directly only in tests that drive time by hand.
+    // Their frame hook (Tick), their pass over the UI's draw list and the press blocker;
+    // InstallGame calls it once.
+    static void Install();
+    // Advances the countdowns and handles the pointer; a frame hook, call directly only in
+    // tests that drive time by hand.
     static void Tick(float realSeconds);
     // Hides everything and forgets callbacks and the source (tests).
     static void Reset();

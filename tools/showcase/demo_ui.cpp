@@ -1,9 +1,9 @@
-#include "engine/platform/demo_ui.h"
+#include "tools/showcase/demo_ui.h"
 
 #include <cstring>
 
 #include "engine/core/scene.h"
-#include "engine/render/demo.h"
+#include "tools/showcase/render_demo.h"
 #include "engine/ui/sprites.h"
 #include "engine/ui/ui.h"
 
