@@ -791,6 +791,9 @@ struct Visit {
                 blocks = blocks && g->blocksRaycasts;
                 interactable = interactable && g->interactable;
             }
+        // Groups multiply: nothing below a faded-out group shows, and nothing there can be hit
+        // once it stops blocking (the town's hidden station panels).
+        if (alpha <= 0 && (!hits || !blocks)) return;
         Button* own = n.button && !n.button->destroyed() ? n.button : nullptr;
         if (own) nearest = own;
         Graphic* gr = nullptr;
@@ -800,7 +803,7 @@ struct Visit {
                 break;
             }
         if (gr && n.rect) {
-            if (builder) {
+            if (builder && alpha > 0) {
                 Color tint(1, 1, 1, alpha);
                 if (own && own->enabled() && (!own->targetGraphic || own->targetGraphic.get() == gr)) {
                     bool on = own->interactable && interactable;

@@ -32,7 +32,8 @@ void blend(const Ref<Animator>& a, float target) {
     const float v = Mathf::Lerp(anim->GetFloat("blendUI"), target, CityUI::kBlend);
     anim->SetFloat("blendUI", v);
     if (CanvasGroup* g = anim->GetComponent<CanvasGroup>()) {
-        g->alpha = v;
+        // The blend only nears 0; a panel that has all but gone is not drawn at all.
+        g->alpha = v < 0.002f ? 0.0f : v;
         g->interactable = g->blocksRaycasts = v > 0.5f && target > 0;
     }
 }

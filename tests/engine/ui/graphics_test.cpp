@@ -114,6 +114,12 @@ TEST_F(UITest, DrawOrderFollowsTheHierarchyAndBatchesByTexture) {
     step();
     ASSERT_EQ(ui().drawList().commands.size(), 1u);
     EXPECT_NEAR(ui().drawList().vertices[0].a, 128, 1);
+    // Faded out entirely, the group's subtree is left out of the list, not drawn invisibly.
+    const size_t faded = ui().drawList().vertices.size();
+    group->alpha = 0;
+    step();
+    EXPECT_LT(ui().drawList().vertices.size(), faded);
+    for (const UIVertex& v : ui().drawList().vertices) EXPECT_GT(v.a, 0);
 }
 
 TEST_F(UITest, OutlineDrawsFourShiftedCopiesBehind) {
