@@ -22,6 +22,10 @@ GF_OPERATION(Upgrade, UpdateColor);
 
 bool Upgrade::Known(const std::string& id) { return id == "hp" || id == "attack" || id == "offline"; }
 
+void Upgrade::RefreshAll(Scene& scene) {
+    for (Upgrade* u : scene.FindObjectsOfType<Upgrade>(true)) u->UpdateColor();
+}
+
 void Upgrade::Start() {
     catalogue();
     UpdateTexts();
@@ -131,7 +135,8 @@ void Upgrade::BuyUpgrade() {
     } else {
         Seller::ShakeWallet(*this);
     }
-    Seller::RefreshUpgradeButtons(*this);
-    if (Scene* s = gameObject()->scene())
+    if (Scene* s = gameObject()->scene()) {
+        RefreshAll(*s);
         if (ConstructionUI* cui = s->FindObjectOfType<ConstructionUI>(true)) cui->UpdateColor();
+    }
 }
