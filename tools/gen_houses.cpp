@@ -94,19 +94,23 @@ json SmallTree(const std::string& name, Vector3 at, float s) {
 }
 
 // A screen-space board pinned over `target` (a path inside the look), with a coin price
-// and, for house plots, the citizens needed. The board canvas draws under the panels.
-json PriceBoard(const std::string& target, bool citizens) {
+// and, for house plots, the citizens needed; a construction's board names the building.
+// The board canvas draws under the panels.
+json PriceBoard(const std::string& target, bool citizens, const std::string& name) {
     json canvas = Obj("BoardUI");
     canvas["components"] = json::array({Fill(), {{"type", "Canvas"}, {"referenceResolution", {720, 1280}}}});
-    const float h = citizens ? 96 : 56;
-    json board = UIImage("Board", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {150, h}), "panel", {1, 1, 1, 0.94f});
+    const bool named = !name.empty();
+    const float h = citizens || named ? 96 : 56;
+    json board = UIImage("Board", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {named ? 190.0f : 150.0f, h}), "panel",
+                         {1, 1, 1, 0.94f});
     board["components"].push_back({{"type", "WorldPin"}, {"target", target}});
     auto row = [](const std::string& name, float y, const char* icon, const std::string& text) {
         json t = UIText(name, Rect({0, 0.5f}, {1, 0.5f}, {16, y}, {-52, 40}), text, 30, kInk, "MiddleCenter");
         t["children"] = json::array({UIImage("Icon", Rect({0, 0.5f}, {0, 0.5f}, {-4, 0}, {36, 36}), icon, kWhite)});
         return t;
     };
-    json kids = json::array({row("Price", citizens ? 20 : 0, "coin", "50")});
+    json kids = json::array({row("Price", citizens ? 20 : named ? -18 : 0, "coin", "50")});
+    if (named) kids.push_back(UIText("Name", Rect({0, 1}, {1, 1}, {0, -24}, {-16, 34}), name, 22, kMuted));
     if (citizens) {
         kids.push_back(row("Citizens", -22, "person", "1"));
         kids.back()["children"][0]["components"][1]["color"] = Rgba({0.3f, 0.55f, 0.9f});
@@ -126,7 +130,7 @@ json Sign(Vector3 at, float width) {
 }
 
 // A site for sale: a dirt pad staked out with tape, building material, a cone and the sign.
-json Site(float size, bool citizens, bool scaffold) {
+json Site(float size, bool citizens, bool scaffold, const std::string& name = "") {
     json k = json::array();
     const float h = size / 2;
     k.push_back(Box("Pad", {0, 0.03f, 0}, {size, 0.06f, size}, kDirt));
@@ -164,7 +168,7 @@ json Site(float size, bool citizens, bool scaffold) {
         k.push_back(Box("Hook", {h - 1.9f, 2.45f, -h + 0.5f}, {0.14f, 0.14f, 0.14f}, kMetal));
     }
     k.push_back(Sign({0, 0, h - 0.35f}, citizens ? 1.3f : 1.1f));
-    k.push_back(PriceBoard("Construction/Sign/Plank", citizens));
+    k.push_back(PriceBoard("Construction/Sign/Plank", citizens, name));
     json o = Obj("Construction");
     o["children"] = k;
     return o;
@@ -249,9 +253,9 @@ json HousePlot(const Palette& p) {
 // A construction: its site for sale (a bigger one, with scaffolding and a crane) and the
 // working building. Construction stations stand south of the streets, so both looks turn
 // their fronts (local +z) to the plaza and the camera.
-json ConstructionLook(const std::string& id, json build) {
+json ConstructionLook(const std::string& id, const std::string& name, json build) {
     json o = Obj("Construction_" + id);
-    json site = Site(4.2f, false, true);
+    json site = Site(4.2f, false, true, name);
     site["transform"] = {{"rotation", V(0, 180, 0)}};
     build["name"] = "Build";
     build["active"] = false;
@@ -588,9 +592,11 @@ int main(int argc, char** argv) {
     const char* variants[] = {"a", "b", "c"};
     for (int i = 0; i < 3; ++i)
         ok &= Write(std::string("prefabs/city/house_plot_") + variants[i] + ".json", Pretty(HousePlot(kPlots[i])));
-    ok &= Write("prefabs/city/construction_offline.json", Pretty(ConstructionLook("offline", Treasury())));
-    ok &= Write("prefabs/city/construction_missions.json", Pretty(ConstructionLook("missions", MissionsBoard())));
-    ok &= Write("prefabs/city/construction_fountain.json", Pretty(ConstructionLook("fountain", Fountain())));
+    ok &= Write("prefabs/city/construction_offline.json", Pretty(ConstructionLook("offline", "TREASURY", Treasury())));
+    ok &= Write("prefabs/city/construction_missions.json",
+                Pretty(ConstructionLook("missions", "MISSIONS BOARD", MissionsBoard())));
+    ok &=
+        Write("prefabs/city/construction_fountain.json", Pretty(ConstructionLook("fountain", "FOUNTAIN", Fountain())));
     ok &= Write("prefabs/city/buildFx.json", Pretty(BuildFx()));
     ok &= Write("prefabs/city/upgradeFx0.json", Pretty(StatFx()));
     ok &= Write("prefabs/city/upgradeFx1.json", Pretty(EarningsFx()));

@@ -10,6 +10,7 @@
 #include "game/city/CoinManager.h"
 #include "game/city/Construction.h"
 #include "game/city/Sale.h"
+#include "game/city/Upgrade.h"
 #include "game/services/Brevlo.h"
 
 GF_INSTALL(ConstructionUI) {
@@ -55,7 +56,7 @@ void ConstructionUI::BuyUpgrade() {
     } else {
         Seller::ShakeWallet(*this);
     }
-    Seller::RefreshUpgradeButtons(*this);
+    if (Scene* s = gameObject()->scene()) Upgrade::RefreshAll(*s);
 }
 
 void ConstructionUI::BuyUpgradeComplete() {

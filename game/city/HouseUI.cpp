@@ -9,6 +9,7 @@
 #include "game/city/CityUI.h"
 #include "game/city/House.h"
 #include "game/city/Sale.h"
+#include "game/city/Upgrade.h"
 #include "game/services/Brevlo.h"
 
 GF_INSTALL(HouseUI) {
@@ -145,7 +146,7 @@ void HouseUI::press(const Step& step) {
     } else {
         Seller::ShakeWallet(*this);
     }
-    Seller::RefreshUpgradeButtons(*this);
+    if (Scene* s = gameObject()->scene()) Upgrade::RefreshAll(*s);
     if (Scene* s = gameObject()->scene())
         for (House* each : s->FindObjectsOfType<House>(true)) each->ShowLook();
     UpdateColor();

@@ -9,7 +9,6 @@
 #include "engine/ui/ui.h"
 #include "game/city/CityUI.h"
 #include "game/city/CoinManager.h"
-#include "game/city/Upgrade.h"
 #include "game/menu/MenuManagerUI.h"
 #include "game/services/Brevlo.h"
 
@@ -87,12 +86,6 @@ void Seller::ShakeCitizens(Behaviour& seller) {
     MenuManagerUI* menu = s ? s->FindObjectOfType<MenuManagerUI>(true) : nullptr;
     if (GameObject* counter = menu ? menu->citizensUI.get() : nullptr)
         CoinManager::RefuseShake(seller, counter->transform());
-}
-
-void Seller::RefreshUpgradeButtons(const Component& seller) {
-    Scene* s = seller.gameObject()->scene();
-    if (!s) return;
-    for (Upgrade* u : s->FindObjectsOfType<Upgrade>()) u->UpdateColor();
 }
 
 Text* Seller::ButtonText(const Component* button, int index) {

@@ -69,6 +69,4 @@ void ShakeCitizens(Behaviour& seller);
 Text* ButtonText(const Component* button, int index);
 // The scene's panel switchboard (the purchases close their panel through its flags).
 CityUI* Hub(const Component& seller);
-// Refresh of every upgrade button in the scene (after every press of any seller).
-void RefreshUpgradeButtons(const Component& seller);
 }  // namespace Seller

@@ -24,6 +24,10 @@ GF_INSTALL(Upgrade) {
 
 bool Upgrade::Known(const std::string& id) { return id == "hp" || id == "attack" || id == "offline"; }
 
+void Upgrade::RefreshAll(Scene& scene) {
+    for (Upgrade* u : scene.FindObjectsOfType<Upgrade>(true)) u->UpdateColor();
+}
+
 void Upgrade::Start() {
     catalogue();
     UpdateTexts();
@@ -133,7 +137,8 @@ void Upgrade::BuyUpgrade() {
     } else {
         Seller::ShakeWallet(*this);
     }
-    Seller::RefreshUpgradeButtons(*this);
-    if (Scene* s = gameObject()->scene())
+    if (Scene* s = gameObject()->scene()) {
+        RefreshAll(*s);
         if (ConstructionUI* cui = s->FindObjectOfType<ConstructionUI>(true)) cui->UpdateColor();
+    }
 }

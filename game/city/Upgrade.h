@@ -9,6 +9,7 @@
 class Text;
 class Upgrades;
 class Sale;
+class Scene;
 
 class Upgrade : public Behaviour {
 public:
@@ -27,6 +28,8 @@ public:
 
     // "hp", "attack" and "offline" are the stats the game reads.
     static bool Known(const std::string& id);
+    // UpdateColor on every upgrade button of the scene (after anything changes the balance).
+    static void RefreshAll(Scene& scene);
 
 protected:
     void Start() override;

@@ -180,59 +180,61 @@ TEST(Console, SecondCopyOnTheSameSaveIsRefusedAndNamesTheFirst) {
 }
 
 // A first visit of the town spent as a player would: the first house with 60 coins and one
-// citizen, then the offline-earnings building.
+// citizen, then the offline-earnings building. Each command with the reply it must get
+// (">0.9" and "<0.1" for a panel's blend).
 TEST(Console, CityVisitBuildsTheFirstHouseAndTheOfflineBuilding) {
     fs::path d = freshDir("spend");
-    const std::vector<std::string> script = {
-        "step 3",                                              // 0: into the town, first launch done
-        "prefs set float coins 60",                            // 1
-        "prefs set int citizens 1",                            // 2
-        "exists Stations/Houses/House1/Look/Construction",     // 3: for sale
-        "walk House1",                                         // 4
-        "step 40",                                             // 5: the build panel blends in
-        "press BuildHouse",                                    // 6
-        "exists Stations/Houses/House1/Look/Build",            // 7
-        "exists Stations/Houses/House1/Look/Construction",     // 8
-        "prefs int housePrice",                                // 9
-        "prefs int housePriceC",                               // 10
-        "prefs float coins",                                   // 11
-        "get CityUI.house",                                    // 12: the build panel closes
-        "step 1",                                              // 13: the next physics step
-        "get CityUI.houseB",                                   // 14: the upgrade panel is wanted
-        "step 40",                                             // 15
-        "panel houseBAnim",                                    // 16
-        "text CityCanvas/TopBar/Coins/CoinsTxt",               // 17
-        "prefs set float coins 520",                           // 18
-        "walk Construction_offline",                           // 19
-        "step 40",                                             // 20
-        "press BuyConstruction",                               // 21
-        "prefs int offlinecons",                               // 22
-        "prefs float coins",                                   // 23
-        "step 1",                                              // 24
-        "get CityUI.offline",                                  // 25
-        "step 40",                                             // 26
-        "panel offlineAnim",                                   // 27
-        "panel constructionAnim",                              // 28
-        "exists Stations/Construction_offline/Look/Build/Offline_02",  // 29
+    const std::vector<std::pair<std::string, std::string>> script = {
+        {"step 3", "ok"},  // into the town, the first launch done
+        {"prefs set float coins 60", "ok"},
+        {"prefs set int citizens 1", "ok"},
+        {"exists Stations/Houses/House1/Look/Construction", "true"},
+        {"walk House1", "ok"},
+        {"step 40", "ok"},  // the build panel blends in
+        {"press BuildHouse", "ok"},
+        {"exists Stations/Houses/House1/Look/Build", "true"},
+        {"exists Stations/Houses/House1/Look/Construction", "false"},
+        {"prefs int house1", "1"},
+        {"prefs int housePrice", "100"},
+        {"prefs int housePriceC", "5"},
+        {"prefs float coins", "10"},
+        {"get CityUI.house", "false"},   // the build closes its panel
+        {"get CityUI.houseB", "false"},  // and the hub has not looked again yet
+        {"step 1", "ok"},                // the next physics step
+        {"get CityUI.houseB", "true"},
+        {"step 40", "ok"},
+        {"panel houseBAnim", ">0.9"},
+        {"text CityCanvas/TopBar/Coins/CoinsTxt", "10"},
+        {"prefs set float coins 520", "ok"},
+        {"walk Construction_offline", "ok"},
+        {"step 40", "ok"},
+        {"panel constructionAnim", ">0.9"},
+        {"press BuyConstruction", "ok"},
+        {"prefs int offlinecons", "1"},
+        {"prefs float coins", "20"},
+        {"get CityUI.construction", "false"},
+        {"get CityUI.offline", "false"},
+        {"step 1", "ok"},
+        {"get CityUI.offline", "true"},
+        {"step 40", "ok"},
+        {"panel offlineAnim", ">0.9"},
+        {"panel constructionAnim", "<0.1"},
+        {"exists Stations/Construction_offline/Look/Build/Offline_02", "true"},
     };
-    ConsoleRun r = console(d, script);
+    std::vector<std::string> commands;
+    for (auto& [cmd, want] : script) commands.push_back(cmd);
+    ConsoleRun r = console(d, commands);
     ASSERT_EQ(r.lines.size(), script.size());
-    for (size_t i : {0, 1, 2, 4, 5, 6, 13, 15, 18, 19, 20, 21, 24, 26}) EXPECT_EQ(r.lines[i], "ok") << script[i];
-    EXPECT_EQ(r.lines[3], "true");
-    EXPECT_EQ(r.lines[7], "true");
-    EXPECT_EQ(r.lines[8], "false");
-    EXPECT_EQ(r.lines[9], "100");
-    EXPECT_EQ(r.lines[10], "5");
-    EXPECT_EQ(r.lines[11], "10");
-    EXPECT_EQ(r.lines[12], "false");
-    EXPECT_EQ(r.lines[14], "true");
-    EXPECT_GT(std::stof(r.lines[16]), 0.9f);
-    EXPECT_EQ(r.lines[17], "10");
-    EXPECT_EQ(r.lines[22], "1");
-    EXPECT_EQ(r.lines[23], "20");
-    EXPECT_EQ(r.lines[25], "true");
-    EXPECT_GT(std::stof(r.lines[27]), 0.9f);
-    EXPECT_LT(std::stof(r.lines[28]), 0.1f);
-    EXPECT_EQ(r.lines[29], "true");
+    for (size_t i = 0; i < script.size(); ++i) {
+        const std::string& want = script[i].second;
+        const std::string& got = r.lines[i];
+        if (want == ">0.9" || want == "<0.1") {
+            char* end = nullptr;
+            float v = std::strtof(got.c_str(), &end);
+            EXPECT_TRUE(end != got.c_str() && (want == ">0.9" ? v > 0.9f : v < 0.1f)) << script[i].first << ": " << got;
+        } else {
+            EXPECT_EQ(got, want) << script[i].first;
+        }
+    }
     fs::remove_all(d);
 }

@@ -228,6 +228,47 @@ TEST_F(SellerTest, BuildPressOutcomes) {
     }
 }
 
+TEST_F(SellerTest, RefusalShakesTheCounterOfTheMissingResource) {
+    struct Case {
+        const char* name;
+        bool upgrade;
+        float coins;
+        int citizens;
+        bool shakesCitizens, shakesCoins;
+    };
+    const Case cases[] = {
+        {"build: coins enough, citizens short", false, 100, 0, true, false},
+        {"build: coins short, citizens enough", false, 10, 5, false, true},
+        {"build: both short", false, 10, 0, true, false},
+        {"upgrade: coins enough, citizens short", true, 500, 49, true, false},
+        {"upgrade: coins short, citizens enough", true, 99, 50, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        City C = Fresh(false, 1);
+        PlayerPrefs::SetInt("house1", c.upgrade ? 1 : 0);
+        Wallet(c.coins, c.citizens);
+        enter(C, 0);
+        EXPECT_FALSE(badgesShown(C));
+        if (c.upgrade)
+            C.houses->UpgradeHouse();
+        else
+            C.houses->BuildHouse();
+        // Both counters are watched over the same quarter second.
+        float citizensMost = 0, coinsMost = 0;
+        for (int i = 0; i < 15; ++i) {
+            frames(1);
+            citizensMost = std::max(citizensMost, std::fabs(C.citizensCounter->localScale().x - 1));
+            coinsMost = std::max(coinsMost, std::fabs(C.coinCounter->localScale().x - 1));
+        }
+        EXPECT_EQ(citizensMost > 0.01f, c.shakesCitizens);
+        EXPECT_EQ(coinsMost > 0.01f, c.shakesCoins);
+        EXPECT_FLOAT_EQ(C.citizensCounter->localScale().x, 1.0f);
+        EXPECT_EQ(PlayerPrefs::GetFloat("coins"), c.coins) << "nothing is charged";
+        EXPECT_EQ(C.plots[0].house->level(), c.upgrade ? 1 : 0);
+    }
+}
+
 TEST_F(SellerTest, VideoNeverStandsInForCitizens) {
     Videos(true);
     City C = Build(2);

@@ -21,6 +21,7 @@
 #include "game/city/Sale.h"
 #include "game/city/Upgrade.h"
 #include "game/city/Upgrades.h"
+#include "game/menu/MenuManagerUI.h"
 #include "game/services/Brevlo.h"
 #include "tests/game/level/level_rig.h"
 
@@ -65,7 +66,8 @@ struct Plot {
 
 struct City {
     CoinManager* coins = nullptr;
-    Transform* coinCounter = nullptr;  // the container the shakes act on
+    Transform* coinCounter = nullptr;      // the container the shakes act on
+    Transform* citizensCounter = nullptr;  // the main menu's citizens counter
     HouseUI* houses = nullptr;
     Image* buildButton = nullptr;
     Image* upgradeButton = nullptr;
@@ -120,6 +122,11 @@ inline City Build(int plots = 3, std::vector<int> stationPrices = {500, 300},
     C.coinCounter = counter->transform();
     C.coins = canvas->AddComponent<CoinManager>();
     C.coins->coinsTxt = Label(s, "CoinsTxt", counter->transform());
+    GameObject* citizens = UiObject(s, "Citizens", ui, {0, 480});
+    C.citizensCounter = citizens->transform();
+    auto* menu = canvas->AddComponent<MenuManagerUI>();
+    menu->citizensUI = citizens;
+    menu->citizenTxt = Label(s, "CitizenTxt", citizens->transform());
 
     C.fxBuild = s.CreateGameObject("FxBuild");
     GameObject* housePanel = UiObject(s, "HousePanel", ui, {}, {600, 400});
