@@ -17,6 +17,7 @@
 #include "game/city/CoinManager.h"
 #include "game/city/ConstructionUI.h"
 #include "game/city/Timer.h"
+#include "game/city/Upgrade.h"
 #include "game/menu/MenuManagerUI.h"
 
 GF_COMPONENT(OfflineEarnings);
@@ -140,6 +141,7 @@ void OfflineEarnings::CollectOfflineBonus() {
     if (CoinManager* cm = scene.FindObjectOfType<CoinManager>()) CoinManager::RollCounter(cm->coinsTxt.get(), coins);
     if (MenuManagerUI* menu = scene.FindObjectOfType<MenuManagerUI>())
         CoinManager::RollCounter(menu->citizenTxt.get(), (float)PlayerPrefs::GetInt("citizens"));
+    for (Upgrade* u : scene.FindObjectsOfType<Upgrade>()) u->UpdateColor();
     for (ConstructionUI* c : scene.FindObjectsOfType<ConstructionUI>()) c->UpdateColor();
     for (Citizens* c : scene.FindObjectsOfType<Citizens>()) c->Populate();
     if (CityUI* city = scene.FindObjectOfType<CityUI>()) city->UpdateTexts();

@@ -9,6 +9,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
 #include "game/city/CoinManager.h"
+#include "game/city/Upgrade.h"
 #include "game/menu/Missions.h"
 #include "game/services/Brevlo.h"
 
@@ -23,7 +24,7 @@ const Color kGreen{0, 1, 0, 1};
 }  // namespace
 
 void MissionPaid(Scene& scene, float balance) {
-    // UPGRADE-REFRESH
+    for (Upgrade* u : scene.FindObjectsOfType<Upgrade>()) u->UpdateColor();
     if (CoinManager* cm = scene.FindObjectOfType<CoinManager>()) CoinManager::RollCounter(cm->coinsTxt.get(), balance);
 }
 
