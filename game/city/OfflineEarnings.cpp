@@ -16,8 +16,8 @@
 #include "game/city/CityUI.h"
 #include "game/city/CoinManager.h"
 #include "game/city/ConstructionUI.h"
-#include "game/city/Upgrade.h"
 #include "game/city/Timer.h"
+#include "game/city/Upgrade.h"
 #include "game/menu/MenuManagerUI.h"
 
 GF_INSTALL(OfflineEarnings) {

@@ -96,36 +96,44 @@ TEST(Console, ADayAwayIsPaidOnceOnReturnAndBringsACitizen) {
         // The save is set up at start-up with the real date: a first return at a set time
         // lines the stored date up (nothing earns yet, so no page).
         "step 3", "scene", "clock set 2026-03-14 10:00", "app pause", "app resume", "step 2",
-        // the house the player built
-        "prefs set int houses 1",
+        // The player builds a house (50 coins, 1 citizen needed).
+        "prefs set float coins 60", "prefs set int citizens 1", "call Citizens.Populate", "walk House1", "step 40",
+        "press BuildHouse", "step 30", "prefs int houses", "walk 0 0",
+        // A day later, in the background and back.
         "clock set 2026-03-15 10:00", "app pause", "app resume", "step 70",
         "text OfflineCanvas/OfflineLayer/OfflinePage/CoinsRow/Amount",
-        "text OfflineCanvas/OfflineLayer/OfflinePage/CitizensRow/Amount",
-        "exists Citizen00", "press CollectOffline", "press CollectOffline", "step 30",
-        "prefs float coins", "prefs int citizens", "prefs int days", "exists Citizen00", "exists Citizen01",
-        "pos Citizen00", "step 120", "pos Citizen00",
+        "text OfflineCanvas/OfflineLayer/OfflinePage/CitizensRow/Amount", "exists Citizen00", "exists Citizen01",
+        "press CollectOffline", "press CollectOffline", "step 30", "prefs float coins", "prefs int citizens",
+        "prefs int days", "exists Citizen01", "exists Citizen02", "pos Citizen01", "step 120", "pos Citizen01",
         "clock set 2026-02-30 10:00", "clock set tomorrow", "app sleep", "clock"};
     ConsoleRun r = console(d, script);
     ASSERT_EQ(r.lines.size(), script.size());
-    auto at = [&](const std::string& command) {
-        for (size_t i = 0; i < script.size(); ++i)
-            if (script[i] == command) return r.lines[i];
-        return std::string("(no such command)");
+    auto at = [&](size_t i) { return i < r.lines.size() ? r.lines[i] : std::string(); };
+    auto find = [&](const std::string& command, size_t from = 0) {
+        for (size_t i = from; i < script.size(); ++i)
+            if (script[i] == command) return i;
+        return script.size();
     };
-    EXPECT_EQ(r.lines[1], "MENUCITY");
-    for (size_t i = 2; i < 9; ++i) EXPECT_EQ(r.lines[i], "ok") << script[i];
-    EXPECT_EQ(at("text OfflineCanvas/OfflineLayer/OfflinePage/CoinsRow/Amount"), "340");
-    EXPECT_EQ(at("text OfflineCanvas/OfflineLayer/OfflinePage/CitizensRow/Amount"), "1");
-    EXPECT_EQ(r.lines[13], "false") << "no citizen walks before the collect";
-    EXPECT_EQ(r.lines[14], "ok");
-    EXPECT_EQ(at("prefs float coins"), "340") << "the second tap pays nothing: " << r.lines[15];
-    EXPECT_EQ(at("prefs int citizens"), "1");
-    EXPECT_EQ(at("prefs int days"), "3");
-    EXPECT_EQ(r.lines[20], "true") << "one more citizen walks the streets";
-    EXPECT_EQ(r.lines[21], "false");
-    EXPECT_NE(r.lines[22], r.lines[24]) << "and walks";
-    for (size_t i = 25; i < 28; ++i) EXPECT_EQ(r.lines[i].rfind("error: ", 0), 0u) << r.lines[i];
-    EXPECT_EQ(r.lines[28].rfind("2026-03-15 10:0", 0), 0u) << r.lines[28];
+    EXPECT_EQ(at(1), "MENUCITY");
+    for (size_t i = 2; i < find("prefs int houses"); ++i) EXPECT_EQ(at(i), "ok") << script[i];
+    EXPECT_EQ(at(find("prefs int houses")), "1");
+    size_t coinsShown = find("text OfflineCanvas/OfflineLayer/OfflinePage/CoinsRow/Amount");
+    EXPECT_EQ(at(coinsShown), "340") << "100 for the house and 24 x 10 for the hours";
+    EXPECT_EQ(at(coinsShown + 1), "1");
+    EXPECT_EQ(at(coinsShown + 2), "true") << "the citizen the house needed walks already";
+    EXPECT_EQ(at(coinsShown + 3), "false");
+    size_t press = find("press CollectOffline");
+    EXPECT_EQ(at(press), "ok");
+    EXPECT_EQ(at(find("prefs float coins")), "350") << "10 left after the house, 340 paid once: " << at(press + 1);
+    EXPECT_EQ(at(find("prefs int citizens")), "2");
+    EXPECT_EQ(at(find("prefs int days")), "3");
+    size_t walks = find("exists Citizen01", press);
+    EXPECT_EQ(at(walks), "true") << "one more citizen walks the streets";
+    EXPECT_EQ(at(walks + 1), "false");
+    EXPECT_NE(at(walks + 2), at(walks + 4)) << "and walks";
+    size_t bad = find("clock set 2026-02-30 10:00");
+    for (size_t i = bad; i < bad + 3; ++i) EXPECT_EQ(at(i).rfind("error: ", 0), 0u) << at(i);
+    EXPECT_EQ(at(bad + 3).rfind("2026-03-15 10:0", 0), 0u) << at(bad + 3);
     fs::remove_all(d);
 }
 
