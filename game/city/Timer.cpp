@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/assets/fields.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/numtext.h"
 #include "engine/core/scene.h"
@@ -12,12 +13,14 @@
 #include "engine/ui/ui.h"
 #include "game/city/OfflineEarnings.h"
 
-GF_COMPONENT(Timer);
-GF_FIELDS(Timer, id, timeToWait, timerTxt, timerFill, timer, build, clock);
-GF_OPERATION(Timer, Restart);
-GF_OPERATION(Timer, UpdateText);
-GF_COMPONENT(TimerLabel);
-GF_FIELDS(TimerLabel, target, offset, content);
+GF_INSTALL(Timer) {
+    GF_COMPONENT(Timer);
+    GF_FIELDS(Timer, id, timeToWait, timerTxt, timerFill, timer, build, clock);
+    GF_OPERATION(Timer, Restart);
+    GF_OPERATION(Timer, UpdateText);
+    GF_COMPONENT(TimerLabel);
+    GF_FIELDS(TimerLabel, target, offset, content);
+}
 
 std::string Timer::ClockText(int s) {
     int hours = s / 3600;
@@ -91,7 +94,8 @@ void TimerLabel::LateUpdate() {
     Vector3 sp;
     if (show) {
         sp = cam->WorldToScreenPoint(t->position() + offset);
-        show = sp.z > 0;
+        // Not under the top bar (coins, level, settings): a clock there would cover them.
+        show = sp.z > 0 && sp.y < 0.86f * (float)Screen::height;
     }
     if (GameObject* c = content.get())
         if (c->activeSelf() != show) c->SetActive(show);
