@@ -16,6 +16,7 @@
 #include "app/autoplay.h"
 #include "app/console.h"
 #include "app/game_boot.h"
+#include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -364,6 +365,9 @@ int main(int argc, char** argv) {
     }
     if (o.autoplay && !o.sceneGiven) o.scene = "GAME";
     StartCheck start = checkStart(o);
+    // A player's game keeps synthesised sounds and parsed models with the desktop's caches
+    // (headless runs, tests and tools among them, leave the home folder alone).
+    if (!o.headless) ContentCache::SetFolder(ContentCache::DefaultFolder());
     // Set up even when the scene is refused: the window's notice needs the content's font.
     std::string initProblem;
     if (start.status != kContentUnreadable && !AppInit(o, initProblem) && start.line.empty())
