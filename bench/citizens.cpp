@@ -3,6 +3,8 @@
 // next to the same town with none; and the pool's memory over 1,000 offline collects, each
 // of which re-applies the population. Frame times are medians and 99th percentiles in
 // microseconds; memory is the resident size in KiB before and after the collects.
+#include "game/city/Citizens.h"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -20,7 +22,6 @@
 #include "engine/core/random.h"
 #include "engine/prefs/prefs.h"
 #include "game/city/Citizen.h"
-#include "game/city/Citizens.h"
 #include "game/city/OfflineEarnings.h"
 #include "game/services/Brevlo.h"
 
@@ -55,8 +56,8 @@ struct City {
         int have = pool->transform()->childCount();
         for (int i = have; i < walkers; ++i) {
             Transform* src = pool->transform()->GetChild(i % have);
-            Instantiate(src->gameObject(), src->position() + Vector3{0.7f * (float)(i / have), 0, 0},
-                        src->rotation(), pool->transform());
+            Instantiate(src->gameObject(), src->position() + Vector3{0.7f * (float)(i / have), 0, 0}, src->rotation(),
+                        pool->transform());
         }
         PlayerPrefs::SetInt("citizens", walkers);
         for (int i = 0; i < 5; ++i) Engine::Frame(1.0f / 60);
