@@ -24,11 +24,27 @@ struct AppOptions {
     bool sceneGiven = false;
     int level = 0;             // --level: the saved level to start from (0: as saved)
     std::string startProblem;  // why the game cannot start: a window shows it and a Quit button
+    std::string language;      // empty: the player's (LC_ALL, LC_MESSAGES, LANG), else English
+    bool memoryStore = false;  // tests: the store in memory (the save folder still takes the
+                               // analytics)
 };
 
-// Sets up the engine services every run needs (store, facade, content, scenes).
-// Returns false, with the reason as one line in `problem`, when the game cannot start.
+// The program, as main() runs it (app/app.cpp):
+//   AppInit   installs every facility once (AppInstall: core, input, prefs, loc, haptics,
+//             assets, tween, anim, physics, audio, render, ui, ik, slice, platform, then the
+//             game's components and the console's commands), resets them (Engine::Reset),
+//             applies the options, opens the store and starts the game's services. Returns
+//             false, with the reason as one line in `problem`, when the game cannot start.
+//             Tests and tools call it too.
+//   Run       writes --level to the save, then the console, headless frames, or the
+//             window loop; the exit status.
+//   AppShutdown
 bool AppInit(const AppOptions& o, std::string& problem);
+void AppInstall();
+// AppInit's middle part: every facility reset, the options applied, the store open; not the
+// game's services (app/game_boot.h). Tests of one scene's own start-up begin here.
+bool AppReset(const AppOptions& o, std::string& problem);
+int Run(const AppOptions& o);
 void AppShutdown();
 int RunHeadless(const AppOptions& o);
 // Window or offscreen run; implemented with the platform layer.

@@ -25,4 +25,8 @@ private:
     bool quit_ = false;
 };
 
+// Installs the commands of app/console_*.cpp (app/console_install.cpp lists them); AppInit
+// calls it once.
+void InstallConsole();
+
 int RunConsole(const AppOptions& o, std::istream& in, std::ostream& out);

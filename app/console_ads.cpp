@@ -2,10 +2,10 @@
 //   ads video available|unavailable    is a rewarded video there to show
 //   ads outcome watched|closed         does the next video run to its end
 #include "app/console.h"
+#include "engine/core/registry.h"
 #include "game/services/Brevlo.h"
 
-namespace {
-[[maybe_unused]] const bool registered = [] {
+GF_INSTALL(ConsoleAds) {
     Console::AddCommand("ads", [](const std::vector<std::string>& a) -> std::string {
         if (a.size() != 2 || (a[0] != "video" && a[0] != "outcome"))
             return "error: usage: ads video available|unavailable, ads outcome watched|closed";
@@ -21,6 +21,4 @@ namespace {
         Brevlo::Configure(s);
         return "ok";
     });
-    return true;
-}();
-}  // namespace
+}

@@ -7,6 +7,7 @@
 
 #include "app/autoplay.h"
 #include "app/console.h"
+#include "engine/core/registry.h"
 
 namespace {
 std::string autoplay(const std::vector<std::string>& a) {
@@ -22,9 +23,8 @@ std::string autoplay(const std::vector<std::string>& a) {
     }
     return "error: usage: autoplay [on|off|reports]";
 }
-
-[[maybe_unused]] const bool registered = [] {
-    Console::AddCommand("autoplay", autoplay);
-    return true;
-}();
 }  // namespace
+
+GF_INSTALL(ConsoleAutoplay) {
+    Console::AddCommand("autoplay", autoplay);
+}

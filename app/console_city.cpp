@@ -201,12 +201,12 @@ std::string walk(const std::vector<std::string>& a) {
     return "error: stuck at " + ShortestFloatText(p.x) + " " + ShortestFloatText(p.y) + " " + ShortestFloatText(p.z);
 }
 
-[[maybe_unused]] const bool registered = [] {
+}  // namespace
+
+GF_INSTALL(ConsoleCity) {
     Console::AddCommand("walk", walk);
     Console::AddCommand("panel", panel);
-    return true;
-}();
-}  // namespace
+}
 
 std::string TextOfComponentField(const std::string& spec) {
     std::string error;

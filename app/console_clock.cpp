@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "engine/core/registry.h"
 #include "engine/core/device_clock.h"
 #include "engine/core/engine.h"
 
@@ -47,9 +48,9 @@ std::string appCmd(const std::vector<std::string>& a) {
     return "ok";
 }
 
-[[maybe_unused]] const bool registered = [] {
+}  // namespace
+
+GF_INSTALL(ConsoleClock) {
     Console::AddCommand("clock", clockCmd);
     Console::AddCommand("app", appCmd);
-    return true;
-}();
-}  // namespace
+}

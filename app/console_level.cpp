@@ -6,6 +6,7 @@
 
 #include "app/console.h"
 #include "app/console_city.h"
+#include "engine/core/registry.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -85,12 +86,6 @@ std::string tapOn(const std::vector<std::string>& a) {
     return "ok";
 }
 
-[[maybe_unused]] const bool registered = [] {
-    Console::AddCommand("press", press);
-    Console::AddCommand("tapon", tapOn);
-    Console::AddCommand("text", text);
-    return true;
-}();
 }  // namespace
 
 namespace {
@@ -108,8 +103,11 @@ std::string addCoins(const std::vector<std::string>& a) {
     return "ok";
 }
 
-[[maybe_unused]] const bool registeredCoins = [] {
-    Console::AddCommand("addcoins", addCoins);
-    return true;
-}();
 }  // namespace
+
+GF_INSTALL(ConsoleLevel) {
+    Console::AddCommand("press", press);
+    Console::AddCommand("tapon", tapOn);
+    Console::AddCommand("text", text);
+    Console::AddCommand("addcoins", addCoins);
+}

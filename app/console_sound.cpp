@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "engine/core/registry.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 #include "engine/core/numtext.h"
@@ -68,8 +69,8 @@ std::string record(const std::vector<std::string>& a) {
     return "error: usage: record start|stop|save FILE";
 }
 
-[[maybe_unused]] const bool registered = [] {
-    Console::AddCommand("record", record);
-    return true;
-}();
 }  // namespace
+
+GF_INSTALL(ConsoleSound) {
+    Console::AddCommand("record", record);
+}

@@ -62,10 +62,9 @@ std::string titans(const std::vector<std::string>& a) {
     }
     return n ? out.str() : "none";
 }
+}  // namespace
 
-[[maybe_unused]] const bool registered = [] {
+GF_INSTALL(ConsoleTitans) {
     Console::AddCommand("tool", tool);
     Console::AddCommand("titans", titans);
-    return true;
-}();
-}  // namespace
+}

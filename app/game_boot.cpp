@@ -14,7 +14,7 @@ bool GameBoot(const AppOptions& o) {
     Brevlo::Configure(BrevloSettings::ForRun(o.ads, o.cohort, Application::persistentDataPath));
     // The player's language where we have it (LC_ALL, LC_MESSAGES, LANG), else English.
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
+        const char* v = o.language.empty() ? std::getenv(var) : o.language.c_str();
         if (v && *v) {
             std::string code = Loc::MatchLocale(v);
             if (!code.empty()) Loc::SetLanguage(code);

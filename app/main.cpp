@@ -13,17 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/autoplay.h"
-#include "app/console.h"
-#include "app/game_boot.h"
 #include "engine/core/content_cache.h"
-#include "engine/core/engine.h"
-#include "engine/core/log.h"
-#include "engine/core/random.h"
-#include "engine/input/input.h"
-#include "engine/prefs/prefs.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/GameManagerUI.h"
 #include "gf_version.h"
 
 namespace {
@@ -235,155 +225,54 @@ StartCheck checkStart(const AppOptions& o) {
 }
 }  // namespace
 
-bool AppInit(const AppOptions& o, std::string& problem) {
-    Engine::Reset();
-    Input::Reset();
-    Screen::width = o.width;
-    Screen::height = o.height;
-    Application::headless = o.headless;
-    Application::contentPath = o.contentDir;
-    Random::InitState(o.seed);
-    std::string dir = o.saveDir.empty() ? PlayerPrefs::DefaultDir() : o.saveDir;
-    Application::persistentDataPath = dir;
-    // The store says why in its own words; the player gets each of its lines once. Only
-    // a folder that cannot be used at all, or one another copy of the game holds (two
-    // writers would lose progress), stops the start.
-    std::vector<std::string> said;
-    Log::SetSink([&said](const std::string& line) { said.push_back(line); });
-    const bool opened = PlayerPrefs::Open(dir);
-    Log::SetSink(nullptr);
-    if (!opened) {
-        std::string why = said.empty() ? "" : said.front();
-        for (const char* prefix : {"error: ", "prefs: "})
-            if (why.rfind(prefix, 0) == 0) why.erase(0, std::strlen(prefix));
-        size_t tail = why.find("; ");
-        if (tail != std::string::npos) why.erase(tail);
-        PlayerPrefs::Close();
-        problem = "the save folder " + dir + " cannot be used" + (why.empty() ? "" : " (" + why + ")") + "; see --save-dir";
-        return false;
-    }
-    for (const std::string& line : said) std::cerr << line << "\n";  // damage kept, trouble: worth knowing, not fatal
-    return GameBoot(o);
-}
-
-void AppShutdown() {
-    Engine::Quit();
-    SceneManager::Shutdown();
-    PlayerPrefs::Close();
-}
-
-namespace {
-// What a headless run reports at its end: frames, the scene, and how the last level ended.
-struct RunSummary {
-    long frames = 0;
-    std::string result;  // "level 3 won" / "level 3 failed" once a level has ended
-    int playing = 1;
-
-    void Observe() {
-        ++frames;
-        Scene& s = SceneManager::GetActiveScene();
-        GameManager* gm = s.FindObjectOfType<GameManager>();
-        if (!gm) return;
-        // The level being played, read while it plays (the win may raise the saved one).
-        if (!gm->end) playing = PlayerPrefs::GetInt("level", 1);
-        if (!gm->end || !gm->GUI) return;
-        auto shown = [](const Ref<GameObject>& go) { return go && go->activeInHierarchy(); };
-        GameManagerUI* gui = gm->GUI.get();
-        const char* how = shown(gui->WinUI) ? "won"
-                          : (shown(gui->FailUI) || shown(gui->BugUI) || shown(gui->BugSpecialUI)) ? "failed"
-                                                                                                  : nullptr;
-        if (how) result = "level " + std::to_string(playing) + " " + how;
-    }
-    std::string Line() const {
-        std::string line = "frames " + std::to_string(frames) + " scene " + SceneManager::GetActiveScene().name();
-        return result.empty() ? line : line + " " + result;
-    }
-};
-}  // namespace
-
-// The bot plays until the level is won or has failed three times, a line per attempt.
-int RunAutoplay(const AppOptions& o) {
-    Console c(o);
-    RunSummary sum;
-    bool won = false;
-    int fails = 0;
-    Autoplay::OnReport([&](const AutoplayReport& r) {
-        std::cout << r.Line() << std::endl;
-        if (r.won)
-            won = true;
-        else
-            ++fails;
-    });
-    Autoplay::SetEnabled(true);
-    long limit = o.frames >= 0 ? o.frames : 60L * 60 * 20;
-    for (long f = 0; f < limit && !won && fails < 3 && !Engine::quitRequested(); ++f) {
-        c.Step(1);
-        sum.Observe();
-    }
-    Autoplay::SetEnabled(false);
-    std::cout << sum.Line() << std::endl;
-    return won ? 0 : 1;
-}
-
-int RunHeadless(const AppOptions& o) {
-    if (o.console) return RunConsole(o, std::cin, std::cout);
-    if (o.autoplay) return RunAutoplay(o);
-    Console c(o);
-    RunSummary sum;
-    // Without a console a headless run plays a fixed number of frames (5 s by default).
-    const long n = o.frames >= 0 ? o.frames : 300;
-    for (long f = 0; f < n && !Engine::quitRequested(); ++f) {
-        c.Step(1);
-        sum.Observe();
-    }
-    std::cout << sum.Line() << std::endl;
-    return 0;
-}
-
-// The windowed run lives with the platform layer; a build without it says so.
-__attribute__((weak)) int RunWindowed(const AppOptions&) {
-    std::cerr << "giantfall: this build has no window support; run with --headless\n";
-    return 1;
-}
-
-int main(int argc, char** argv) {
-    AppOptions o;
+// Reads the options; false when the program is to stop at once with `status` (--help and
+// --version: 0, a mistake on the command line: 2).
+bool ParseOptions(int argc, char** argv, AppOptions& o, int& status) {
     bool help = false, version = false;
-    if (!parseArgs(argc, argv, o, help, version)) return 2;
+    status = 2;
+    if (!parseArgs(argc, argv, o, help, version)) return false;
     if (o.contentDir.empty()) o.contentDir = findContent(argv[0]);
+    status = 0;
     if (help) {
         std::cout << usage(o.contentDir);
-        return 0;
+        return false;
     }
     if (version) {
         std::cout << "giantfall " << GF_COMMIT << "\n";
-        return 0;
+        return false;
     }
     if (o.console && !o.headless) {
         std::cerr << "giantfall: --console needs --headless\n";
-        return 2;
+        status = 2;
+        return false;
     }
     if (o.autoplay && !o.sceneGiven) o.scene = "GAME";
-    StartCheck start = checkStart(o);
+    return true;
+}
+
+// One line on stderr and, in a window, the same line on screen with a button to quit.
+int ReportStartProblem(AppOptions& o, const StartCheck& start) {
+    std::cerr << "giantfall: " << start.line << "\n";
+    if (!o.headless) {
+        o.startProblem = start.line;
+        RunWindowed(o);
+    }
+    return start.status;
+}
+
+int main(int argc, char** argv) {
+    AppOptions options;
+    int status = 0;
+    if (!ParseOptions(argc, argv, options, status)) return status;
+    StartCheck start = checkStart(options);
     // A player's game keeps synthesised sounds and parsed models with the desktop's caches
     // (headless runs, tests and tools among them, leave the home folder alone).
-    if (!o.headless) ContentCache::SetFolder(ContentCache::DefaultFolder());
+    if (!options.headless) ContentCache::SetFolder(ContentCache::DefaultFolder());
     // Set up even when the scene is refused: the window's notice needs the content's font.
-    std::string initProblem;
-    if (start.status != kContentUnreadable && !AppInit(o, initProblem) && start.line.empty())
-        start = {initProblem.empty() ? "the game cannot start" : initProblem, 1};
-    if (!start.line.empty()) {
-        std::cerr << "giantfall: " << start.line << "\n";
-        // In a window the player reads the same line on screen, with a button to quit.
-        if (!o.headless) {
-            o.startProblem = start.line;
-            RunWindowed(o);
-        }
-        AppShutdown();
-        return start.status;
-    }
-    if (o.level > 0) PlayerPrefs::SetInt("level", o.level);
-    int rc = o.headless ? RunHeadless(o) : RunWindowed(o);
+    std::string problem;
+    if (start.status != kContentUnreadable && !AppInit(options, problem) && start.line.empty())
+        start = {problem.empty() ? "the game cannot start" : problem, 1};
+    status = start.line.empty() ? Run(options) : ReportStartProblem(options, start);
     AppShutdown();
-    return rc;
+    return status;
 }

@@ -28,7 +28,7 @@
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "bench/bench_start.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/mesh_data.h"
 #include "engine/assets/assets.h"
@@ -13,7 +14,7 @@
 namespace {
 
 std::vector<Animator*> Crowd(int n) {
-    Engine::Reset();
+    BenchReset();
     Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
     auto model = Assets::Find<ModelData>("humanoid");
     auto controller = Assets::Find<AnimatorController>("humanoid");
@@ -50,7 +51,7 @@ void BM_TenHumanoidsCrossFading(benchmark::State& state) {
     int fading = 0;
     for (auto* a : crowd) fading += a->IsInTransition(0) ? 1 : 0;
     state.counters["fading_at_end"] = fading;
-    Engine::Reset();
+    BenchReset();
 }
 BENCHMARK(BM_TenHumanoidsCrossFading)->Unit(benchmark::kMicrosecond);
 
@@ -68,7 +69,7 @@ void BM_TenHumanoidsBlending(benchmark::State& state) {
         Engine::Frame(1.0f / 60);
         ++frame;
     }
-    Engine::Reset();
+    BenchReset();
 }
 BENCHMARK(BM_TenHumanoidsBlending)->Unit(benchmark::kMicrosecond);
 

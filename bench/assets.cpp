@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/bench_start.h"
 #include "engine/assets/fields.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
@@ -19,8 +20,6 @@ public:
     Ref<Transform> target;
     std::vector<Ref<GameObject>> links;
 };
-GF_COMPONENT(BenchProp);
-GF_FIELDS(BenchProp, speed, count, offset, target, links);
 
 // `blocks` streets of ten houses, each house with two children and a referencing component.
 std::string CityText(int blocks) {
@@ -42,7 +41,14 @@ std::string CityText(int blocks) {
     return s + "] }";
 }
 
+GF_INSTALL(BenchAssets) {
+    GF_COMPONENT(BenchProp);
+    GF_FIELDS(BenchProp, speed, count, offset, target, links);
+}
+
 void BM_LoadCityScene(benchmark::State& state) {
+    AppInstall();
+    GF_RUN_INSTALL_ONCE(BenchAssets);
     std::string text = CityText((int)state.range(0));
     for (auto _ : state) {
         Scene scene("bench");
@@ -56,7 +62,9 @@ void BM_LoadCityScene(benchmark::State& state) {
 BENCHMARK(BM_LoadCityScene)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 void BM_InstantiateTemplate(benchmark::State& state) {
-    Engine::Reset();
+    AppInstall();
+    GF_RUN_INSTALL_ONCE(BenchAssets);
+    BenchReset();
     Scene store("bench-templates");
     store.isTemplateStore = true;
     store.BeginBuild();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_start.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -19,7 +20,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 #include "game/services/Brevlo.h"
 #include "offscreen_gpu.h"
 
@@ -31,9 +32,7 @@ struct Town {
     explicit Town(bool draw) {
         char tmpl[] = "/tmp/gf-bench-city-XXXXXX";
         dir = mkdtemp(tmpl);
-        Engine::Reset();
-        Input::Reset();
-        Brevlo::Reset();
+        BenchReset();
         Screen::width = 720;
         Screen::height = 1280;
         Application::headless = true;
@@ -41,7 +40,6 @@ struct Town {
         Application::persistentDataPath = dir;
         Random::InitState(1);
         PlayerPrefs::Open(dir);
-        InstallSceneFileLoader();
         if (draw) {
             static OffscreenGpu* shared = new OffscreenGpu(720, 1280);
             if (!shared->ok) return;

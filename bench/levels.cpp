@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_start.h"
 #include "engine/assets/loader.h"
 #include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
@@ -33,7 +34,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 #include "game/flow/GameManager.h"
 #include "game/services/Brevlo.h"
 #include "offscreen_gpu.h"
@@ -65,9 +66,7 @@ struct Session {
     Session() {
         char tmpl[] = "/tmp/gf-bench-levels-XXXXXX";
         dir = mkdtemp(tmpl);
-        Engine::Reset();
-        Input::Reset();
-        Brevlo::Reset();
+        BenchReset();
         Screen::width = 720;
         Screen::height = 1280;
         Application::headless = true;
@@ -75,7 +74,6 @@ struct Session {
         Application::persistentDataPath = dir;
         Random::InitState(1);
         PlayerPrefs::Open(dir);
-        InstallSceneFileLoader();
     }
     ~Session() {
         SceneManager::Shutdown();

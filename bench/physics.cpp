@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_start.h"
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 
@@ -153,7 +154,7 @@ void Report(benchmark::State& state, std::vector<double>& us) {
 }
 
 void LevelStep(benchmark::State& state) {
-    Engine::Reset();
+    BenchReset();
     Scene& s = SceneManager::GetActiveScene();
     Level level(s);
     int ragdolls = (int)state.range(0);
@@ -175,7 +176,7 @@ void LevelStep(benchmark::State& state) {
         for (Rigidbody* rb : level.titans[(size_t)k].bodies) asleep += rb->IsSleeping();
     if (ragdolls) state.counters["bones_asleep"] = asleep;
     state.SetLabel(ragdolls ? "3 titans ragdolled" : "all titans animated");
-    Engine::Reset();
+    BenchReset();
 }
 BENCHMARK(LevelStep)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 

@@ -5,10 +5,11 @@
 
 #include <memory>
 
+#include "bench/bench_start.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/demo.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 #include "offscreen_gpu.h"
 
 namespace {
@@ -31,7 +32,7 @@ void RunScene(benchmark::State& state, const SceneManager::Builder& build, bool 
         state.SkipWithError(g.error.c_str());
         return;
     }
-    Engine::Reset();
+    BenchReset();
     SceneManager::RegisterBuilder("Bench", build);
     SceneManager::LoadSceneNow("Bench");
     Engine::Frame(1.0f / 60.0f);

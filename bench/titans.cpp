@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_start.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -22,11 +23,9 @@ namespace {
 void LevelWithTenTitans(benchmark::State& state) {
     char tmpl[] = "/tmp/gf-bench-titans-XXXXXX";
     std::string dir = mkdtemp(tmpl);
-    Engine::Reset();
-    Brevlo::Reset();
+    BenchReset();
     PlayerPrefs::Open(dir);
     Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-    InstallSceneFileLoader();
     Random::InitState(5);
     SceneManager::LoadSceneNow("GAME");
     Scene& s = SceneManager::GetActiveScene();

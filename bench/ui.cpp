@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/bench_start.h"
 #include "engine/core/engine.h"
 #include "engine/ui/sprites.h"
 #include "engine/ui/ui.h"
@@ -88,7 +89,7 @@ Hud build(Scene& s) {
 }
 
 void BuildDrawList200(benchmark::State& state) {
-    Engine::Reset();
+    BenchReset();
     Scene& s = SceneManager::GetActiveScene();
     Hud h = build(s);
     UISystem& ui = s.system<UISystem>();
@@ -103,12 +104,12 @@ void BuildDrawList200(benchmark::State& state) {
     }
     state.SetLabel("200 elements, " + std::to_string(verts) + " vertices, " +
                    std::to_string(ui.drawList().commands.size()) + " batches");
-    Engine::Reset();
+    BenchReset();
 }
 BENCHMARK(BuildDrawList200)->Unit(benchmark::kMicrosecond);
 
 void BuildDrawList200ChangingTexts(benchmark::State& state) {
-    Engine::Reset();
+    BenchReset();
     Scene& s = SceneManager::GetActiveScene();
     Hud h = build(s);
     UISystem& ui = s.system<UISystem>();
@@ -123,13 +124,13 @@ void BuildDrawList200ChangingTexts(benchmark::State& state) {
         benchmark::DoNotOptimize(ui.drawList().vertices.data());
     }
     state.SetLabel("20 texts and 40 fills change every frame");
-    Engine::Reset();
+    BenchReset();
 }
 BENCHMARK(BuildDrawList200ChangingTexts)->Unit(benchmark::kMicrosecond);
 
 // A whole engine frame with the same UI (layout, pointer handling, draw list).
 void UIFrame200(benchmark::State& state) {
-    Engine::Reset();
+    BenchReset();
     Scene& s = SceneManager::GetActiveScene();
     build(s);
     Engine::Frame(1.0f / 60);
@@ -137,7 +138,7 @@ void UIFrame200(benchmark::State& state) {
         Engine::Frame(1.0f / 60);
         benchmark::DoNotOptimize(UI::FrameDrawList().vertices.size());
     }
-    Engine::Reset();
+    BenchReset();
 }
 BENCHMARK(UIFrame200)->Unit(benchmark::kMicrosecond);
 }  // namespace

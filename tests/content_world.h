@@ -1,5 +1,8 @@
-// The game's real content folder, headless, with a throwaway save folder: what a run sets up
-// before its first scene. Test fixtures that load the real scenes and templates build on it.
+// The one test fixture of the game: what a headless run sets up before its first scene,
+// made by the program's own AppInit with headless options, the game's real content folder
+// and a throwaway save folder. Every facility starts from its reset state; a fixture that
+// needs more builds on this one and changes `options` in its constructor (a seed, the
+// store in memory, a screen size).
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/app.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -15,21 +19,25 @@
 
 class ContentWorld : public ::testing::Test {
 protected:
+    ContentWorld() {
+        options.headless = true;
+        options.contentDir = std::string(GF_SOURCE_DIR) + "/content";
+        options.language = "en";  // whatever the machine's locale
+    }
     void SetUp() override {
         std::string tmpl = std::filesystem::temp_directory_path().string() + "/gf-content-XXXXXX";
         dir_ = mkdtemp(tmpl.data());
-        Engine::Reset();
-        Input::Reset();
-        Brevlo::Reset();
-        ASSERT_TRUE(PlayerPrefs::Open(dir_));
+        options.saveDir = dir_;
         saved_ = Application::contentPath;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        InstallSceneFileLoader();
+        std::string problem;
+        if (bootGame)
+            ASSERT_TRUE(AppInit(options, problem)) << problem;
+        else
+            ASSERT_TRUE(AppReset(options, problem)) << problem;
     }
     void TearDown() override {
-        SceneManager::Shutdown();
-        PlayerPrefs::Close();
-        Brevlo::Reset();
+        AppShutdown();
+        Engine::Reset();
         Application::contentPath = saved_;
         std::filesystem::remove_all(dir_);
     }
@@ -39,5 +47,9 @@ protected:
     }
     void seconds(float s) { frames((int)(s * 60 + 0.5f)); }
 
+    AppOptions options;
+    // false: everything AppInit does but the game's boot (services, language, the save set up
+    // before the first scene), for tests of what a scene does on its own.
+    bool bootGame = true;
     std::string dir_, saved_;
 };

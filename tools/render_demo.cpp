@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/app.h"
 #include "engine/core/engine.h"
 #include "engine/platform/demo_ui.h"
 #include "engine/platform/sdl/window.h"
@@ -14,7 +15,7 @@
 #include "engine/render/demo.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 
 int main(int argc, char** argv) {
     int w = 540, h = 960;
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         std::cerr << "render_demo: the renderer cannot start: " << err << "\n";
         return 1;
     }
+    AppInstall();
     Engine::Reset();
     Screen::width = window.drawableWidth();
     Screen::height = window.drawableHeight();

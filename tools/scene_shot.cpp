@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "engine/platform/ground_probe.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
@@ -41,7 +42,7 @@
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 #include "engine/ui/ui.h"
 #include "game/player/HP.h"
 #include "engine/core/registry.h"
@@ -196,9 +197,16 @@ int main(int argc, char** argv) {
 
     char tmpl[] = "/tmp/gf-shot-XXXXXX";
     const std::string saveDir = mkdtemp(tmpl);
-    Engine::Reset();
-    if (!PlayerPrefs::Open(saveDir)) {
-        std::cerr << "scene_shot: cannot open a store in " << saveDir << "\n";
+    // The game's own start-up, into a throwaway save folder.
+    AppOptions options;
+    options.width = w;
+    options.height = h;
+    options.saveDir = saveDir;
+    options.contentDir = Application::contentPath;
+    options.scene = scene;
+    std::string problem;
+    if (!AppInit(options, problem)) {
+        std::cerr << "scene_shot: " << problem << "\n";
         return 1;
     }
     PlayerPrefs::SetInt("hp", hp);

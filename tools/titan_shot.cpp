@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/app.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/loader.h"
@@ -76,10 +77,10 @@ int main(int argc, char** argv) {
         std::cerr << "titan_shot: " << err << "\n";
         return 1;
     }
+    AppInstall();
     Engine::Reset();
     PlayerPrefs::OpenInMemory();
     Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-    InstallSceneFileLoader();
     Random::InitState(3);
     Screen::width = window.drawableWidth();
     Screen::height = window.drawableHeight();

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/app.h"
 #include "engine/core/engine.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/renderer.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
         std::cerr << "ui_gallery: " << err << "\n";
         return 1;
     }
+    AppInstall();
     Engine::Reset();
     Screen::width = window.drawableWidth();
     Screen::height = window.drawableHeight();

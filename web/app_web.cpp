@@ -14,7 +14,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/demo.h"
 #include "engine/render/renderer.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 
 int RunWindowed(const AppOptions& o) {
     WebPlatform::Config config;

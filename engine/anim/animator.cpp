@@ -10,11 +10,13 @@
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 
-GF_COMPONENT(Animator);
-GF_FIELDS(Animator, controller, applyRootMotion, speed);
+GF_INSTALL(AnimAnimator) {
+    GF_COMPONENT(Animator);
+    GF_FIELDS(Animator, controller, applyRootMotion, speed);
+}
 
 // Scene files name clips and controllers; both come from content/anim on first request.
-[[maybe_unused]] static const bool gfAnimLoaders = [] {
+GF_INSTALL(AnimLoaders) {
     Assets::SetLoader<AnimationClip>([](const std::string& name) {
         std::string err;
         auto c = LoadClipFile(name, &err);
@@ -27,8 +29,7 @@ GF_FIELDS(Animator, controller, applyRootMotion, speed);
         if (!c) Log::Error(err);
         return c;
     });
-    return true;
-}();
+}
 
 namespace {
 double ClipTime(const AnimationClip& c, double t) {

@@ -8,20 +8,20 @@
 #include "engine/core/content_cache.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene.h"
 
 using nlohmann::json;
 using namespace animdata;
 
-[[maybe_unused]] static const bool gfModelLoader = [] {
+GF_INSTALL(AnimModelLoader) {
     Assets::SetLoader<ModelData>([](const std::string& name) {
         std::string err;
         auto m = LoadModelFile(name, &err);
         if (!m) Log::Error(err);
         return m;
     });
-    return true;
-}();
+}
 
 Bounds MeshData::bounds() const {
     Bounds b;

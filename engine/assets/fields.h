@@ -1,6 +1,7 @@
 #pragma once
 // Component fields as data: how a scene or template file sets a component's fields by
-// their names in code. One line per component type, next to its GF_COMPONENT:
+// their names in code. One line per component type, next to its GF_COMPONENT inside the
+// file's GF_INSTALL block (see engine/core/registry.h):
 //     GF_FIELDS(FollowSmooth, ObjToFollow, smooth, accuracy, x, y, z, offset);
 // A property behind a getter and a setter (the value type is the setter's parameter):
 //     GF_PROPERTY(Rigidbody, velocity, velocity, SetVelocity);
@@ -8,7 +9,8 @@
 //     GF_RECORD(UpgradeVar, id, value, price);
 // An enum read by its value names (a number is accepted too):
 //     GF_ENUM(TitanKind, Small, Big, Boss);
-// Private members: put GF_FIELDS_FRIEND(T); inside the class body.
+// Private members: put GF_FIELDS_FRIEND(Name); inside the class body, Name being the
+// GF_INSTALL block that lists them.
 // Up to 64 names per line; GF_MORE_FIELDS(T, ...) adds further public ones. T is a plain
 // class name: use the macros inside T's namespace.
 //
@@ -467,30 +469,17 @@ template <class E> bool gfEnum(const char* name, std::vector<std::pair<std::stri
 #define GF_RECORD_ENTRY_(T, f) gfAddRecordField<T>(rt, #f, &T::f);
 #define GF_ENUM_ENTRY_(T, v) {#v, (long long)T::v},
 
-#define GF_FIELDS_FRIEND(T) friend struct gfFieldsOf_##T
-#define GF_FIELDS(T, ...)                                                          \
-    struct gfFieldsOf_##T {                                                        \
-        static bool Register() {                                                   \
-            FieldSet& s = FieldRegistry::Get().For<T>(#T);                         \
-            GF_FOR_EACH(GF_FIELD_ENTRY_, T, __VA_ARGS__)                           \
-            return true;                                                           \
-        }                                                                          \
-    };                                                                             \
-    [[maybe_unused]] static const bool gfFieldsReg_##T = gfFieldsOf_##T::Register()
-#define GF_MORE_FIELDS(T, ...)                                                     \
-    [[maybe_unused]] static const bool GF_CONCAT(gfMoreFields_, __LINE__) = [] {   \
-        FieldSet& s = FieldRegistry::Get().For<T>(#T);                             \
-        GF_FOR_EACH(GF_FIELD_ENTRY_, T, __VA_ARGS__)                               \
-        return true;                                                               \
-    }()
-#define GF_PROPERTY(T, name, getter, setter)                                      \
-    [[maybe_unused]] static const bool GF_CONCAT(gfProp_, __LINE__) =             \
-        gfAddProperty<T>(#T, #name, &T::getter, &T::setter)
-#define GF_RECORD(T, ...)                                                          \
-    [[maybe_unused]] static const bool gfRecordReg_##T = [] {                      \
-        RecordType& rt = gfRecord(typeid(T), #T);                                  \
-        GF_FOR_EACH(GF_RECORD_ENTRY_, T, __VA_ARGS__)                              \
-        return true;                                                               \
-    }()
-#define GF_ENUM(T, ...) \
-    [[maybe_unused]] static const bool gfEnumReg_##T = gfEnum<T>(#T, {GF_FOR_EACH(GF_ENUM_ENTRY_, T, __VA_ARGS__)})
+#define GF_FIELDS_FRIEND(Name) friend void gfInstall_##Name()
+#define GF_FIELDS(T, ...)                                  \
+    do {                                                   \
+        FieldSet& s = FieldRegistry::Get().For<T>(#T);     \
+        GF_FOR_EACH(GF_FIELD_ENTRY_, T, __VA_ARGS__)       \
+    } while (0)
+#define GF_MORE_FIELDS(T, ...) GF_FIELDS(T, __VA_ARGS__)
+#define GF_PROPERTY(T, name, getter, setter) gfAddProperty<T>(#T, #name, &T::getter, &T::setter)
+#define GF_RECORD(T, ...)                                  \
+    do {                                                   \
+        RecordType& rt = gfRecord(typeid(T), #T);          \
+        GF_FOR_EACH(GF_RECORD_ENTRY_, T, __VA_ARGS__)      \
+    } while (0)
+#define GF_ENUM(T, ...) gfEnum<T>(#T, {GF_FOR_EACH(GF_ENUM_ENTRY_, T, __VA_ARGS__)})

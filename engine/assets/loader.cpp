@@ -17,8 +17,10 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 
-// Behaviour's switch is a field of every behaviour in the files.
-GF_PROPERTY(Behaviour, enabled, enabled, SetEnabled);
+GF_INSTALL(AssetsLoader) {
+    // Behaviour's switch is a field of every behaviour in the files.
+    GF_PROPERTY(Behaviour, enabled, enabled, SetEnabled);
+}
 
 namespace {
 
@@ -762,7 +764,3 @@ void InstallSceneFileLoader() {
     });
 }
 
-[[maybe_unused]] static const bool gfSceneFiles = [] {
-    InstallSceneFileLoader();
-    return true;
-}();

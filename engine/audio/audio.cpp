@@ -1,3 +1,4 @@
+#include "engine/core/registry.h"
 #include "engine/audio/audio.h"
 
 #include <algorithm>
@@ -7,18 +8,19 @@
 #include "engine/audio/synth.h"
 #include "engine/core/engine.h"
 
-GF_COMPONENT(AudioSource);
-GF_FIELDS(AudioSource, clip, volume, pitch, loop, playOnAwake, mute);
-GF_OPERATION(AudioSource, Play);
-GF_OPERATION(AudioSource, Stop);
-GF_COMPONENT(AudioListener);
+GF_INSTALL(Audio) {
+    GF_COMPONENT(AudioSource);
+    GF_FIELDS(AudioSource, clip, volume, pitch, loop, playOnAwake, mute);
+    GF_OPERATION(AudioSource, Play);
+    GF_OPERATION(AudioSource, Stop);
+    GF_COMPONENT(AudioListener);
+}
 
 namespace {
 // Scene files name clips by recipe: "clip": "coin" is content/sounds/coin.json.
-[[maybe_unused]] const bool g_loader = [] {
+void installLoader() {
     Assets::SetLoader<AudioClip>([](const std::string& name) { return LoadSoundRecipe(name); });
-    return true;
-}();
+}
 
 void installPump() {
     static bool done = false;
@@ -26,12 +28,13 @@ void installPump() {
     done = true;
     Engine::AddFrameBeginHook([] { Audio::Pump(Time::unscaledDeltaTime); });
 }
-// From the first frame on, so a windowed run opens its device (or says it is silent) at start.
-[[maybe_unused]] const bool g_pump = [] {
-    installPump();
-    return true;
-}();
 }  // namespace
+
+GF_INSTALL(AudioLoaders) {
+    installLoader();
+    // From the first frame on, so a windowed run opens its device (or says it is silent) at start.
+    installPump();
+}
 
 // ---- AudioSource ---------------------------------------------------------------------------
 

@@ -1,5 +1,8 @@
 #include "engine/core/engine.h"
 
+#include "engine/core/device_clock.h"
+#include "engine/core/install.h"
+
 #include <vector>
 
 #include "engine/core/log.h"
@@ -24,6 +27,10 @@ std::vector<std::function<void()>>& frameBeginHooks() {
     return h;
 }
 bool g_quit = false;
+std::vector<void (*)()>& resetHooks() {
+    static std::vector<void (*)()> h;
+    return h;
+}
 }  // namespace
 
 Scene& SceneManager::GetActiveScene() {
@@ -146,9 +153,22 @@ bool Engine::quitRequested() { return g_quit; }
 void Engine::RequestQuit() { g_quit = true; }
 void Engine::SetPresentHook(std::function<void()> fn) { g_present = std::move(fn); }
 
-void Engine::Reset() {
+void core::Reset() {
     SceneManager::Shutdown();
     Time::Reset();
+    DeviceClock::Reset();
     g_quit = false;
+}
+
+void Engine::Reset() {
+    core::Reset();
+    for (auto* reset : resetHooks()) reset();
     SceneManager::GetActiveScene();
+}
+
+bool Engine::FirstInstall(void (*reset)()) {
+    for (auto* r : resetHooks())
+        if (r == reset) return false;
+    resetHooks().push_back(reset);
+    return true;
 }

@@ -48,8 +48,13 @@ public:
     static void SetPresentHook(std::function<void()> fn);
     // Runs at the start of every frame, before anything else (input polling).
     static void AddFrameBeginHook(std::function<void()> fn);
-    // Resets time and the active scene: each test and each run starts from here.
+    // Every facility back to its state right after Install(): the scenes and time (core),
+    // then each installed facility's Reset in the order they were installed. Each test and
+    // each run starts from here.
     static void Reset();
+    // A facility's Install() begins `if (!Engine::FirstInstall(reset)) return;`: true the
+    // first time only, and from then on Engine::Reset() calls `reset` too (in install order).
+    static bool FirstInstall(void (*reset)());
 };
 
 // Stage numbers for SceneSystem dispatch.

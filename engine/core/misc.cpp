@@ -151,16 +151,6 @@ LayerMask LayerMask::GetMask(std::initializer_list<const char*> names) {
     return LayerMask(v);
 }
 
-// The game's own layers live in fixed slots so scene files and masks agree everywhere.
-[[maybe_unused]] static const bool gfGameLayers = [] {
-    LayerMask::SetLayerName(8, "Ground");
-    LayerMask::SetLayerName(9, "Player");
-    LayerMask::SetLayerName(10, "Titan");
-    LayerMask::SetLayerName(11, "Wrap");
-    LayerMask::SetLayerName(12, "Ragdoll");
-    LayerMask::SetLayerName(13, "City");
-    return true;
-}();
 
 // ---------------------------------------------------------------- Registry
 
@@ -187,4 +177,6 @@ std::vector<std::string> TypeRegistry::names() const {
 }
 
 #include "engine/core/behaviour.h"
-GF_COMPONENT(Transform);
+GF_INSTALL(CoreMisc) {
+    GF_COMPONENT(Transform);
+}

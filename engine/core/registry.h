@@ -1,8 +1,15 @@
 #pragma once
 // The component type registry: how the scene loader creates a component by name, how
 // Instantiate copies one, and which operations the console's `call` can run.
-// One line per component:   GF_COMPONENT(FollowSmooth);
-// and one per callable operation: GF_OPERATION(GameManagerUI, Next);
+// Nothing registers itself: a file's registration lines sit in one GF_INSTALL block near
+// its top, and that block runs when its facility's Install() (engine) or InstallGame()
+// (game/game.cpp) names it:
+//     GF_INSTALL(FollowSmooth) {
+//         GF_COMPONENT(FollowSmooth);
+//         GF_FIELDS(FollowSmooth, ObjToFollow, smooth);   // engine/assets/fields.h
+//         GF_OPERATION(FollowSmooth, Snap);
+//     }
+// and in the list:   GF_RUN_INSTALL(FollowSmooth);
 // Instantiate copies a component with its copy constructor (Ref fields pointing inside
 // the copied hierarchy are redirected to the copy). A component that owns engine
 // resources (a physics body, GL buffers) needs a copy constructor that copies only its
@@ -69,13 +76,34 @@ template <class T, class Fn> bool gfRegisterOperation(const char* type, const ch
 
 #define GF_CONCAT2(a, b) a##b
 #define GF_CONCAT(a, b) GF_CONCAT2(a, b)
-#define GF_COMPONENT(T) \
-    [[maybe_unused]] static const ComponentType& GF_CONCAT(gfReg_, __LINE__) = TypeRegistry::Get().Register<T>(#T)
-// Registers T::Op, called with no argument or with the argument's value converted to the
-// parameter's type (int, float or bool).
-#define GF_OPERATION(T, Op)                                                                   \
-    [[maybe_unused]] static const bool GF_CONCAT(gfOp_, __LINE__) = gfRegisterOperation<T>(   \
-        #T, #Op, [](T& c, const CallArg& a) { gfInvoke(c, &T::Op, a); })
+// The install function of a file's registrations (global namespace; Name is any identifier,
+// usually the file's main component). Its body holds the GF_ lines below.
+#define GF_INSTALL(Name) void gfInstall_##Name()
+// Runs a GF_INSTALL block of another file; declares it, so the list needs no header.
+#define GF_RUN_INSTALL(Name)       \
+    do {                           \
+        void gfInstall_##Name();   \
+        gfInstall_##Name();        \
+    } while (0)
+// Runs a GF_INSTALL block of this same file once per program however often it is reached
+// (a test's own components, installed by the fixture or test that uses them).
+#define GF_RUN_INSTALL_ONCE(Name)       \
+    do {                                \
+        static bool gfDone = false;     \
+        if (!gfDone) {                  \
+            gfDone = true;              \
+            gfInstall_##Name();         \
+        }                               \
+    } while (0)
+// Inside a GF_INSTALL block: the scene loader and Instantiate may create T by name.
+#define GF_COMPONENT(T) TypeRegistry::Get().Register<T>(#T)
+// Inside a GF_INSTALL block, after T's GF_COMPONENT: registers T::Op, called with no
+// argument or with the argument's value converted to the parameter's type (int, float or
+// bool).
+#define GF_OPERATION(T, Op) \
+    gfRegisterOperation<T>(#T, #Op, [](T& c, const CallArg& a) { gfInvoke(c, &T::Op, a); })
+// An operation that is not one member function: fn(T&, const CallArg&) does the work.
+#define GF_OPERATION_FN(T, Op, ...) gfRegisterOperation<T>(#T, #Op, __VA_ARGS__)
 
 template <class T> void gfInvoke(T& c, void (T::*fn)(), const CallArg&) { (c.*fn)(); }
 template <class T> void gfInvoke(T& c, void (T::*fn)(int), const CallArg& a) { (c.*fn)(a.asInt()); }

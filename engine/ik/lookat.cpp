@@ -4,8 +4,10 @@
 
 #include "engine/assets/fields.h"
 
-GF_COMPONENT(LookAtIK);
-GF_FIELDS(LookAtIK, head, target, weight, maxAngle, maxDistance, blendSpeed);
+GF_INSTALL(IkLookat) {
+    GF_COMPONENT(LookAtIK);
+    GF_FIELDS(LookAtIK, head, target, weight, maxAngle, maxDistance, blendSpeed);
+}
 
 namespace {
 // `dir` turned towards `limit`'s side until it lies within `maxDegrees` of `limit`.

@@ -27,10 +27,6 @@ State& st() {
     return s;
 }
 
-[[maybe_unused]] const bool registered = [] {
-    Engine::AddFrameBeginHook([] { Input::BeginFrame(); });
-    return true;
-}();
 }  // namespace
 
 bool Input::GetMouseButtonDown(int b) { return b >= 0 && b < 2 && st().down[b]; }

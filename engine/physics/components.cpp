@@ -8,13 +8,15 @@
 #include "engine/physics/internal.h"
 #include "engine/physics/world.h"
 
-GF_COMPONENT(BoxCollider);
-GF_COMPONENT(SphereCollider);
-GF_COMPONENT(CapsuleCollider);
-GF_COMPONENT(MeshCollider);
-GF_COMPONENT(Rigidbody);
-GF_COMPONENT(SpringJoint);
-GF_COMPONENT(CharacterJoint);
+GF_INSTALL(PhysicsComponents) {
+    GF_COMPONENT(BoxCollider);
+    GF_COMPONENT(SphereCollider);
+    GF_COMPONENT(CapsuleCollider);
+    GF_COMPONENT(MeshCollider);
+    GF_COMPONENT(Rigidbody);
+    GF_COMPONENT(SpringJoint);
+    GF_COMPONENT(CharacterJoint);
+}
 
 // ---- shapes ---------------------------------------------------------------------------
 

@@ -8,40 +8,42 @@
 #include "engine/render/render_lists.h"
 #include "engine/render/renderers.h"
 
-GF_COMPONENT(Camera);
-GF_COMPONENT(Light);
-GF_COMPONENT(RenderSettings);
-GF_COMPONENT(MeshRenderer);
-GF_COMPONENT(SkinnedMeshRenderer);
-GF_COMPONENT(SpriteRenderer);
-GF_COMPONENT(LineRenderer);
-GF_COMPONENT(BlobShadow);
-GF_COMPONENT(ParticleSystem);
-GF_OPERATION(ParticleSystem, Play);
-GF_OPERATION(ParticleSystem, Stop);
+GF_INSTALL(RenderComponents) {
+    GF_COMPONENT(Camera);
+    GF_COMPONENT(Light);
+    GF_COMPONENT(RenderSettings);
+    GF_COMPONENT(MeshRenderer);
+    GF_COMPONENT(SkinnedMeshRenderer);
+    GF_COMPONENT(SpriteRenderer);
+    GF_COMPONENT(LineRenderer);
+    GF_COMPONENT(BlobShadow);
+    GF_COMPONENT(ParticleSystem);
+    GF_OPERATION(ParticleSystem, Play);
+    GF_OPERATION(ParticleSystem, Stop);
 
-// Field names in scene files are the names in code.
-using ParticleBurst = ParticleSystem::Burst;
-using ParticleShape = ParticleSystem::Shape;
-using ParticleRenderMode = ParticleSystem::RenderMode;
-GF_FIELDS(Camera, fieldOfView, nearClipPlane, farClipPlane, backgroundColor, depth);
-GF_PROPERTY(Camera, aspect, aspect, SetAspect);
-GF_FIELDS(Light, color, intensity);
-GF_FIELDS(RenderSettings, ambientSkyColor, ambientGroundColor, fog, fogColor, fogStartDistance, fogEndDistance);
-GF_RECORD(Material, name, color, mainTexture, unlit);
-GF_FIELDS(Renderer3D, materials, castShadows);
-GF_FIELDS(MeshRenderer, mesh, isStatic);
-GF_FIELDS(SkinnedMeshRenderer, sharedMesh, bones, rootBone);
-GF_FIELDS(SpriteRenderer, sprite, color, billboard, size);
-GF_FIELDS(LineRenderer, useWorldSpace, startWidth, endWidth, startColor, endColor);
-GF_PROPERTY(LineRenderer, positions, positions, SetPositions);
-GF_FIELDS(BlobShadow, radius, opacity, groundHeight, fadeHeight, offset, followGround);
-GF_RECORD(ParticleBurst, time, count);
-GF_ENUM(ParticleShape, Sphere, Cone, Box);
-GF_ENUM(ParticleRenderMode, Billboard, Stretched);
-GF_FIELDS(ParticleSystem, duration, loop, playOnAwake, startLifetime, startLifetimeMax, startSpeed, startSpeedMax,
-          startSize, startSizeMax, startColor, endColor, endSizeFactor, gravityModifier, drag, rateOverTime, bursts,
-          shape, shapeRadius, shapeAngle, boxSize, worldSpace, renderMode, lengthScale, maxParticles, texture, seed);
+    // Field names in scene files are the names in code.
+    using ParticleBurst = ParticleSystem::Burst;
+    using ParticleShape = ParticleSystem::Shape;
+    using ParticleRenderMode = ParticleSystem::RenderMode;
+    GF_FIELDS(Camera, fieldOfView, nearClipPlane, farClipPlane, backgroundColor, depth);
+    GF_PROPERTY(Camera, aspect, aspect, SetAspect);
+    GF_FIELDS(Light, color, intensity);
+    GF_FIELDS(RenderSettings, ambientSkyColor, ambientGroundColor, fog, fogColor, fogStartDistance, fogEndDistance);
+    GF_RECORD(Material, name, color, mainTexture, unlit);
+    GF_FIELDS(Renderer3D, materials, castShadows);
+    GF_FIELDS(MeshRenderer, mesh, isStatic);
+    GF_FIELDS(SkinnedMeshRenderer, sharedMesh, bones, rootBone);
+    GF_FIELDS(SpriteRenderer, sprite, color, billboard, size);
+    GF_FIELDS(LineRenderer, useWorldSpace, startWidth, endWidth, startColor, endColor);
+    GF_PROPERTY(LineRenderer, positions, positions, SetPositions);
+    GF_FIELDS(BlobShadow, radius, opacity, groundHeight, fadeHeight, offset, followGround);
+    GF_RECORD(ParticleBurst, time, count);
+    GF_ENUM(ParticleShape, Sphere, Cone, Box);
+    GF_ENUM(ParticleRenderMode, Billboard, Stretched);
+    GF_FIELDS(ParticleSystem, duration, loop, playOnAwake, startLifetime, startLifetimeMax, startSpeed, startSpeedMax,
+              startSize, startSizeMax, startColor, endColor, endSizeFactor, gravityModifier, drag, rateOverTime, bursts,
+              shape, shapeRadius, shapeAngle, boxSize, worldSpace, renderMode, lengthScale, maxParticles, texture, seed);
+}
 
 void RenderLists::OnObjectDestroyed(Object* o) {
     // Components unregister in OnDisable; this catches anything destroyed without one.

@@ -8,9 +8,11 @@
 #include "engine/render/lighting.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderers.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 
-GF_COMPONENT(DemoRunCycle);
+GF_INSTALL(RenderDemo) {
+    GF_COMPONENT(DemoRunCycle);
+}
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "engine/core/registry.h"
 #include "engine/render/model.h"
 
 #include "engine/anim/mesh_data.h"
@@ -8,7 +9,7 @@
 #include "engine/render/renderers.h"
 
 namespace {
-[[maybe_unused]] const bool g_meshLoader = [] {
+void installMeshLoaderImpl() {
     Assets::SetLoader<Mesh>([](const std::string& name) -> std::shared_ptr<Mesh> {
         size_t slash = name.find('/');
         std::string model = name.substr(0, slash), mesh = slash == std::string::npos ? "" : name.substr(slash + 1);
@@ -21,9 +22,12 @@ namespace {
         }
         return MeshFromData(*md, md->skinned() ? &data->skeleton : nullptr);
     });
-    return true;
-}();
+}
 }  // namespace
+
+GF_INSTALL(RenderMeshLoader) {
+    installMeshLoaderImpl();
+}
 
 std::shared_ptr<Mesh> MeshFromData(const MeshData& d, const SkeletonData* skeleton) {
     auto m = std::make_shared<Mesh>();

@@ -14,7 +14,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/render_lists.h"
 #include "engine/render/renderers.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 
 namespace {
 

@@ -9,9 +9,11 @@
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
 
-GF_COMPONENT(MeshSlicer);
-GF_FIELDS(MeshSlicer, target, capColor, pieceMass, pieceAbove, pieceBelow);
-GF_OPERATION(MeshSlicer, Slice);
+GF_INSTALL(Slice) {
+    GF_COMPONENT(MeshSlicer);
+    GF_FIELDS(MeshSlicer, target, capColor, pieceMass, pieceAbove, pieceBelow);
+    GF_OPERATION(MeshSlicer, Slice);
+}
 
 namespace {
 

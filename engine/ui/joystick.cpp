@@ -3,8 +3,10 @@
 #include "engine/assets/fields.h"
 #include "engine/input/input.h"
 
-GF_COMPONENT(VirtualJoystick);
-GF_FIELDS(VirtualJoystick, background, knob, radius, deadZone, hideWhenReleased);
+GF_INSTALL(UiJoystick) {
+    GF_COMPONENT(VirtualJoystick);
+    GF_FIELDS(VirtualJoystick, background, knob, radius, deadZone, hideWhenReleased);
+}
 
 namespace {
 Ref<VirtualJoystick> g_feeding;  // the stick the axes read (the last one enabled)

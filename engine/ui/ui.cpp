@@ -1,3 +1,4 @@
+#include "engine/core/registry.h"
 #include "engine/ui/ui.h"
 
 #include <algorithm>
@@ -11,49 +12,50 @@
 #include "engine/ui/richtext.h"
 #include "engine/ui/sprites.h"
 
-GF_COMPONENT(RectTransform);
-GF_FIELDS(RectTransform, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta);
-GF_COMPONENT(Canvas);
-GF_FIELDS(Canvas, referenceResolution, matchWidthOrHeight, sortingOrder);
-GF_COMPONENT(CanvasGroup);
-GF_FIELDS(CanvasGroup, alpha, interactable, blocksRaycasts);
-GF_FIELDS(Graphic, color, raycastTarget);
-using ImageType = Image::Type;
-using ImageFillMethod = Image::FillMethod;
-using TextWrap = Text::Wrap;
-GF_ENUM(ImageType, Simple, Sliced, Filled);
-GF_ENUM(ImageFillMethod, Horizontal, Vertical, Radial360);
-GF_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter,
-        LowerRight);
-GF_ENUM(TextWrap, Wrap, Overflow);
-GF_COMPONENT(Image);
-GF_PROPERTY(Image, imageType, imageType, SetImageType);
-GF_FIELDS(Image, sprite, fillMethod, fillOrigin, fillAmount, fillClockwise, preserveAspect,
-          pixelsPerUnitMultiplier);
-GF_COMPONENT(Text);
-GF_FIELDS(Text, text, font, fontSize, alignment, lineSpacing, richText, horizontalOverflow, resizeTextForBestFit,
-          resizeTextMinSize, resizeTextMaxSize);
-using LayoutDirection = LayoutGroup::Direction;
-GF_ENUM(LayoutDirection, Horizontal, Vertical, Grid);
-GF_COMPONENT(LayoutGroup);
-GF_FIELDS(LayoutGroup, direction, padding, spacing, childAlignment, cellSize, constraintCount);
-GF_COMPONENT(Outline);
-GF_FIELDS(Outline, effectColor, effectDistance, useGraphicAlpha);
-GF_RECORD(ButtonCall, target, component, operation, argument);
-GF_COMPONENT(Button);
-GF_FIELDS(Button, interactable, targetGraphic, normalColor, pressedColor, disabledColor, onClick);
-GF_OPERATION(Button, Click);
+GF_INSTALL(Ui) {
+    GF_COMPONENT(RectTransform);
+    GF_FIELDS(RectTransform, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta);
+    GF_COMPONENT(Canvas);
+    GF_FIELDS(Canvas, referenceResolution, matchWidthOrHeight, sortingOrder);
+    GF_COMPONENT(CanvasGroup);
+    GF_FIELDS(CanvasGroup, alpha, interactable, blocksRaycasts);
+    GF_FIELDS(Graphic, color, raycastTarget);
+    using ImageType = Image::Type;
+    using ImageFillMethod = Image::FillMethod;
+    using TextWrap = Text::Wrap;
+    GF_ENUM(ImageType, Simple, Sliced, Filled);
+    GF_ENUM(ImageFillMethod, Horizontal, Vertical, Radial360);
+    GF_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter,
+            LowerRight);
+    GF_ENUM(TextWrap, Wrap, Overflow);
+    GF_COMPONENT(Image);
+    GF_PROPERTY(Image, imageType, imageType, SetImageType);
+    GF_FIELDS(Image, sprite, fillMethod, fillOrigin, fillAmount, fillClockwise, preserveAspect,
+              pixelsPerUnitMultiplier);
+    GF_COMPONENT(Text);
+    GF_FIELDS(Text, text, font, fontSize, alignment, lineSpacing, richText, horizontalOverflow, resizeTextForBestFit,
+              resizeTextMinSize, resizeTextMaxSize);
+    using LayoutDirection = LayoutGroup::Direction;
+    GF_ENUM(LayoutDirection, Horizontal, Vertical, Grid);
+    GF_COMPONENT(LayoutGroup);
+    GF_FIELDS(LayoutGroup, direction, padding, spacing, childAlignment, cellSize, constraintCount);
+    GF_COMPONENT(Outline);
+    GF_FIELDS(Outline, effectColor, effectDistance, useGraphicAlpha);
+    GF_RECORD(ButtonCall, target, component, operation, argument);
+    GF_COMPONENT(Button);
+    GF_FIELDS(Button, interactable, targetGraphic, normalColor, pressedColor, disabledColor, onClick);
+    GF_OPERATION(Button, Click);
+}
 
 namespace {
 // Scene files name the built-in pictures and the shipped font; both are made on first use.
-[[maybe_unused]] const bool g_loaders = [] {
+void installLoaders() {
     Assets::SetLoader<Sprite>([](const std::string& name) { return UISprites::Get(name); });
     Assets::SetLoader<Font>([](const std::string& name) -> std::shared_ptr<Font> {
         if (name == "DejaVuSans-Bold") return Font::Default();
         return Font::Load(Application::contentPath + "/fonts/" + name + ".ttf", 44);
     });
-    return true;
-}();
+}
 
 Color mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 Vector2 xy(const Vector3& v) { return {v.x, v.y}; }
@@ -62,6 +64,10 @@ const Sprite& whiteSprite() {
     return *s;
 }
 }  // namespace
+
+GF_INSTALL(UiLoaders) {
+    installLoaders();
+}
 
 // What the UI needs of one object, found once per change of its component list.
 struct UINode {

@@ -17,7 +17,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
 #include "engine/render/image.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 #include "engine/ui/font.h"
 
 struct UIRect {

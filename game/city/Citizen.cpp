@@ -9,9 +9,11 @@
 #include "game/city/PlayerCity.h"
 #include "game/city/Road.h"
 
-GF_COMPONENT(Citizen);
-GF_FIELDS(Citizen, currentAim, speed, randSpeed, timerStuck, anim, rb);
-GF_OPERATION(Citizen, RandomAim);
+GF_INSTALL(Citizen) {
+    GF_COMPONENT(Citizen);
+    GF_FIELDS(Citizen, currentAim, speed, randSpeed, timerStuck, anim, rb);
+    GF_OPERATION(Citizen, RandomAim);
+}
 
 namespace {
 // What the citizens' heads follow: the walking character's head sphere (the first sphere

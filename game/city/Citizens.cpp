@@ -5,9 +5,11 @@
 #include "engine/assets/fields.h"
 #include "engine/prefs/prefs.h"
 
-GF_COMPONENT(Citizens);
-GF_FIELDS(Citizens, citizens);
-GF_OPERATION(Citizens, Populate);
+GF_INSTALL(Citizens) {
+    GF_COMPONENT(Citizens);
+    GF_FIELDS(Citizens, citizens);
+    GF_OPERATION(Citizens, Populate);
+}
 
 void Citizens::Populate() {
     citizens.clear();

@@ -6,8 +6,10 @@
 #include "game/city/CityUI.h"
 #include "game/city/PlayerCity.h"
 
-GF_COMPONENT(CityBase);
-GF_FIELDS(CityBase, player, CUI);
+GF_INSTALL(CityBase) {
+    GF_COMPONENT(CityBase);
+    GF_FIELDS(CityBase, player, CUI);
+}
 
 void CityBase::Start() {
     Scene& s = *gameObject()->scene();

@@ -11,11 +11,13 @@
 #include "game/menu/Mission.h"
 #include "game/player/JoystickController.h"
 
-GF_COMPONENT(CityUI);
-GF_FIELDS(CityUI, homeAnim, cityAnim, constructionAnim, houseAnim, houseBAnim, offlineAnim, titanlabAnim, missionsAnim,
-          timerAnim, city, construction, house, houseB, offline, titanlab, missions, timer, citizensTxt, housesTxt,
-          totalOfflineTxt, totalOfflineTxtC, player);
-GF_OPERATION(CityUI, UpdateTexts);
+GF_INSTALL(CityUI) {
+    GF_COMPONENT(CityUI);
+    GF_FIELDS(CityUI, homeAnim, cityAnim, constructionAnim, houseAnim, houseBAnim, offlineAnim, titanlabAnim, missionsAnim,
+              timerAnim, city, construction, house, houseB, offline, titanlab, missions, timer, citizensTxt, housesTxt,
+              totalOfflineTxt, totalOfflineTxtC, player);
+    GF_OPERATION(CityUI, UpdateTexts);
+}
 
 namespace {
 void setText(const Ref<Text>& t, const std::string& s) {

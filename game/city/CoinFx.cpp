@@ -5,8 +5,10 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 
-GF_COMPONENT(CoinFx);
-GF_FIELDS(CoinFx, lerp, speed, progression, StartPos, EndPos, StartSize, EndSize, RT);
+GF_INSTALL(CoinFx) {
+    GF_COMPONENT(CoinFx);
+    GF_FIELDS(CoinFx, lerp, speed, progression, StartPos, EndPos, StartSize, EndSize, RT);
+}
 
 void CoinFx::Start() {
     RT = GetComponent<RectTransform>();

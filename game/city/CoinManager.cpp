@@ -11,11 +11,13 @@
 #include "engine/ui/ui.h"
 #include "game/city/CoinFx.h"
 
-GF_COMPONENT(CoinManager);
-GF_FIELDS(CoinManager, coinFxParent, coinsFxEnd, coinsTxt, lerpCoinsSpeed, lerpCoins, progCoins, startCoins, coinImg);
-GF_OPERATION(CoinManager, AddCoin);
-GF_OPERATION(CoinManager, LerpCoins);
-GF_OPERATION(CoinManager, CoinFx);
+GF_INSTALL(CoinManager) {
+    GF_COMPONENT(CoinManager);
+    GF_FIELDS(CoinManager, coinFxParent, coinsFxEnd, coinsTxt, lerpCoinsSpeed, lerpCoins, progCoins, startCoins, coinImg);
+    GF_OPERATION(CoinManager, AddCoin);
+    GF_OPERATION(CoinManager, LerpCoins);
+    GF_OPERATION(CoinManager, CoinFx);
+}
 
 namespace {
 float balance() { return PlayerPrefs::GetFloat("coins", 0); }

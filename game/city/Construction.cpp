@@ -6,8 +6,10 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
 
-GF_COMPONENT(Construction);
-GF_FIELDS(Construction, id, construction, build, price, priceText);
+GF_INSTALL(Construction) {
+    GF_COMPONENT(Construction);
+    GF_FIELDS(Construction, id, construction, build, price, priceText);
+}
 
 bool Construction::built() const { return PlayerPrefs::GetInt(key(), 0) == 1; }
 

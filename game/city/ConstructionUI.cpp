@@ -12,11 +12,13 @@
 #include "game/city/Sale.h"
 #include "game/services/Brevlo.h"
 
-GF_COMPONENT(ConstructionUI);
-GF_FIELDS(ConstructionUI, Fxbuild, consCur, canbuyOffOn, buttonBuild, adImg, adRV);
-GF_OPERATION(ConstructionUI, BuyUpgrade);
-GF_OPERATION(ConstructionUI, BuyUpgradeComplete);
-GF_OPERATION(ConstructionUI, UpdateColor);
+GF_INSTALL(ConstructionUI) {
+    GF_COMPONENT(ConstructionUI);
+    GF_FIELDS(ConstructionUI, Fxbuild, consCur, canbuyOffOn, buttonBuild, adImg, adRV);
+    GF_OPERATION(ConstructionUI, BuyUpgrade);
+    GF_OPERATION(ConstructionUI, BuyUpgradeComplete);
+    GF_OPERATION(ConstructionUI, UpdateColor);
+}
 
 void ConstructionUI::UpdateColor() {
     Construction* c = consCur.get();

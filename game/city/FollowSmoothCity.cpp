@@ -5,12 +5,14 @@
 #include "engine/core/scene.h"
 #include "game/city/CityUI.h"
 
-GF_RECORD(CurveKey, time, value);
-GF_RECORD(AnimationCurve, keys);
-GF_COMPONENT(FollowSmoothCity);
-GF_FIELDS(FollowSmoothCity, ObjToFollow, smooth, accuracy, x, y, z, offsetHome, rotHome, offsetCity, rotCity,
-          offsetTitanlab, rotTitanlab, offsetCitybase, rotCitybase, Ycity, speed, range, time, offset, rot, city);
-GF_OPERATION(FollowSmoothCity, CalculateOffset);
+GF_INSTALL(FollowSmoothCity) {
+    GF_RECORD(CurveKey, time, value);
+    GF_RECORD(AnimationCurve, keys);
+    GF_COMPONENT(FollowSmoothCity);
+    GF_FIELDS(FollowSmoothCity, ObjToFollow, smooth, accuracy, x, y, z, offsetHome, rotHome, offsetCity, rotCity,
+              offsetTitanlab, rotTitanlab, offsetCitybase, rotCitybase, Ycity, speed, range, time, offset, rot, city);
+    GF_OPERATION(FollowSmoothCity, CalculateOffset);
+}
 
 float AnimationCurve::Evaluate(float t) const {
     const size_t n = keys.size();

@@ -6,8 +6,10 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
 
-GF_COMPONENT(House);
-GF_FIELDS(House, id, construction, builds, priceText, citizenText);
+GF_INSTALL(House) {
+    GF_COMPONENT(House);
+    GF_FIELDS(House, id, construction, builds, priceText, citizenText);
+}
 
 int House::level() const { return PlayerPrefs::GetInt(key(), 0); }
 

@@ -4,8 +4,10 @@
 #include "engine/core/scene.h"
 #include "game/city/House.h"
 
-GF_COMPONENT(HouseTools);
-GF_OPERATION(HouseTools, RotateHouses);
+GF_INSTALL(HouseTools) {
+    GF_COMPONENT(HouseTools);
+    GF_OPERATION(HouseTools, RotateHouses);
+}
 
 void HouseTools::RotateHouses() {
     Scene* s = gameObject()->scene();

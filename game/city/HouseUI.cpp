@@ -11,13 +11,15 @@
 #include "game/city/Sale.h"
 #include "game/services/Brevlo.h"
 
-GF_COMPONENT(HouseUI);
-GF_FIELDS(HouseUI, Fxbuild, houseCur, canbuyOffOn, buttonBuild, saveTxt, buttonUpgrade, offlineValues, adImgs, adRV);
-GF_OPERATION(HouseUI, BuildHouse);
-GF_OPERATION(HouseUI, UpgradeHouse);
-GF_OPERATION(HouseUI, BuildHouseComplete);
-GF_OPERATION(HouseUI, UpgradeHouseComplete);
-GF_OPERATION(HouseUI, UpdateColor);
+GF_INSTALL(HouseUI) {
+    GF_COMPONENT(HouseUI);
+    GF_FIELDS(HouseUI, Fxbuild, houseCur, canbuyOffOn, buttonBuild, saveTxt, buttonUpgrade, offlineValues, adImgs, adRV);
+    GF_OPERATION(HouseUI, BuildHouse);
+    GF_OPERATION(HouseUI, UpgradeHouse);
+    GF_OPERATION(HouseUI, BuildHouseComplete);
+    GF_OPERATION(HouseUI, UpgradeHouseComplete);
+    GF_OPERATION(HouseUI, UpdateColor);
+}
 
 // A build (plot level 0 -> 1) or an upgrade (1 -> 2), with the keys of its prices.
 struct HouseUI::Step {

@@ -19,13 +19,15 @@
 #include "game/city/Timer.h"
 #include "game/menu/MenuManagerUI.h"
 
-GF_COMPONENT(OfflineEarnings);
-GF_FIELDS(OfflineEarnings, difDay, difHour, difMinute, totalTimeHours, OfflineGain, OfflineCitizens, offlineBonusPage,
-          offlineBonusText, offlineCitizenText, BonusPause, isPaused);
-GF_OPERATION(OfflineEarnings, TryBonus);
-GF_OPERATION(OfflineEarnings, CollectOfflineBonus);
-GF_OPERATION(OfflineEarnings, SetDatePrefs);
-GF_OPERATION(OfflineEarnings, CloseBonusPage);
+GF_INSTALL(OfflineEarnings) {
+    GF_COMPONENT(OfflineEarnings);
+    GF_FIELDS(OfflineEarnings, difDay, difHour, difMinute, totalTimeHours, OfflineGain, OfflineCitizens, offlineBonusPage,
+              offlineBonusText, offlineCitizenText, BonusPause, isPaused);
+    GF_OPERATION(OfflineEarnings, TryBonus);
+    GF_OPERATION(OfflineEarnings, CollectOfflineBonus);
+    GF_OPERATION(OfflineEarnings, SetDatePrefs);
+    GF_OPERATION(OfflineEarnings, CloseBonusPage);
+}
 
 namespace {
 // A stored date that no clock could have written (a damaged or hand-edited save) cannot be

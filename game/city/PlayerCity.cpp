@@ -15,8 +15,10 @@
 #include "game/menu/MenuManagerUI.h"
 #include "game/services/Brevlo.h"
 
-GF_COMPONENT(PlayerCity);
-GF_FIELDS(PlayerCity, CUI, TUI);
+GF_INSTALL(PlayerCity) {
+    GF_COMPONENT(PlayerCity);
+    GF_FIELDS(PlayerCity, CUI, TUI);
+}
 
 namespace {
 Timer* timerOf(GameObject* s) {

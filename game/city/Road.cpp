@@ -2,5 +2,7 @@
 
 #include "engine/assets/fields.h"
 
-GF_COMPONENT(Road);
-GF_FIELDS(Road, connects);
+GF_INSTALL(Road) {
+    GF_COMPONENT(Road);
+    GF_FIELDS(Road, connects);
+}

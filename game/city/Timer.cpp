@@ -13,12 +13,14 @@
 #include "engine/ui/ui.h"
 #include "game/city/OfflineEarnings.h"
 
-GF_COMPONENT(Timer);
-GF_FIELDS(Timer, id, timeToWait, timerTxt, timerFill, timer, build, clock);
-GF_OPERATION(Timer, Restart);
-GF_OPERATION(Timer, UpdateText);
-GF_COMPONENT(TimerLabel);
-GF_FIELDS(TimerLabel, target, offset, content);
+GF_INSTALL(Timer) {
+    GF_COMPONENT(Timer);
+    GF_FIELDS(Timer, id, timeToWait, timerTxt, timerFill, timer, build, clock);
+    GF_OPERATION(Timer, Restart);
+    GF_OPERATION(Timer, UpdateText);
+    GF_COMPONENT(TimerLabel);
+    GF_FIELDS(TimerLabel, target, offset, content);
+}
 
 std::string Timer::ClockText(int s) {
     int hours = s / 3600;

@@ -7,10 +7,12 @@
 #include "game/city/Timer.h"
 #include "game/services/Brevlo.h"
 
-GF_COMPONENT(TimerUI);
-GF_FIELDS(TimerUI, timerCur);
-GF_OPERATION(TimerUI, SkipTime);
-GF_OPERATION(TimerUI, SkipTimeComplete);
+GF_INSTALL(TimerUI) {
+    GF_COMPONENT(TimerUI);
+    GF_FIELDS(TimerUI, timerCur);
+    GF_OPERATION(TimerUI, SkipTime);
+    GF_OPERATION(TimerUI, SkipTimeComplete);
+}
 
 namespace {
 void clearHubTimerFlag(Scene& scene) {

@@ -13,12 +13,14 @@
 #include "game/city/Upgrades.h"
 #include "game/services/Brevlo.h"
 
-GF_COMPONENT(Upgrade);
-GF_FIELDS(Upgrade, id, valueTxt, priceText, adImg, adRV, upgrades);
-GF_OPERATION(Upgrade, BuyUpgrade);
-GF_OPERATION(Upgrade, BuyUpgradeComplete);
-GF_OPERATION(Upgrade, UpdateTexts);
-GF_OPERATION(Upgrade, UpdateColor);
+GF_INSTALL(Upgrade) {
+    GF_COMPONENT(Upgrade);
+    GF_FIELDS(Upgrade, id, valueTxt, priceText, adImg, adRV, upgrades);
+    GF_OPERATION(Upgrade, BuyUpgrade);
+    GF_OPERATION(Upgrade, BuyUpgradeComplete);
+    GF_OPERATION(Upgrade, UpdateTexts);
+    GF_OPERATION(Upgrade, UpdateColor);
+}
 
 bool Upgrade::Known(const std::string& id) { return id == "hp" || id == "attack" || id == "offline"; }
 

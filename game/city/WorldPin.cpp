@@ -5,8 +5,10 @@
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
 
-GF_COMPONENT(WorldPin);
-GF_FIELDS(WorldPin, target, offset);
+GF_INSTALL(WorldPin) {
+    GF_COMPONENT(WorldPin);
+    GF_FIELDS(WorldPin, target, offset);
+}
 
 void WorldPin::LateUpdate() {
     Transform* t = target.get();

@@ -7,8 +7,10 @@
 #include "game/flow/GameManagerUI.h"
 #include "game/player/PlayerController.h"
 
-GF_COMPONENT(BugZone);
-GF_FIELDS(BugZone, special);
+GF_INSTALL(BugZone) {
+    GF_COMPONENT(BugZone);
+    GF_FIELDS(BugZone, special);
+}
 
 void BugZone::OnTriggerEnter(Collider* other) {
     PlayerController* pc = other ? other->GetComponent<PlayerController>() : nullptr;

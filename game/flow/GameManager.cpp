@@ -27,11 +27,13 @@
 #include "game/titans/Npc.h"
 #include "game/titans/TitanManager.h"
 
-GF_COMPONENT(GameManager);
-GF_FIELDS(GameManager, dev, level, hard, citizen, sliceable, fovKill, face, levels, winFx, endPlatform, npc, titanMale,
-          titanFemale, titanAngry, popup, play, end, GUI, camZ, endPlat, newtitan, coinsEarned, flash);
-GF_OPERATION(GameManager, Win);
-GF_OPERATION(GameManager, Fail);
+GF_INSTALL(GameManager) {
+    GF_COMPONENT(GameManager);
+    GF_FIELDS(GameManager, dev, level, hard, citizen, sliceable, fovKill, face, levels, winFx, endPlatform, npc, titanMale,
+              titanFemale, titanAngry, popup, play, end, GUI, camZ, endPlat, newtitan, coinsEarned, flash);
+    GF_OPERATION(GameManager, Win);
+    GF_OPERATION(GameManager, Fail);
+}
 
 namespace {
 int savedLevel() { return PlayerPrefs::GetInt("level", 1); }

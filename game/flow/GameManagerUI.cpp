@@ -17,19 +17,21 @@
 #include "game/player/PlayerController.h"
 #include "game/services/Brevlo.h"
 
-GF_COMPONENT(GameManagerUI);
-GF_FIELDS(GameManagerUI, MenuUI, GameUI, WinUI, FailUI, ReviveUI, BugUI, BugSpecialUI, completeTxt, tutoTxt, titanCount,
-          heartImg, reviveCountdownTxt, play, end, winCoinsTxt, failCoinsTxt);
-GF_OPERATION(GameManagerUI, Play);
-GF_OPERATION(GameManagerUI, Win);
-GF_OPERATION(GameManagerUI, Fail);
-GF_OPERATION(GameManagerUI, Bug);
-GF_OPERATION(GameManagerUI, BugSpecial);
-GF_OPERATION(GameManagerUI, Revive);
-GF_OPERATION(GameManagerUI, Next);
-GF_OPERATION(GameManagerUI, HomeNext);
-GF_OPERATION(GameManagerUI, Home);
-GF_OPERATION(GameManagerUI, Restart);
+GF_INSTALL(GameManagerUI) {
+    GF_COMPONENT(GameManagerUI);
+    GF_FIELDS(GameManagerUI, MenuUI, GameUI, WinUI, FailUI, ReviveUI, BugUI, BugSpecialUI, completeTxt, tutoTxt, titanCount,
+              heartImg, reviveCountdownTxt, play, end, winCoinsTxt, failCoinsTxt);
+    GF_OPERATION(GameManagerUI, Play);
+    GF_OPERATION(GameManagerUI, Win);
+    GF_OPERATION(GameManagerUI, Fail);
+    GF_OPERATION(GameManagerUI, Bug);
+    GF_OPERATION(GameManagerUI, BugSpecial);
+    GF_OPERATION(GameManagerUI, Revive);
+    GF_OPERATION(GameManagerUI, Next);
+    GF_OPERATION(GameManagerUI, HomeNext);
+    GF_OPERATION(GameManagerUI, Home);
+    GF_OPERATION(GameManagerUI, Restart);
+}
 
 namespace {
 int savedLevel() { return PlayerPrefs::GetInt("level", 1); }

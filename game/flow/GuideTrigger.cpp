@@ -6,8 +6,10 @@
 #include "engine/physics/physics.h"
 #include "game/menu/MenuManager.h"
 
-GF_COMPONENT(GuideTrigger);
-GF_FIELDS(GuideTrigger, id);
+GF_INSTALL(GuideTrigger) {
+    GF_COMPONENT(GuideTrigger);
+    GF_FIELDS(GuideTrigger, id);
+}
 
 void GuideTrigger::OnTriggerEnter(Collider* other) {
     if (!other || other->gameObject()->name != "Head") return;

@@ -4,8 +4,10 @@
 #include "engine/core/scene.h"
 #include "game/flow/GameManager.h"
 
-GF_COMPONENT(LevelSettings);
-GF_FIELDS(LevelSettings, sliceable, face);
+GF_INSTALL(LevelSettings) {
+    GF_COMPONENT(LevelSettings);
+    GF_FIELDS(LevelSettings, sliceable, face);
+}
 
 void LevelSettings::Awake() {
     if (GameManager* gm = gameObject()->scene()->FindObjectOfType<GameManager>()) {

@@ -4,8 +4,10 @@
 #include "engine/core/registry.h"
 #include "engine/prefs/prefs.h"
 
-GF_COMPONENT(Locker);
-GF_FIELDS(Locker, locked, unlocked, unlockLevel);
+GF_INSTALL(Locker) {
+    GF_COMPONENT(Locker);
+    GF_FIELDS(Locker, locked, unlocked, unlockLevel);
+}
 
 void Locker::Start() {
     const int level = PlayerPrefs::GetInt("level", 1);

@@ -6,8 +6,10 @@
 #include "engine/physics/physics.h"
 #include "game/menu/MenuManagerUI.h"
 
-GF_COMPONENT(Portal);
-GF_FIELDS(Portal, soon, hard);
+GF_INSTALL(Portal) {
+    GF_COMPONENT(Portal);
+    GF_FIELDS(Portal, soon, hard);
+}
 
 void Portal::OnTriggerEnter(Collider* other) {
     if (!other || other->gameObject()->name != "Head") return;

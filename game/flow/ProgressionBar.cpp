@@ -11,10 +11,12 @@
 #include "game/flow/GameManagerUI.h"
 #include "game/titans/TitanManager.h"
 
-GF_COMPONENT(ProgressionBar);
-GF_FIELDS(ProgressionBar, img, player, end, lvlC, lvlN, nbTitansStart, nbTitans);
-GF_OPERATION(ProgressionBar, UpdateNbTitans);
-GF_OPERATION(ProgressionBar, UpdateNbTitanTxt);
+GF_INSTALL(ProgressionBar) {
+    GF_COMPONENT(ProgressionBar);
+    GF_FIELDS(ProgressionBar, img, player, end, lvlC, lvlN, nbTitansStart, nbTitans);
+    GF_OPERATION(ProgressionBar, UpdateNbTitans);
+    GF_OPERATION(ProgressionBar, UpdateNbTitanTxt);
+}
 
 namespace {
 int titansPresent(Scene& s) { return (int)s.FindObjectsOfType<TitanManager>(true).size(); }

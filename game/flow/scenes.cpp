@@ -2,10 +2,6 @@
 
 #include "engine/assets/loader.h"
 
-namespace {
-[[maybe_unused]] const bool g_registered = (RegisterGameScenes(), true);
-}  // namespace
-
 // The scene files are the one source of the game's scenes: designers change them without a
 // rebuild, and there is no second description in code to drift away from them.
 void RegisterGameScenes() { InstallSceneFileLoader(); }

@@ -1,5 +1,5 @@
 #pragma once
 // The game's four scenes, "Launch", "MENUCITY", "GAME" and "GAME_HARD", are the files
 // content/scenes/<NAME>.json. This makes sure SceneManager builds them from there (it is
-// done at program start; call it again after the scene manager was reset).
+// done by InstallGame; call it again after the scene manager was reset).
 void RegisterGameScenes();

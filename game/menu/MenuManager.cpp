@@ -5,9 +5,11 @@
 #include "engine/prefs/prefs.h"
 #include "engine/tween/tween.h"
 
-GF_COMPONENT(MenuManager);
-GF_FIELDS(MenuManager, guideArrows);
-GF_OPERATION(MenuManager, TriggerGuide);
+GF_INSTALL(MenuManager) {
+    GF_COMPONENT(MenuManager);
+    GF_FIELDS(MenuManager, guideArrows);
+    GF_OPERATION(MenuManager, TriggerGuide);
+}
 
 namespace {
 bool reached(int i) { return PlayerPrefs::GetInt("guide" + std::to_string(i)) == 1; }

@@ -13,24 +13,26 @@
 #include "engine/ui/ui_tweens.h"
 #include "game/services/Brevlo.h"
 
-GF_COMPONENT(MenuManagerUI);
-GF_FIELDS(MenuManagerUI, LoadingUI, SettingsUI, soonTxt, levelTxt, timerTitle, holdingTitle, titleClicks, loadingBar,
-          tutoTxts, soundButton, soundOnOff, hapticButton, hapticOnOff, buttonGDPR, citizensUI, citizenTxt, played);
-GF_OPERATION(MenuManagerUI, Play);
-GF_OPERATION(MenuManagerUI, Soon);
-GF_OPERATION(MenuManagerUI, TitleStart);
-GF_OPERATION(MenuManagerUI, TitleStop);
-GF_OPERATION(MenuManagerUI, TitleClick);
-GF_OPERATION(MenuManagerUI, Settings);
-GF_OPERATION(MenuManagerUI, SoundSwitch);
-GF_OPERATION(MenuManagerUI, HapticSwitch);
-GF_OPERATION(MenuManagerUI, GDPR);
-GF_OPERATION(MenuManagerUI, ZarvoABtest);
-// Buttons and the console pass no object: the page the menu holds is the settings page.
-[[maybe_unused]] static const bool gfOpenPage = gfRegisterOperation<MenuManagerUI>(
-    "MenuManagerUI", "OpenPage", [](MenuManagerUI& m, const CallArg&) { m.OpenPage(m.SettingsUI.get()); });
-[[maybe_unused]] static const bool gfClosePage = gfRegisterOperation<MenuManagerUI>(
-    "MenuManagerUI", "ClosePage", [](MenuManagerUI& m, const CallArg&) { m.ClosePage(m.SettingsUI.get()); });
+GF_INSTALL(MenuManagerUI) {
+    GF_COMPONENT(MenuManagerUI);
+    GF_FIELDS(MenuManagerUI, LoadingUI, SettingsUI, soonTxt, levelTxt, timerTitle, holdingTitle, titleClicks, loadingBar,
+              tutoTxts, soundButton, soundOnOff, hapticButton, hapticOnOff, buttonGDPR, citizensUI, citizenTxt, played);
+    GF_OPERATION(MenuManagerUI, Play);
+    GF_OPERATION(MenuManagerUI, Soon);
+    GF_OPERATION(MenuManagerUI, TitleStart);
+    GF_OPERATION(MenuManagerUI, TitleStop);
+    GF_OPERATION(MenuManagerUI, TitleClick);
+    GF_OPERATION(MenuManagerUI, Settings);
+    GF_OPERATION(MenuManagerUI, SoundSwitch);
+    GF_OPERATION(MenuManagerUI, HapticSwitch);
+    GF_OPERATION(MenuManagerUI, GDPR);
+    GF_OPERATION(MenuManagerUI, ZarvoABtest);
+    // Buttons and the console pass no object: the page the menu holds is the settings page.
+    GF_OPERATION_FN(MenuManagerUI, OpenPage,
+                    [](MenuManagerUI& m, const CallArg&) { m.OpenPage(m.SettingsUI.get()); });
+    GF_OPERATION_FN(MenuManagerUI, ClosePage,
+                    [](MenuManagerUI& m, const CallArg&) { m.ClosePage(m.SettingsUI.get()); });
+}
 
 namespace {
 int savedLevel() { return PlayerPrefs::GetInt("level", 1); }

@@ -12,10 +12,12 @@
 #include "game/menu/Missions.h"
 #include "game/services/Brevlo.h"
 
-GF_COMPONENT(Mission);
-GF_FIELDS(Mission, id, missionTxt, valueTxt, rewardTxt, buttonReward, diamondImg);
-GF_OPERATION(Mission, Refresh);
-GF_OPERATION(Mission, Claim);
+GF_INSTALL(Mission) {
+    GF_COMPONENT(Mission);
+    GF_FIELDS(Mission, id, missionTxt, valueTxt, rewardTxt, buttonReward, diamondImg);
+    GF_OPERATION(Mission, Refresh);
+    GF_OPERATION(Mission, Claim);
+}
 
 namespace {
 const Color kYellow{1, 0.9f, 0, 1};

@@ -11,11 +11,13 @@
 #include "engine/ui/ui.h"
 #include "game/menu/Mission.h"
 
-GF_COMPONENT(MissionSocial);
-GF_FIELDS(MissionSocial, socialIcons, valueTxt, buttonReward, socialImg, instagramLink, youtubeLink);
-GF_OPERATION(MissionSocial, Refresh);
-GF_OPERATION(MissionSocial, Follow);
-GF_OPERATION(MissionSocial, Claim);
+GF_INSTALL(MissionSocial) {
+    GF_COMPONENT(MissionSocial);
+    GF_FIELDS(MissionSocial, socialIcons, valueTxt, buttonReward, socialImg, instagramLink, youtubeLink);
+    GF_OPERATION(MissionSocial, Refresh);
+    GF_OPERATION(MissionSocial, Follow);
+    GF_OPERATION(MissionSocial, Claim);
+}
 
 namespace {
 const Color kYellow{1, 0.9f, 0, 1};

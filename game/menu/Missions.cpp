@@ -6,7 +6,9 @@
 #include "engine/loc/loc.h"
 #include "engine/prefs/prefs.h"
 
-GF_COMPONENT(Missions);
+GF_INSTALL(Missions) {
+    GF_COMPONENT(Missions);
+}
 
 namespace {
 struct Step {

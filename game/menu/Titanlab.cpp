@@ -11,12 +11,14 @@
 #include "engine/ui/ui_tweens.h"
 #include "game/titans/Face.h"
 
-GF_COMPONENT(Titanlab);
-GF_FIELDS(Titanlab, infoTxt, titanData, buttonsSelect);
-GF_OPERATION(Titanlab, UpdateLanguage);
-GF_OPERATION(Titanlab, SelectTitan);
-GF_COMPONENT(LabPortrait);
-GF_FIELDS(LabPortrait, kind);
+GF_INSTALL(Titanlab) {
+    GF_COMPONENT(Titanlab);
+    GF_FIELDS(Titanlab, infoTxt, titanData, buttonsSelect);
+    GF_OPERATION(Titanlab, UpdateLanguage);
+    GF_OPERATION(Titanlab, SelectTitan);
+    GF_COMPONENT(LabPortrait);
+    GF_FIELDS(LabPortrait, kind);
+}
 
 namespace {
 // The button's own image and its picture (the second image in its subtree).

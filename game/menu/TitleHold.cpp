@@ -6,8 +6,10 @@
 #include "engine/ui/ui.h"
 #include "game/menu/MenuManagerUI.h"
 
-GF_COMPONENT(TitleHold);
-GF_FIELDS(TitleHold, menu);
+GF_INSTALL(TitleHold) {
+    GF_COMPONENT(TitleHold);
+    GF_FIELDS(TitleHold, menu);
+}
 
 void TitleHold::Update() {
     MenuManagerUI* m = menu.get();

@@ -4,8 +4,10 @@
 #include "engine/audio/audio.h"
 #include "engine/core/random.h"
 
-GF_COMPONENT(AudioManager);
-GF_FIELDS(AudioManager, attack, dead, deadFemale, slash, footstep, footfall, coin, button, win, fail);
+GF_INSTALL(AudioManager) {
+    GF_COMPONENT(AudioManager);
+    GF_FIELDS(AudioManager, attack, dead, deadFemale, slash, footstep, footfall, coin, button, win, fail);
+}
 
 std::shared_ptr<AudioClip> AudioManager::Pick(const std::vector<std::shared_ptr<AudioClip>>& clips) {
     if (clips.empty()) return nullptr;

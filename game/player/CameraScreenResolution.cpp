@@ -7,9 +7,11 @@
 #include "engine/render/camera.h"
 #include "game/player/Grapple_Base.h"
 
-GF_COMPONENT(CameraScreenResolution);
-GF_FIELDS(CameraScreenResolution, horizontalFOV, targetFov);
-GF_OPERATION(CameraScreenResolution, UpdateView);
+GF_INSTALL(CameraScreenResolution) {
+    GF_COMPONENT(CameraScreenResolution);
+    GF_FIELDS(CameraScreenResolution, horizontalFOV, targetFov);
+    GF_OPERATION(CameraScreenResolution, UpdateView);
+}
 
 float CameraScreenResolution::calcVertivalFOV(float hFOVInDeg, float aspectRatio) {
     return 2.0f * std::atan(std::tan(hFOVInDeg * Mathf::Deg2Rad / 2.0f) / aspectRatio) * Mathf::Rad2Deg;

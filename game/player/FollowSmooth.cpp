@@ -2,9 +2,11 @@
 
 #include "engine/assets/fields.h"
 
-GF_COMPONENT(FollowSmooth);
-GF_FIELDS(FollowSmooth, ObjToFollow, smooth, accuracy, x, y, z, offset);
-GF_OPERATION(FollowSmooth, CalculateOffset);
+GF_INSTALL(FollowSmooth) {
+    GF_COMPONENT(FollowSmooth);
+    GF_FIELDS(FollowSmooth, ObjToFollow, smooth, accuracy, x, y, z, offset);
+    GF_OPERATION(FollowSmooth, CalculateOffset);
+}
 
 void FollowSmooth::CalculateOffset() {
     if (ObjToFollow) offset = transform()->position() - ObjToFollow->position();

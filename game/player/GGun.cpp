@@ -5,10 +5,12 @@
 #include "game/player/Grapple_Base.h"
 #include "game/player/PlayerController.h"
 
-GF_COMPONENT(GGun);
-GF_COMPONENT(Sword);
-GF_COMPONENT(RotateGameObject);
-GF_FIELDS(RotateGameObject, degreesSpin, x, y, z);
+GF_INSTALL(GGun) {
+    GF_COMPONENT(GGun);
+    GF_COMPONENT(Sword);
+    GF_COMPONENT(RotateGameObject);
+    GF_FIELDS(RotateGameObject, degreesSpin, x, y, z);
+}
 
 void GGun::Start() {
     originalrot = transform()->localRotation();

@@ -5,10 +5,12 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 
-GF_COMPONENT(GestureUI);
-GF_FIELDS(GestureUI, clickFx, hand, prevPos, timerClick, clic);
-GF_OPERATION(GestureUI, UnClick);
-GF_OPERATION(GestureUI, UnClickElse);
+GF_INSTALL(GestureUI) {
+    GF_COMPONENT(GestureUI);
+    GF_FIELDS(GestureUI, clickFx, hand, prevPos, timerClick, clic);
+    GF_OPERATION(GestureUI, UnClick);
+    GF_OPERATION(GestureUI, UnClickElse);
+}
 
 bool GestureUI::handShown() const { return hand && hand->gameObject()->activeSelf(); }
 

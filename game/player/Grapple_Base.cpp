@@ -13,12 +13,14 @@
 #include "game/player/PlayerController.h"
 #include "game/titans/TitanNeck.h"
 
-GF_COMPONENT(Grapple_Base);
-GF_FIELDS(Grapple_Base, MaxGrappleRange, CurrentRopeLength, TravelSpeed, IsGrappling, IsHooked, FalseHook,
-          IsHookedToRigid, PivotPoint, HookPrefab, layer, GrapplingCooldown, CooldownTimer, LineStart, ReelSound,
-          LaunchSound, HitSuccess, HitFailure, WindSoundFX, Test69, FakeHook, SpeedFX, timerClick, clic, animHook);
-GF_OPERATION(Grapple_Base, UnHook);
-GF_OPERATION(Grapple_Base, CheckForGrapple);
+GF_INSTALL(Grapple_Base) {
+    GF_COMPONENT(Grapple_Base);
+    GF_FIELDS(Grapple_Base, MaxGrappleRange, CurrentRopeLength, TravelSpeed, IsGrappling, IsHooked, FalseHook,
+              IsHookedToRigid, PivotPoint, HookPrefab, layer, GrapplingCooldown, CooldownTimer, LineStart, ReelSound,
+              LaunchSound, HitSuccess, HitFailure, WindSoundFX, Test69, FakeHook, SpeedFX, timerClick, clic, animHook);
+    GF_OPERATION(Grapple_Base, UnHook);
+    GF_OPERATION(Grapple_Base, CheckForGrapple);
+}
 
 namespace {
 constexpr float kArrivalDistance = 7;

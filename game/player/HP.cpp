@@ -8,9 +8,11 @@
 #include "engine/ui/ui.h"
 #include "game/flow/GameManager.h"
 
-GF_COMPONENT(HP);
-GF_FIELDS(HP, hearts, HPstart, HPnow);
-GF_OPERATION(HP, UpdateHP);
+GF_INSTALL(HP) {
+    GF_COMPONENT(HP);
+    GF_FIELDS(HP, hearts, HPstart, HPnow);
+    GF_OPERATION(HP, UpdateHP);
+}
 
 void HP::Start() {
     HPstart = std::clamp(PlayerPrefs::GetInt("hp") * 50, 50, 1500);

@@ -5,8 +5,10 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 
-GF_COMPONENT(JoystickController);
-GF_FIELDS(JoystickController, speed, smoothRot, mesh);
+GF_INSTALL(JoystickController) {
+    GF_COMPONENT(JoystickController);
+    GF_FIELDS(JoystickController, speed, smoothRot, mesh);
+}
 
 void JoystickController::Start() {
     rb = GetComponent<Rigidbody>();

@@ -25,16 +25,18 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 
-GF_COMPONENT(PlayerController);
-GF_FIELDS(PlayerController, Rotor2, runSpeed, Airtime, MoveForward, MoveStrafe, HorizontalSensitivity,
-          VerticalSensitivity, rotYRange, MousePrev, euler1, euler2, isGrounded, jumping, useGravity, CanPlayerMove,
-          play, myNormal, distGround, layer, gravity, jumpRange, jumpSpeed, surfaceNormal, deltaGround, lerpSpeed,
-          speedRotWall, timerDamage, stepInterval);
-GF_OPERATION(PlayerController, Play);
-GF_OPERATION(PlayerController, JumpOut);
-GF_OPERATION(PlayerController, UnHook);
-GF_OPERATION(PlayerController, StartFail);
-GF_OPERATION(PlayerController, Revive);
+GF_INSTALL(PlayerController) {
+    GF_COMPONENT(PlayerController);
+    GF_FIELDS(PlayerController, Rotor2, runSpeed, Airtime, MoveForward, MoveStrafe, HorizontalSensitivity,
+              VerticalSensitivity, rotYRange, MousePrev, euler1, euler2, isGrounded, jumping, useGravity, CanPlayerMove,
+              play, myNormal, distGround, layer, gravity, jumpRange, jumpSpeed, surfaceNormal, deltaGround, lerpSpeed,
+              speedRotWall, timerDamage, stepInterval);
+    GF_OPERATION(PlayerController, Play);
+    GF_OPERATION(PlayerController, JumpOut);
+    GF_OPERATION(PlayerController, UnHook);
+    GF_OPERATION(PlayerController, StartFail);
+    GF_OPERATION(PlayerController, Revive);
+}
 
 Vector3 PlayerController::MousePos() const {
     Vector3 p = Input::mousePosition();

@@ -6,10 +6,12 @@
 #include "engine/ui/ui.h"
 #include "game/player/Grapple_Base.h"
 
-GF_COMPONENT(TP_Cam);
-GF_FIELDS(TP_Cam, CameraExpected, CameraSmoother, Cursor, RotX, RotY, HorizontalSensitivity, VerticalSensitivity,
-          SmoothingFactor);
-GF_OPERATION(TP_Cam, Rotate);
+GF_INSTALL(TP_Cam) {
+    GF_COMPONENT(TP_Cam);
+    GF_FIELDS(TP_Cam, CameraExpected, CameraSmoother, Cursor, RotX, RotY, HorizontalSensitivity, VerticalSensitivity,
+              SmoothingFactor);
+    GF_OPERATION(TP_Cam, Rotate);
+}
 
 void TP_Cam::Start() {
     if (Camera* m = Camera::main()) CameraStandard = m->transform()->localPosition();

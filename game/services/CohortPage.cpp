@@ -8,10 +8,12 @@
 #include "engine/ui/ui.h"
 #include "game/services/Brevlo.h"
 
-GF_COMPONENT(CohortPage);
-GF_FIELDS(CohortPage, currentTxt);
-GF_OPERATION(CohortPage, Pick);
-GF_OPERATION(CohortPage, Close);
+GF_INSTALL(CohortPage) {
+    GF_COMPONENT(CohortPage);
+    GF_FIELDS(CohortPage, currentTxt);
+    GF_OPERATION(CohortPage, Pick);
+    GF_OPERATION(CohortPage, Close);
+}
 
 namespace {
 const char* const kCohorts[] = {"", "Less Ads", "Timer", "Full Neck", "Less Onboarding"};

@@ -11,8 +11,10 @@
 #include "game/titans/TitanManager.h"
 #include "game/titans/TitanNeck.h"
 
-GF_COMPONENT(Arrow);
-GF_FIELDS(Arrow, enable, curTM, player, progression);
+GF_INSTALL(Arrow) {
+    GF_COMPONENT(Arrow);
+    GF_FIELDS(Arrow, enable, curTM, player, progression);
+}
 
 void Arrow::Start() {
     Scene* s = gameObject()->scene();

@@ -10,9 +10,11 @@
 #include "game/titans/Footprint.h"
 #include "game/titans/TitanManager.h"
 
-GF_COMPONENT(Face);
-GF_FIELDS(Face, faces);
-GF_COMPONENT(Haircut);
+GF_INSTALL(Face) {
+    GF_COMPONENT(Face);
+    GF_FIELDS(Face, faces);
+    GF_COMPONENT(Haircut);
+}
 
 namespace {
 struct Canvas {

@@ -11,18 +11,20 @@
 #include "game/player/PlayerController.h"
 #include "game/titans/TitanManager.h"
 
-GF_COMPONENT(Footprint);
-GF_FIELDS(Footprint, footprint);
-GF_COMPONENT(Titancage);
-GF_FIELDS(Titancage, id);
-GF_COMPONENT(LevelEditor);
-GF_FIELDS(LevelEditor, titanToReplace, materialReplacing);
-GF_OPERATION(LevelEditor, ReplaceTitans);
-GF_OPERATION(LevelEditor, ReplaceMaterials);
-GF_COMPONENT(ToolEditor);
-GF_OPERATION(ToolEditor, SetActiveMeshes);
-GF_COMPONENT(RandomizeChildren);
-GF_OPERATION(RandomizeChildren, RandomTrees);
+GF_INSTALL(Footprint) {
+    GF_COMPONENT(Footprint);
+    GF_FIELDS(Footprint, footprint);
+    GF_COMPONENT(Titancage);
+    GF_FIELDS(Titancage, id);
+    GF_COMPONENT(LevelEditor);
+    GF_FIELDS(LevelEditor, titanToReplace, materialReplacing);
+    GF_OPERATION(LevelEditor, ReplaceTitans);
+    GF_OPERATION(LevelEditor, ReplaceMaterials);
+    GF_COMPONENT(ToolEditor);
+    GF_OPERATION(ToolEditor, SetActiveMeshes);
+    GF_COMPONENT(RandomizeChildren);
+    GF_OPERATION(RandomizeChildren, RandomTrees);
+}
 
 void Footprint::Start() {
     if (Collider* c = GetComponent<Collider>()) c->SetEnabled(true);

@@ -4,5 +4,7 @@
 #include "engine/assets/fields.h"
 #include "engine/core/registry.h"
 
-GF_COMPONENT(Npc);
-GF_FIELDS(Npc, anim);
+GF_INSTALL(Npc) {
+    GF_COMPONENT(Npc);
+    GF_FIELDS(Npc, anim);
+}

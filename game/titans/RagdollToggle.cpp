@@ -8,14 +8,16 @@
 #include "game/player/PlayerController.h"
 #include "game/titans/TitanManager.h"
 
-GF_COMPONENT(RagdollToggle);
-GF_FIELDS(RagdollToggle, mainAnimator, mainCol, player, titan, ChildrenCollider, ChildrenRigidbody);
-GF_OPERATION(RagdollToggle, RagdollActive);
-GF_COMPONENT(RagdollScaleFix);
-GF_FIELDS(RagdollScaleFix, children, _connectedAnchor, _anchor);
-GF_OPERATION(RagdollScaleFix, FixJoints);
-GF_COMPONENT(ResetBonemap);
-GF_FIELDS(ResetBonemap, original, skin);
+GF_INSTALL(RagdollToggle) {
+    GF_COMPONENT(RagdollToggle);
+    GF_FIELDS(RagdollToggle, mainAnimator, mainCol, player, titan, ChildrenCollider, ChildrenRigidbody);
+    GF_OPERATION(RagdollToggle, RagdollActive);
+    GF_COMPONENT(RagdollScaleFix);
+    GF_FIELDS(RagdollScaleFix, children, _connectedAnchor, _anchor);
+    GF_OPERATION(RagdollScaleFix, FixJoints);
+    GF_COMPONENT(ResetBonemap);
+    GF_FIELDS(ResetBonemap, original, skin);
+}
 
 void RagdollToggle::Awake() {
     player = GetComponent<PlayerController>();

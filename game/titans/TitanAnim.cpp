@@ -8,12 +8,14 @@
 #include "game/player/AudioManager.h"
 #include "game/titans/TitanManager.h"
 
-GF_COMPONENT(TitanAnim);
-GF_FIELDS(TitanAnim, TM);
-GF_OPERATION(TitanAnim, ResetRoot);
-GF_OPERATION(TitanAnim, ResetRootTurn);
-GF_OPERATION(TitanAnim, ResetRootAttack);
-GF_OPERATION(TitanAnim, Footfall);
+GF_INSTALL(TitanAnim) {
+    GF_COMPONENT(TitanAnim);
+    GF_FIELDS(TitanAnim, TM);
+    GF_OPERATION(TitanAnim, ResetRoot);
+    GF_OPERATION(TitanAnim, ResetRootTurn);
+    GF_OPERATION(TitanAnim, ResetRootAttack);
+    GF_OPERATION(TitanAnim, Footfall);
+}
 
 void TitanAnim::Start() {
     TM = GetComponentInParent<TitanManager>();

@@ -14,14 +14,16 @@
 #include "game/player/PlayerController.h"
 #include "game/titans/Npc.h"
 
-GF_COMPONENT(TitanManager);
-GF_FIELDS(TitanManager, npcs, sexyR, colossal, AttackID, angry, female, layer, attackRange, detectRange, posRoot,
-          rotRoot, turnRot, canTurn, anim, player, AM, audio);
-GF_OPERATION(TitanManager, Turn);
-GF_OPERATION(TitanManager, Attack);
-GF_OPERATION(TitanManager, SetRoot);
-GF_OPERATION(TitanManager, SetRoot_SexyR);
-GF_OPERATION(TitanManager, SetRoot_Colossal);
+GF_INSTALL(TitanManager) {
+    GF_COMPONENT(TitanManager);
+    GF_FIELDS(TitanManager, npcs, sexyR, colossal, AttackID, angry, female, layer, attackRange, detectRange, posRoot,
+              rotRoot, turnRot, canTurn, anim, player, AM, audio);
+    GF_OPERATION(TitanManager, Turn);
+    GF_OPERATION(TitanManager, Attack);
+    GF_OPERATION(TitanManager, SetRoot);
+    GF_OPERATION(TitanManager, SetRoot_SexyR);
+    GF_OPERATION(TitanManager, SetRoot_Colossal);
+}
 
 void TitanManager::Awake() {
     Tracked<TitanManager>::Add(this);

@@ -26,8 +26,10 @@
 #include "game/titans/RagdollToggle.h"
 #include "game/titans/TitanManager.h"
 
-GF_COMPONENT(TitanNeck);
-GF_FIELDS(TitanNeck, sliceable, slicer, GM, TM, fx);
+GF_INSTALL(TitanNeck) {
+    GF_COMPONENT(TitanNeck);
+    GF_FIELDS(TitanNeck, sliceable, slicer, GM, TM, fx);
+}
 
 namespace {
 void playRandom(AudioSource* src, const std::vector<std::shared_ptr<AudioClip>>& clips) {

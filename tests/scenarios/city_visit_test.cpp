@@ -117,6 +117,14 @@ TEST(CityVisit, HomeCityBasePortalLevelAndBack) {
         EXPECT_EQ(c("text LevelTxt"), "LEVEL 2");
         EXPECT_EQ(c("text CityUI.citizensTxt"), "x " + citizens);
         EXPECT_EQ(c("panel homeAnim"), "1");
+
+        // What the city commands say when they cannot do it.
+        EXPECT_EQ(c("walk -13.2 0").rfind("error: stuck at -", 0), 0u);  // the town hall's wall
+        EXPECT_EQ(c("walk Nowhere"), "error: no active object or component Nowhere");
+        EXPECT_EQ(c("walk 1 2 3"), "error: usage: walk X Z, walk NAME");
+        EXPECT_EQ(c("panel nope"), "error: CityUI has no field nope");
+        EXPECT_EQ(c("panel city"), "error: CityUI.city is not a reference");
+        EXPECT_EQ(c("text CityUI.timer"), "error: CityUI.timer is not a reference");
         EXPECT_EQ(c("quit"), "ok");
     }
     fs::remove_all(dir);

@@ -2,6 +2,7 @@
 // the user touches the page, so the context is made (or resumed) inside the first touch,
 // click or key press. The game's mixer runs on the page's thread, like everything else:
 // a script processor asks it for each block.
+#include "engine/core/registry.h"
 #include <emscripten.h>
 
 #include <algorithm>
@@ -58,12 +59,15 @@ EM_JS(int, gf_audio_available, (), {
     return (window.AudioContext || window.webkitAudioContext) ? 1 : 0;
 });
 
-[[maybe_unused]] const bool installed = [] {
+void installImpl() {
     gf_audio_install();
-    return true;
-}();
+}
 
 }  // namespace
+
+GF_INSTALL(WebAudio) {
+    installImpl();
+}
 
 // The page's audio device: the mixer fills each block the browser asks for, so sound keeps
 // playing between frames; until the first touch (or while the page is hidden) the voices

@@ -1,6 +1,7 @@
 // Haptics in the browser: the Vibration API where the browser has it (Android browsers;
 // not iOS). Phones' haptic engines have no web equivalent, so each kind becomes a short
 // pattern of its felt length.
+#include "engine/core/registry.h"
 #include <emscripten.h>
 
 #include "engine/haptics/haptics.h"
@@ -27,9 +28,12 @@ void vibrate(HapticKind kind) {
     }
 }
 
-[[maybe_unused]] const bool installed = [] {
+void installImpl() {
     Haptics::SetPlatformHook(vibrate);
-    return true;
-}();
+}
 
 }  // namespace
+
+GF_INSTALL(WebHaptics) {
+    installImpl();
+}

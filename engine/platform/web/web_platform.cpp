@@ -1,3 +1,4 @@
+#include "engine/core/registry.h"
 #include "engine/platform/web/web_platform.h"
 #include "engine/prefs/prefs.h"
 
@@ -217,11 +218,7 @@ void frame() {
 
 // A phone's browser tells what it runs on only through its user agent and touch screen.
 EM_JS(int, gf_is_android, (), { return /Android/i.test(navigator.userAgent || '') ? 1 : 0; });
-// Known from program start: the game's start-up sets the save up before the page runs.
-[[maybe_unused]] const bool gfAndroidKnown = [] {
-    Application::isAndroid = gf_is_android() != 0;
-    return true;
-}();
+void knowAndroid() { Application::isAndroid = gf_is_android() != 0; }
 EM_JS(int, gf_has_touch, (), { return (navigator.maxTouchPoints || 0) > 0 || ('ontouchstart' in window) ? 1 : 0; });
 
 bool createContext(std::string& error) {
@@ -247,6 +244,9 @@ bool createContext(std::string& error) {
 }
 
 }  // namespace
+
+// Known from program start: the game's start-up sets the save up before the page runs.
+GF_INSTALL(WebAndroid) { knowAndroid(); }
 
 namespace WebPlatform {
 

@@ -3,6 +3,7 @@
 // page asks it to copy. Every committed write is therefore followed by a copy request, so
 // a write survives a reload or a closed tab just as it survives a killed process on the
 // desktop.
+#include "engine/core/registry.h"
 #include <emscripten.h>
 
 #include "engine/platform/web/web_platform.h"
@@ -11,12 +12,15 @@
 namespace {
 
 // Before main(): the store is opened during start-up, before the platform runs.
-[[maybe_unused]] const bool installed = [] {
+void installImpl() {
     PlayerPrefs::SetWriteHook(WebPlatform::RequestStoreSync);
-    return true;
-}();
+}
 
 }  // namespace
+
+GF_INSTALL(WebStore) {
+    installImpl();
+}
 
 void WebPlatform::RequestStoreSync() {
     EM_ASM({ if (Module.gfSyncStore) Module.gfSyncStore(); });

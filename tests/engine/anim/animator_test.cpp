@@ -19,9 +19,6 @@ struct EventProbe : Behaviour {
     void Footstep() { steps.push_back(Time::time); }
     void Turned(int id) { turns.push_back(id); }
 };
-GF_COMPONENT(EventProbe);
-GF_OPERATION(EventProbe, Footstep);
-GF_OPERATION(EventProbe, Turned);
 
 std::shared_ptr<AnimationClip> Clip(const std::string& json) {
     std::string err;
@@ -90,9 +87,16 @@ const char* kController = R"({
   }]
 })";
 
+GF_INSTALL(AnimatorTest) {
+    GF_COMPONENT(EventProbe);
+    GF_OPERATION(EventProbe, Footstep);
+    GF_OPERATION(EventProbe, Turned);
+}
+
 class AnimatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        GF_RUN_INSTALL_ONCE(AnimatorTest);
         Engine::Reset();
         Assets::Clear();
         RegisterClips();

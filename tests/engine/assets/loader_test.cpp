@@ -70,26 +70,33 @@ protected:
     }
 
 private:
-    GF_FIELDS_FRIEND(Spinner);
+    GF_FIELDS_FRIEND(LoaderTest);
     int secret_ = 0;
     float power_ = 0.5f;
 };
-GF_COMPONENT(Spinner);
-GF_RECORD(Look, name, color);
-GF_ENUM(Mode, Idle, Spin, Wobble);
-GF_RECORD(Entry, id, value, price);
-GF_FIELDS(Spinner, speed, count, flag, label, axis, tilt, tint, mask, mode, entries, weights, target, buddy, prefab,
-          secret_);
-GF_MORE_FIELDS(Spinner, spots, mesh, look, looks);
-GF_PROPERTY(Spinner, power, power, SetPower);
 
 // A component without fields of its own: only the inherited `enabled`.
 class Marker : public Behaviour {};
-GF_COMPONENT(Marker);
+
+GF_INSTALL(LoaderTest) {
+    // Layer names are the game's to give; these files use two of them.
+    LayerMask::SetLayerName(8, "Ground");
+    LayerMask::SetLayerName(11, "Wrap");
+    GF_COMPONENT(Spinner);
+    GF_RECORD(Look, name, color);
+    GF_ENUM(Mode, Idle, Spin, Wobble);
+    GF_RECORD(Entry, id, value, price);
+    GF_FIELDS(Spinner, speed, count, flag, label, axis, tilt, tint, mask, mode, entries, weights, target, buddy, prefab,
+              secret_);
+    GF_MORE_FIELDS(Spinner, spots, mesh, look, looks);
+    GF_PROPERTY(Spinner, power, power, SetPower);
+    GF_COMPONENT(Marker);
+}
 
 class AssetFiles : public ::testing::Test {
 protected:
     void SetUp() override {
+        GF_RUN_INSTALL_ONCE(LoaderTest);
         dir_ = std::filesystem::temp_directory_path() / ("gf_assets_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "scenes");

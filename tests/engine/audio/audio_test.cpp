@@ -20,14 +20,12 @@ class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Reset();
-        Mixer::Get().Reset();
         Mixer::Get().sampleRate = 44100;
         Mixer::Get().channels = 2;
         AudioListener::volume = 1;
         AudioListener::pause = false;
     }
     void TearDown() override {
-        Mixer::Get().Reset();
         AudioListener::volume = 1;
         Engine::Reset();
     }

@@ -24,7 +24,6 @@ struct Probe : Behaviour {
     void OnDisable() override { g_log.push_back(label + ".OnDisable"); }
     void OnDestroy() override { g_log.push_back(label + ".OnDestroy"); }
 };
-GF_COMPONENT(Probe);
 
 struct Waiter : Behaviour {
     int scaledDone = 0, realDone = 0, frames = 0;
@@ -52,17 +51,22 @@ struct Waiter : Behaviour {
         trace->push_back(2);
     }
 };
-GF_COMPONENT(Waiter);
 
 struct FixedCounter : Behaviour {
     int fixed = 0;
     void FixedUpdate() override { ++fixed; }
 };
-GF_COMPONENT(FixedCounter);
+
+GF_INSTALL(CoreTest) {
+    GF_COMPONENT(Probe);
+    GF_COMPONENT(Waiter);
+    GF_COMPONENT(FixedCounter);
+}
 
 class CoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        GF_RUN_INSTALL_ONCE(CoreTest);
         Engine::Reset();
         g_log.clear();
     }

@@ -12,11 +12,16 @@ namespace {
 struct Walker : Behaviour {
     void Awake() override { Tracked<Walker>::Add(this); }
 };
-GF_COMPONENT(Walker);
+GF_INSTALL(TrackedTest) {
+    GF_COMPONENT(Walker);
+}
 
 class TrackedList : public ::testing::Test {
 protected:
-    void SetUp() override { Engine::Reset(); }
+    void SetUp() override {
+        GF_RUN_INSTALL_ONCE(TrackedTest);
+        Engine::Reset();
+    }
     void TearDown() override { Engine::Reset(); }
     Scene& scene() { return SceneManager::GetActiveScene(); }
     void expectSameAsScan() {

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "engine/core/engine.h"
+
 namespace {
 
 std::vector<HapticKind> g_device;
@@ -12,13 +14,13 @@ void RecordDevice(HapticKind k) { g_device.push_back(k); }
 class HapticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Haptics::Reset();
+        Engine::Reset();
         g_device.clear();
         Haptics::SetPlatformHook(&RecordDevice);
     }
     void TearDown() override {
         Haptics::SetPlatformHook(nullptr);
-        Haptics::Reset();
+        Engine::Reset();
     }
 };
 

@@ -13,10 +13,7 @@ Frame step() {
 }
 class InputTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Engine::Reset();
-        Input::Reset();
-    }
+    void SetUp() override { Engine::Reset(); }
 };
 }  // namespace
 

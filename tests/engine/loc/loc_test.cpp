@@ -24,13 +24,13 @@ const std::vector<std::string> kGameTerms = {"Generic.Level",   "Generic.Soon", 
 class LocTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Loc::Reset();
+        Engine::Reset();
         Log::SetSink([this](const std::string& l) { lines.push_back(l); });
         ASSERT_TRUE(Loc::Load(kTable));
     }
     void TearDown() override {
         Log::SetSink(nullptr);
-        Loc::Reset();
+        Engine::Reset();
     }
     std::string WriteFile(const std::string& name, const std::string& text) {
         std::string p = ::testing::TempDir() + name;

@@ -34,7 +34,6 @@ struct Recorder : Behaviour {
         return n;
     }
 };
-GF_COMPONENT(Recorder);
 
 // Moves its body a fixed amount per physics step, the way the player's run does.
 struct Runner : Behaviour {
@@ -44,18 +43,20 @@ struct Runner : Behaviour {
         rb->MovePosition(rb->position() + step);
     }
 };
-GF_COMPONENT(Runner);
+
+GF_INSTALL(PhysicsTest) {
+    GF_COMPONENT(Recorder);
+    GF_COMPONENT(Runner);
+}
 
 class PhysicsTest : public ::testing::Test {
 protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    void Reset() {
-        Engine::Reset();
-        Physics::gravity = Vector3(0, -9.81f, 0);
-        Physics::queriesHitTriggers = true;
-        Physics::ResetCollisionMatrix();
+    void SetUp() override {
+        GF_RUN_INSTALL_ONCE(PhysicsTest);
+        Reset();
     }
+    void TearDown() override { Reset(); }
+    void Reset() { Engine::Reset(); }
     Scene& scene() { return SceneManager::GetActiveScene(); }
     // One fixed step with its FixedUpdate round, without the frame loop's time accounting.
     void Step(int n = 1) {
@@ -810,9 +811,12 @@ struct Eater : Behaviour {
         Destroy(c->attachedRigidbody() ? c->attachedRigidbody()->gameObject() : c->gameObject());
     }
 };
-GF_COMPONENT(Eater);
+GF_INSTALL(PhysicsTestEater) {
+    GF_COMPONENT(Eater);
+}
 
 TEST_F(PhysicsTest, ObjectDestroyedInsideCallbackHearsNothingMore) {
+    GF_RUN_INSTALL_ONCE(PhysicsTestEater);
     Physics::gravity = Vector3::zero();
     BoxCollider* zone = StaticBox("zone", Vector3::zero(), Vector3(2, 2, 2), true);
     auto* eater = zone->gameObject()->AddComponent<Eater>();

@@ -15,7 +15,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
-#include "engine/ui/drawlist.h"
+#include "engine/render/drawlist.h"
 
 namespace {
 

@@ -167,3 +167,35 @@ TEST(WindowColumn, LargestCentredRectangleOfTheAspect) {
         EXPECT_TRUE(r == c.want) << c.w << "x" << c.h << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
     }
 }
+
+// A window of another shape than the game (here a square one): the pointer and the size the
+// game gets are the column's, so a tap lands where the game drew what was tapped.
+TEST(WindowColumn, PointerAndSizeAreTheColumns) {
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SdlWindow w;
+    WindowOptions o;
+    o.width = 200;
+    o.height = 400;
+    o.hidden = true;
+    std::string err;
+    if (!w.Open(o, err)) GTEST_SKIP() << "no window: " << err;
+    w.Poll();
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 400, 400);
+    std::vector<PlatformEvent> evs = w.Poll();
+    if (w.drawableWidth() != 400) GTEST_SKIP() << "this video driver keeps the window's shape";
+    EXPECT_TRUE(w.column() == (ViewRect{100, 0, 200, 400}));
+    ASSERT_FALSE(evs.empty());
+    EXPECT_EQ(evs.back().type, PlatformEvent::Resized);
+    EXPECT_EQ(evs.back().width, 200);
+    EXPECT_EQ(evs.back().height, 400);
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 150;  // 50 pixels into the column
+    e.button.y = 100;  // 300 from the bottom
+    SDL_PushEvent(&e);
+    evs = w.Poll();
+    ASSERT_EQ(evs.size(), 1u);
+    EXPECT_EQ(evs[0].x, 50);
+    EXPECT_EQ(evs[0].y, 300);
+}

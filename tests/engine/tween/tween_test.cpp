@@ -22,11 +22,14 @@ struct TweenWaiter : Behaviour {
         Tweens::Scale(transform(), 1.0f, 0);
     }
 };
-GF_COMPONENT(TweenWaiter);
+
+GF_INSTALL(TweenTest) {
+    GF_COMPONENT(TweenWaiter);
+}
 
 class TweenTest : public ::testing::Test {
 protected:
-    void SetUp() override { Engine::Reset(); }
+    void SetUp() override { GF_RUN_INSTALL_ONCE(TweenTest); Engine::Reset(); }
     void TearDown() override { Engine::Reset(); }
     Scene& scene() { return SceneManager::GetActiveScene(); }
     Transform* Make(const char* name = "t") { return scene().CreateGameObject(name)->transform(); }

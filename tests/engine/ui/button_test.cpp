@@ -16,11 +16,14 @@ public:
     void SetSpeed(float v) { lastFloat = v; }
     void SetFlag(bool v) { lastBool = v; }
 };
-GF_COMPONENT(ClickTarget);
-GF_OPERATION(ClickTarget, Ping);
-GF_OPERATION(ClickTarget, SetLevel);
-GF_OPERATION(ClickTarget, SetSpeed);
-GF_OPERATION(ClickTarget, SetFlag);
+GF_INSTALL(ButtonTest) {
+    GF_COMPONENT(ClickTarget);
+    GF_OPERATION(ClickTarget, Ping);
+    GF_OPERATION(ClickTarget, SetLevel);
+    GF_OPERATION(ClickTarget, SetSpeed);
+    GF_OPERATION(ClickTarget, SetFlag);
+}
+
 }  // namespace
 
 TEST_F(UITest, TapReachesTheTopmostButtonOnly) {
@@ -92,6 +95,7 @@ TEST_F(UITest, PressMustEndOnTheSameInteractableButton) {
 }
 
 TEST_F(UITest, SceneDataClickCallsNamedOperationsWithArguments) {
+    GF_RUN_INSTALL_ONCE(ButtonTest);
     GameObject* targetGo = scene().CreateGameObject("Target");
     auto* target = targetGo->AddComponent<ClickTarget>();
     RectTransform* rt = centered("Button", {0, 0}, {200, 100});
@@ -115,6 +119,7 @@ TEST_F(UITest, SceneDataClickCallsNamedOperationsWithArguments) {
 }
 
 TEST_F(UITest, ButtonsLoadFromSceneText) {
+    GF_RUN_INSTALL_ONCE(ButtonTest);
     const char* uiFile = R"({"name": "UI", "components": [{"type": "RectTransform"}, {"type": "Canvas"}],
        "children": [
         {"name": "Target", "components": [{"type": "ClickTarget"}]},

@@ -11,8 +11,6 @@ class UITest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Reset();
-        Input::Reset();
-        AdOverlays::Reset();
         Screen::width = 720;
         Screen::height = 1280;
         canvasGo = scene().CreateGameObject("Canvas");
@@ -20,7 +18,6 @@ protected:
         canvas = canvasGo->AddComponent<Canvas>();
     }
     void TearDown() override {
-        AdOverlays::Reset();
         Engine::Reset();
         Screen::width = 720;
         Screen::height = 1280;

@@ -14,36 +14,17 @@
 #include "engine/ui/ui.h"
 #include "game/city/OfflineEarnings.h"
 #include "game/services/Brevlo.h"
+#include "tests/content_world.h"
 
 namespace cityrig {
 
-class CityTest : public ::testing::Test {
+// The real content folder (the rows show the game's own texts) and an in-memory store.
+class CityTest : public ContentWorld {
 protected:
-    void SetUp() override {
-        Engine::Reset();
-        Input::Reset();
-        Brevlo::Reset();
-        Haptics::Reset();
-        PlayerPrefs::OpenInMemory();
-        // The real term table: the rows show the game's own texts.
-        saved_ = Application::contentPath;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        Loc::Reset();
+    CityTest() {
+        options.memoryStore = true;
+        bootGame = false;  // the save as each test writes it, not as a first start leaves it
     }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        DeviceClock::Reset();
-        Brevlo::Reset();
-        Haptics::Reset();
-        Application::contentPath = saved_;
-        Loc::Reset();
-    }
-    std::string saved_;
-    Scene& scene() { return SceneManager::GetActiveScene(); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) Engine::Frame(1.0f / 60.0f);
-    }
-    void seconds(float s) { frames((int)(s * 60 + 0.5f)); }
 
     // The stored date of the last evaluation.
     static void StoreDate(const LocalDateTime& t) {

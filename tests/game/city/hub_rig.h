@@ -22,20 +22,18 @@
 #include "game/menu/MenuManagerUI.h"
 #include "game/player/JoystickController.h"
 #include "game/services/Brevlo.h"
+#include "tests/content_world.h"
 
 namespace hubrig {
 
-class HubTest : public ::testing::Test {
+class HubTest : public ContentWorld {
 protected:
+    HubTest() {
+        options.memoryStore = true;
+        bootGame = false;  // the save as each test writes it, not as a first start leaves it
+    }
     void SetUp() override {
-        Engine::Reset();
-        Input::Reset();
-        Brevlo::Reset();
-        Haptics::Reset();
-        Loc::Reset();
-        PlayerPrefs::OpenInMemory();
-        saved_ = Application::contentPath;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
+        ContentWorld::SetUp();
         Scene& s = scene();
         s.BeginBuild();
         GameObject* ui = s.CreateGameObject("CityCanvas");
@@ -79,11 +77,6 @@ protected:
         s.EndBuild();
         frames(2);
     }
-    void TearDown() override {
-        Engine::Reset();
-        Brevlo::Reset();
-        Application::contentPath = saved_;
-    }
     static Scene& scene() { return SceneManager::GetActiveScene(); }
     static void frames(int n) {
         for (int i = 0; i < n; ++i) Engine::Frame(1.0f / 60.0f);
@@ -125,7 +118,6 @@ protected:
     Text* soonTxt = nullptr;
     GameObject* walker = nullptr;
     PlayerCity* pc = nullptr;
-    std::string saved_;
 };
 
 }  // namespace hubrig

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/content_world.h"
 #include "engine/core/engine.h"
 #include "engine/haptics/haptics.h"
 #include "engine/prefs/prefs.h"
@@ -70,28 +71,18 @@ std::vector<IntKey> FirstLaunchInts() {
     return k;
 }
 
-class CityStart : public ::testing::Test {
+class CityStart : public ContentWorld {
 protected:
+    CityStart() { bootGame = false; }
     void SetUp() override {
-        char tmpl[] = "/tmp/gf-flow-XXXXXX";
-        dir = mkdtemp(tmpl);
-        Engine::Reset();
-        Brevlo::Reset();
-        Haptics::Reset();
         Application::isAndroid = false;
-        RegisterGameScenes();
-        ASSERT_TRUE(PlayerPrefs::Open(dir));
+        ContentWorld::SetUp();
         SetClock({2026, 3, 14, 9, 26, 53});
     }
     void TearDown() override {
-        SceneManager::Shutdown();
-        PlayerPrefs::Close();
+        ContentWorld::TearDown();
         LocalClock::SetOverride(nullptr);
-        Brevlo::Reset();
-        Haptics::Reset();
         Application::isAndroid = false;
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
     void SetClock(LocalDateTime t) {
         LocalClock::SetOverride([t] { return t; });
@@ -108,7 +99,7 @@ protected:
         for (int i = 0; i < frames; ++i) Engine::Frame(1.0f / 60.0f);
     }
     std::string ActiveScene() { return SceneManager::GetActiveScene().name(); }
-    std::string dir;
+    const std::string& dir = dir_;
 };
 
 TEST_F(CityStart, LaunchMovesOnToTheCityAfterItsFirstFrame) {

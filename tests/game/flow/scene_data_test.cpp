@@ -34,7 +34,6 @@ TEST(CitySceneFile, FieldsFromTheFileDriveTheFirstLaunch) {
     char tmpl[] = "/tmp/gf-flowfile-XXXXXX";
     std::string dir = mkdtemp(tmpl);
     Engine::Reset();
-    Brevlo::Reset();
     ASSERT_TRUE(PlayerPrefs::Open(dir));
     std::string error;
     SceneManager::RegisterBuilder("CITY_FROM_FILE", [&error](Scene& s, const std::string&) {

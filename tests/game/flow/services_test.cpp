@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/content_world.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/ui/ad_overlays.h"
@@ -14,16 +15,9 @@
 
 namespace {
 
-class Services : public ::testing::Test {
+class Services : public ContentWorld {
 protected:
-    void SetUp() override {
-        Engine::Reset();
-        Brevlo::Reset();
-    }
-    void TearDown() override {
-        Brevlo::Reset();
-        SceneManager::Shutdown();
-    }
+    Services() { bootGame = false; }
     void Simulated(BrevloSettings s = {}) {
         s.provider = "simulated";
         Brevlo::Configure(s);

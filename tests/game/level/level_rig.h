@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/content_world.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -215,22 +216,11 @@ inline int CountNamed(const std::string& name) {
     return n;
 }
 
-class LevelTest : public ::testing::Test {
+class LevelTest : public ContentWorld {
 protected:
-    void SetUp() override {
-        Engine::Reset();
-        Input::Reset();
-        Brevlo::Reset();
-        Haptics::Reset();
-        Loc::Reset();
-        PlayerPrefs::OpenInMemory();
-        Random::InitState(7);
-        Screen::width = 720;
-        Screen::height = 1280;
-    }
-    void TearDown() override {
-        Engine::Reset();
-        Brevlo::Reset();
+    LevelTest() {
+        options.memoryStore = true;
+        options.seed = 7;
     }
     Templates tpl;
 };

@@ -38,7 +38,6 @@ protected:
     void SetUp() override {
         ContentWorld::SetUp();
         loads().clear();
-        Haptics::Reset();
         AudioListener::volume = 1;
     }
     // A city visit of a player who has played before.

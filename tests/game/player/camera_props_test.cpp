@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/content_world.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -14,19 +15,9 @@
 
 namespace {
 constexpr float kFrame = 1.0f / 60;
-void frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::Frame(kFrame);
-}
-class PropsTest : public ::testing::Test {
+class PropsTest : public ContentWorld {
 protected:
-    void SetUp() override {
-        Engine::Reset();
-        Input::Reset();
-        Screen::width = 720;
-        Screen::height = 1280;
-    }
-    void TearDown() override { Engine::Reset(); }
-    Scene& scene() { return SceneManager::GetActiveScene(); }
+    PropsTest() { options.memoryStore = true; }
 };
 }  // namespace
 

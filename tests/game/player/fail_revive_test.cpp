@@ -1,6 +1,7 @@
 // Titan hits, the revive offer and the fail sequence, on a fixture level.
 #include <gtest/gtest.h>
 
+#include "tests/content_world.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/assets.h"
 #include "engine/core/engine.h"
@@ -17,9 +18,6 @@
 
 namespace {
 constexpr float kFrame = 1.0f / 60;
-void frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::Frame(kFrame);
-}
 
 struct World {
     PlayerController* pc = nullptr;
@@ -87,18 +85,12 @@ Collision contact(Collider* c) {
     return k;
 }
 
-class FailReviveTest : public ::testing::Test {
+class FailReviveTest : public ContentWorld {
 protected:
+    FailReviveTest() { options.memoryStore = true; }
     void SetUp() override {
-        Engine::Reset();
-        Input::Reset();
-        Brevlo::Reset();
-        PlayerPrefs::OpenInMemory();
+        ContentWorld::SetUp();
         PlayerPrefs::SetInt("hp", 6);
-    }
-    void TearDown() override {
-        Engine::Reset();
-        Brevlo::Reset();
     }
 };
 }  // namespace

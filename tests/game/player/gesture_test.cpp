@@ -20,10 +20,7 @@ public:
 
 class GestureTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Engine::Reset();
-        Input::Reset();
-    }
+    void SetUp() override { Engine::Reset(); }
     void TearDown() override { Engine::Reset(); }
 };
 }  // namespace
@@ -33,7 +30,6 @@ protected:
 TEST_F(GestureTest, QuickTapShowsTheHandForItsTimeWhateverTheUpdateOrder) {
     for (bool hookFirst : {true, false}) {
         Engine::Reset();
-        Input::Reset();
         Scene& s = SceneManager::GetActiveScene();
         s.BeginBuild();
         GameObject* canvas = s.CreateGameObject("Canvas");

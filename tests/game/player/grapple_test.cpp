@@ -1,6 +1,7 @@
 // The grappling rope on a fixture level: a pillar to hook, a loose crate to pull, a neck.
 #include <gtest/gtest.h>
 
+#include "tests/content_world.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -77,19 +78,16 @@ void tapAt(const Vector3& screen, int holdFrames = 1) {
     frames(1);
 }
 
-class GrappleTest : public ::testing::Test {
+class GrappleTest : public ContentWorld {
 protected:
+    GrappleTest() { options.memoryStore = true; }
     void SetUp() override {
-        Engine::Reset();
-        Input::Reset();
+        ContentWorld::SetUp();
         ClearTemplates();
-        PlayerPrefs::OpenInMemory();
-        Screen::width = 720;
-        Screen::height = 1280;
         Block({0, -0.5f, 100}, {60, 1, 300});
     }
     void TearDown() override {
-        Engine::Reset();
+        ContentWorld::TearDown();
         ClearTemplates();
     }
 };

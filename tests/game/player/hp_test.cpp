@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tests/content_world.h"
 #include "engine/core/engine.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
@@ -48,13 +49,9 @@ std::vector<float> visibleFills(const HeartRow& r) {
     return out;
 }
 
-class HPTest : public ::testing::Test {
+class HPTest : public ContentWorld {
 protected:
-    void SetUp() override {
-        Engine::Reset();
-        PlayerPrefs::OpenInMemory();
-    }
-    void TearDown() override { Engine::Reset(); }
+    HPTest() { options.memoryStore = true; }
 };
 }  // namespace
 

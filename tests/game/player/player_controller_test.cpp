@@ -1,6 +1,7 @@
 // The running character on small fixture levels: flat ground, a wall, a ledge.
 #include <gtest/gtest.h>
 
+#include "tests/content_world.h"
 #include "engine/assets/loader.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -47,20 +48,9 @@ PlayerController* Player(const Vector3& at) {
     return pc;
 }
 
-void frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::Frame(kFrame);
-}
-
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public ContentWorld {
 protected:
-    void SetUp() override {
-        Engine::Reset();
-        Input::Reset();
-        PlayerPrefs::OpenInMemory();
-        Screen::width = 720;
-        Screen::height = 1280;
-    }
-    void TearDown() override { Engine::Reset(); }
+    PlayerTest() { options.memoryStore = true; }
 };
 }  // namespace
 

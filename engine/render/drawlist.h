@@ -1,7 +1,8 @@
 #pragma once
 // What the UI hands the renderer each frame: screen-space triangles in pixels (origin
 // bottom-left), batched by texture, in back-to-front order. The UI builds it on the CPU;
-// engine/render draws it over the 3D frame.
+// engine/render draws it over the 3D frame (the format is the renderer's, so render needs
+// nothing from ui).
 #include <cstdint>
 #include <vector>
 

@@ -1,0 +1,8 @@
+#pragma once
+// The slice facility's start-up. Install() once per program, before the first frame (AppInit
+// names it in order); it also hands Reset() to Engine::Reset. Reset() puts the facility back
+// to the state right after Install().
+namespace slice {
+void Install();
+void Reset();
+}  // namespace slice
