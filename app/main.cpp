@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "engine/core/content_cache.h"
 #include "gf_version.h"
 
 namespace {
@@ -264,6 +265,9 @@ int main(int argc, char** argv) {
     int status = 0;
     if (!ParseOptions(argc, argv, options, status)) return status;
     StartCheck start = checkStart(options);
+    // A player's game keeps synthesised sounds and parsed models with the desktop's caches
+    // (headless runs, tests and tools among them, leave the home folder alone).
+    if (!options.headless) ContentCache::SetFolder(ContentCache::DefaultFolder());
     // Set up even when the scene is refused: the window's notice needs the content's font.
     std::string problem;
     if (start.status != kContentUnreadable && !AppInit(options, problem) && start.line.empty())

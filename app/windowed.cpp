@@ -12,7 +12,6 @@
 #include "app/app.h"
 #include "app/autoplay.h"
 #include "engine/audio/audio.h"
-#include "engine/audio/synth.h"
 #include "app/frame_stats_view.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
@@ -138,8 +137,6 @@ int RunWindowed(const AppOptions& o) {
     const bool failed = !o.startProblem.empty();
     if (o.autoplay) Autoplay::SetEnabled(true);
     if (o.stats) FrameTimes::SetEnabled(true);
-    // Sounds are synthesised once per installation and kept with the desktop's caches.
-    SetSoundCacheFolder(DefaultSoundCacheFolder());
     Renderer renderer;
     if (!renderer.Init(err)) {
         std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err

@@ -25,7 +25,7 @@
 
 #include "bench/bench_start.h"
 #include "engine/assets/loader.h"
-#include "engine/audio/synth.h"
+#include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/input/input.h"
@@ -143,7 +143,7 @@ void playOnce(const std::string& scene, int level) {
 
 // Load of level 20 coming from the city, the first in a fresh process (nothing parsed or
 // synthesised yet) and again in the same process; each run is a child process of its own.
-// With state.range(0) == 1 the sounds come from a cache folder a first run filled, as on
+// With state.range(0) == 1 the sounds and models come from a cache folder a first run filled, as on
 // every start after the first on a player's machine.
 void ColdLevelLoad(benchmark::State& state) {
     const bool cached = state.range(0) == 1;
@@ -167,7 +167,7 @@ void ColdLevelLoad(benchmark::State& state) {
                 close(fd[0]);
                 double ms[2] = {0, 0};
                 bool loaded = true;
-                SetSoundCacheFolder(cache);
+                ContentCache::SetFolder(cache);
                 {
                     Session session;
                     playOnce("MENUCITY", 0);
@@ -206,7 +206,7 @@ void ColdLevelLoad(benchmark::State& state) {
     state.counters["warm_min_ms"] = warm.front();
     std::printf("%slevel 20 from the city: cold load %.1f / %.1f ms (min / median), warm load in the same process %.1f / "
                 "%.1f ms\n",
-                cached ? "sounds from the cache, " : "", cold.front(), cold[cold.size() / 2], warm.front(), warm[warm.size() / 2]);
+                cached ? "sounds and models from the cache, " : "", cold.front(), cold[cold.size() / 2], warm.front(), warm[warm.size() / 2]);
 }
 BENCHMARK(ColdLevelLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,11 @@
 #include "engine/anim/mesh_data.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/anim/anim_json.h"
 #include "engine/assets/assets.h"
+#include "engine/core/content_cache.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -193,6 +195,115 @@ std::shared_ptr<ModelData> ParseModel(const std::string& text, const std::string
     }
 }
 
+namespace {
+// The compact form of a parsed model kept in the content cache: the vectors' bytes as they
+// lie in memory, so reading one back is a few copies instead of parsing megabytes of text.
+constexpr uint64_t kModelFormat = 1;
+static_assert(sizeof(Vector3) == 12 && sizeof(Quaternion) == 16, "packed maths types");
+
+struct ModelWriter {
+    std::string out;
+    template <class T> void pod(const T& v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+    void str(const std::string& s) {
+        pod((uint32_t)s.size());
+        out += s;
+    }
+    template <class T> void vec(const std::vector<T>& v) {
+        pod((uint32_t)v.size());
+        out.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+    }
+};
+
+struct ModelReader {
+    const std::string& in;
+    size_t at = 0;
+    bool ok = true;
+    template <class T> void pod(T& v) {
+        if (!(ok = ok && at + sizeof v <= in.size())) return;
+        std::memcpy(&v, in.data() + at, sizeof v);
+        at += sizeof v;
+    }
+    uint32_t count(size_t each) {
+        uint32_t n = 0;
+        pod(n);
+        ok = ok && (size_t)n * each <= in.size() - at;
+        return ok ? n : 0;
+    }
+    void str(std::string& s) {
+        s.assign(in.data() + at, count(1));
+        at += s.size();
+    }
+    template <class T> void vec(std::vector<T>& v) {
+        v.resize(count(sizeof(T)));
+        std::memcpy(v.data(), in.data() + at, v.size() * sizeof(T));
+        at += v.size() * sizeof(T);
+    }
+};
+
+std::string ModelToBytes(const ModelData& m) {
+    ModelWriter w;
+    w.str(m.name);
+    w.pod((uint32_t)m.skeleton.bones.size());
+    for (const BoneData& b : m.skeleton.bones) {
+        w.str(b.name);
+        w.pod((int32_t)b.parent);
+        w.pod(b.position);
+        w.pod(b.rotation);
+        w.pod(b.scale);
+    }
+    w.pod((uint32_t)m.meshes.size());
+    for (const MeshData& d : m.meshes) {
+        w.str(d.name);
+        w.vec(d.positions);
+        w.vec(d.normals);
+        w.vec(d.colors);
+        w.vec(d.indices);
+        w.vec(d.boneIndices);
+        w.vec(d.boneWeights);
+        w.pod((uint32_t)d.parts.size());
+        for (const MeshPart& p : d.parts) {
+            w.str(p.name);
+            w.pod(p.firstIndex);
+            w.pod(p.indexCount);
+        }
+    }
+    return w.out;
+}
+
+std::shared_ptr<ModelData> ModelFromBytes(const std::string& bytes) {
+    auto m = std::make_shared<ModelData>();
+    ModelReader r{bytes};
+    r.str(m->name);
+    m->skeleton.bones.resize(r.count(1));
+    for (BoneData& b : m->skeleton.bones) {
+        r.str(b.name);
+        int32_t parent = -1;
+        r.pod(parent);
+        b.parent = parent;
+        r.pod(b.position);
+        r.pod(b.rotation);
+        r.pod(b.scale);
+    }
+    m->meshes.resize(r.count(1));
+    for (MeshData& d : m->meshes) {
+        r.str(d.name);
+        r.vec(d.positions);
+        r.vec(d.normals);
+        r.vec(d.colors);
+        r.vec(d.indices);
+        r.vec(d.boneIndices);
+        r.vec(d.boneWeights);
+        d.parts.resize(r.count(1));
+        for (MeshPart& p : d.parts) {
+            r.str(p.name);
+            r.pod(p.firstIndex);
+            r.pod(p.indexCount);
+        }
+    }
+    return r.ok && r.at == bytes.size() ? m : nullptr;
+}
+}  // namespace
+
 std::shared_ptr<ModelData> LoadModelFile(const std::string& name, std::string* error) {
     std::string file = ContentFile("models/" + name + ".json");
     std::string text;
@@ -200,8 +311,13 @@ std::shared_ptr<ModelData> LoadModelFile(const std::string& name, std::string* e
         if (error) *error = file + ": cannot read the file";
         return nullptr;
     }
+    const uint64_t key = ContentCache::Hash(text.data(), text.size(), ContentCache::Hash(&kModelFormat, 8));
+    std::string bytes;
+    if (ContentCache::Read("models", name, key, bytes))
+        if (auto m = ModelFromBytes(bytes)) return m;
     auto m = ParseModel(text, file, error);
     if (m && m->name.empty()) m->name = name;
+    if (m && !ContentCache::folder().empty()) ContentCache::Write("models", name, key, ModelToBytes(*m));
     return m;
 }
 

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "engine/anim/animator.h"
 #include "engine/anim/mesh_data.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/loader.h"
+#include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
@@ -233,3 +239,55 @@ TEST(Models, AnimatorFieldsComeFromSceneFiles) {
 }
 
 }  // namespace
+
+// A model kept in the content cache reads back equal to the parsed file, every vector and
+// bone of it; a damaged copy is not used (the file is parsed again).
+TEST(Models, CachedCompactFormReadsBackTheSameModel) {
+    namespace fs = std::filesystem;
+    const fs::path cache = fs::temp_directory_path() / ("gf-model-cache-" + std::to_string(::getpid()));
+    fs::remove_all(cache);
+    std::string err;
+    auto parsed = LoadModelFile("humanoid", &err);  // no cache folder yet: the file itself
+    ASSERT_TRUE(parsed) << err;
+    ContentCache::SetFolder(cache.string());
+    auto expectSame = [&](const ModelData& m) {
+        EXPECT_EQ(m.name, parsed->name);
+        ASSERT_EQ(m.skeleton.bones.size(), parsed->skeleton.bones.size());
+        for (size_t i = 0; i < m.skeleton.bones.size(); ++i) {
+            EXPECT_EQ(m.skeleton.bones[i].name, parsed->skeleton.bones[i].name);
+            EXPECT_EQ(m.skeleton.bones[i].parent, parsed->skeleton.bones[i].parent);
+            EXPECT_EQ(m.skeleton.bones[i].position, parsed->skeleton.bones[i].position);
+        }
+        ASSERT_EQ(m.meshes.size(), parsed->meshes.size());
+        for (size_t i = 0; i < m.meshes.size(); ++i) {
+            const MeshData &a = m.meshes[i], &b = parsed->meshes[i];
+            EXPECT_EQ(a.positions, b.positions);
+            EXPECT_EQ(a.normals, b.normals);
+            EXPECT_EQ(a.colors, b.colors);
+            EXPECT_EQ(a.indices, b.indices);
+            EXPECT_EQ(a.boneIndices, b.boneIndices);
+            EXPECT_EQ(a.boneWeights, b.boneWeights);
+            ASSERT_EQ(a.parts.size(), b.parts.size());
+            for (size_t k = 0; k < a.parts.size(); ++k) EXPECT_EQ(a.parts[k].name, b.parts[k].name);
+        }
+    };
+    auto first = LoadModelFile("humanoid", &err);  // parsed, then kept
+    ASSERT_TRUE(first) << err;
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(cache / "models")) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    auto fromCache = LoadModelFile("humanoid", &err);
+    ASSERT_TRUE(fromCache) << err;
+    expectSame(*fromCache);
+    // A byte of the kept copy flipped in the middle: the checksum catches it.
+    {
+        std::fstream f(kept[0], std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp((std::streamoff)(fs::file_size(kept[0]) / 2));
+        f.put('\x7f');
+    }
+    auto again = LoadModelFile("humanoid", &err);
+    ASSERT_TRUE(again) << err;
+    expectSame(*again);
+    ContentCache::SetFolder("");
+    fs::remove_all(cache);
+}

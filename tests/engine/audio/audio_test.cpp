@@ -12,6 +12,7 @@
 #include "engine/assets/assets.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
+#include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 
 namespace {
@@ -309,7 +310,7 @@ TEST(SoundCache, KeepsClipsAndNeverPlaysAStaleOrDamagedOne) {
     fs::create_directories(root / "content/sounds");
     const std::string saved = Application::contentPath;
     Application::contentPath = (root / "content").string();
-    SetSoundCacheFolder((root / "cache").string());
+    ContentCache::SetFolder((root / "cache").string());
     auto writeRecipe = [&](double freq) {
         std::ofstream(root / "content/sounds/beep.json")
             << R"({"duration": 0.2, "layers": [{"wave": "square", "freq": )" << freq << "}]}";
@@ -321,7 +322,7 @@ TEST(SoundCache, KeepsClipsAndNeverPlaysAStaleOrDamagedOne) {
     };
     auto cacheFiles = [&] {
         std::vector<fs::path> out;
-        for (const auto& e : fs::directory_iterator(root / "cache")) out.push_back(e.path());
+        for (const auto& e : fs::directory_iterator(root / "cache/sounds")) out.push_back(e.path());
         return out;
     };
 
@@ -350,7 +351,7 @@ TEST(SoundCache, KeepsClipsAndNeverPlaysAStaleOrDamagedOne) {
     EXPECT_EQ(LoadSoundRecipe("beep")->samples, fresh(660));
     EXPECT_NE(fresh(660), fresh(440));
 
-    SetSoundCacheFolder("");
+    ContentCache::SetFolder("");
     Application::contentPath = saved;
     fs::remove_all(root);
 }

@@ -1,0 +1,25 @@
+#pragma once
+// The user's cache folder for what the game derives from its content at some cost
+// (synthesised sounds, models in a compact binary form): made once per installation, kept
+// under a key of the content's own text, and checked whole when read back, so a changed or
+// damaged file never stands in for the real thing. Off (nothing read or written) until a
+// folder is set; the desktop game sets DefaultFolder().
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ContentCache {
+void SetFolder(const std::string& dir);
+const std::string& folder();
+// $XDG_CACHE_HOME/giantfall, else ~/.cache/giantfall ("" when neither is known).
+std::string DefaultFolder();
+
+// 64-bit FNV-1a, chained through `seed`.
+uint64_t Hash(const void* data, size_t size, uint64_t seed = 1469598103934665603ull);
+
+// The bytes kept for `kind`/`name` under `key`; false when there are none or they do not
+// check out (length, key and checksum).
+bool Read(const std::string& kind, const std::string& name, uint64_t key, std::string& bytes);
+// Written beside and renamed into place: a reader never sees half a file.
+void Write(const std::string& kind, const std::string& name, uint64_t key, const std::string& bytes);
+}  // namespace ContentCache
