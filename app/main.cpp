@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/autoplay.h"
 #include "app/console.h"
+#include "app/save_notice.h"
 #include "app/game_boot.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -248,6 +249,7 @@ bool AppInit(const AppOptions& o, std::string& problem) {
         return false;
     }
     for (const std::string& line : said) std::cerr << line << "\n";  // damage kept, trouble: worth knowing, not fatal
+    SaveNotice::Install();
     return GameBoot(o);
 }
 
