@@ -19,6 +19,7 @@ struct AppOptions {
     std::string scene = "Launch";
     std::string contentDir;    // where content/ lives
     bool autoplay = false;
+    bool stats = false;        // --stats: frame-time figures at exit
     bool sceneGiven = false;
     int level = 0;             // --level: the saved level to start from (0: as saved)
     std::string startProblem;  // why the game cannot start: a window shows it and a Quit button

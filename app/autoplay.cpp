@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/core/time.h"
+#include "engine/core/tracked.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/prefs/prefs.h"
@@ -352,7 +353,7 @@ void Bot::Level(Scene& s, GameManager* gm) {
         run.killedSeen = k;
     }
     GameManagerUI* gui = gm->GUI.get();
-    PlayerController* pc = s.FindObjectOfType<PlayerController>(true);
+    PlayerController* pc = Tracked<PlayerController>::First(s, true);
     if (HP* hp = s.FindObjectOfType<HP>(); hp && gm->play) {
         if (run.hp >= 0 && hp->HPnow < run.hp) {
             run.hits++;
@@ -462,7 +463,7 @@ void Bot::Play(Scene& s, PlayerController* pc) {
         bool punching;              // in the middle of a punch, as its animation shows
     };
     std::vector<Seen> seen;
-    for (TitanManager* tm : s.FindObjectsOfType<TitanManager>()) {
+    for (TitanManager* tm : Tracked<TitanManager>::Active(s)) {
         if (!tm->enabled() || !tm->anim) continue;
         TitanNeck* n = tm->GetComponentInChildren<TitanNeck>();
         Collider* c = n ? n->GetComponent<SphereCollider>() : nullptr;

@@ -155,6 +155,7 @@ std::string walk(const std::vector<std::string>& a) {
         goal = target->transform()->position();
     }
     const bool byTrigger = target && hasTrigger(target);
+    Ref<GameObject> aim = target;  // a guide trigger removes itself when touched
     Vector2 origin;
     if (!fingerSpot(origin)) return "error: no free spot on the screen for the joystick";
     const float scale = stick->transform()->lossyScale().x > 0 ? stick->transform()->lossyScale().x : 1;
@@ -165,8 +166,9 @@ std::string walk(const std::vector<std::string>& a) {
     auto arrived = [&]() {
         Vector3 p = walker->transform()->position();
         if (byTrigger) {
+            if (!aim) return true;
             for (Collider* c : pc->touching())
-                if (within(c->gameObject(), target)) return true;
+                if (within(c->gameObject(), aim.get())) return true;
             return false;
         }
         return Vector2{p.x - goal.x, p.z - goal.z}.magnitude() <= 0.5f;

@@ -81,6 +81,8 @@ std::string usage(const std::string& contentDir) {
            "  --cohort NAME        test cohort the services report (default $GIANTFALL_COHORT)\n"
            "  --autoplay           the bot plays the levels; headless without --console it plays\n"
            "                       the saved level until won or failed 3 times, a line per try\n"
+           "  --stats              in a window: frame times at exit (median, p95, p99, worst of\n"
+           "                       logic, physics, animation, drawing); F3 shows them live\n"
            "  --content DIR        content folder (default: ./content, else the one next to the\n"
            "                       program; now " +
            contentDir +
@@ -134,6 +136,8 @@ bool parseArgs(int argc, char** argv, AppOptions& o, bool& help, bool& version) 
             o.console = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--level") {
             if (!next(v)) return false;
             char* end = nullptr;

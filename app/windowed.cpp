@@ -10,22 +10,24 @@
 
 #include "app/app.h"
 #include "app/autoplay.h"
-#include "app/notice_screen.h"
 #include "engine/audio/audio.h"
-#include "engine/platform/ground_probe.h"
+#include "app/frame_stats_view.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_times.h"
 #include "engine/prefs/prefs.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/demo_ui.h"
+#include "engine/platform/ground_probe.h"
+#include "engine/platform/notice_screen.h"
 #include "engine/platform/sdl/window.h"
+#include "engine/platform/sdl/window_keys.h"
 #include "engine/render/camera.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/drawlist.h"
-#include "engine/ui/font.h"
 
 namespace {
 
@@ -39,33 +41,38 @@ bool inLevel() {
 }
 
 void SetPaused(bool paused) {
-    if (paused)
+    if (paused) {
         NoticeScreen::ShowPause();
-    else
+        // The card takes the finger from here on: the game gets its release now.
+        if (Input::GetMouseButton(0)) Input::QueuePointerUp(0);
+    } else {
         NoticeScreen::Hide();
+    }
     AudioListener::pause = paused;
 }
 
 void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
-    if (e.type == PlatformEvent::KeyDown && e.key == "F11") {
-        window.ToggleFullscreen();
+    if (e.type == PlatformEvent::KeyDown && e.key == "F3") {
+        FrameStatsView::Toggle();
         return;
     }
-    // Over a notice (the pause card, a start-up error) the presses are its own.
-    if (NoticeScreen::shown()) {
-        if (e.type == PlatformEvent::PointerUp) {
-            NoticeScreen::Action a = NoticeScreen::Press(e.x, e.y);
-            if (a == NoticeScreen::Action::Quit) quit = true;
-            if (a == NoticeScreen::Action::Resume) SetPaused(false);
-        } else if (e.type == PlatformEvent::KeyDown && e.key == "Escape") {
+    switch (RouteWindowEvent(e, inLevel())) {
+        case WindowAction::Game:
+            break;
+        case WindowAction::None:
+            return;
+        case WindowAction::Fullscreen:
+            window.ToggleFullscreen();
+            return;
+        case WindowAction::Pause:
+            SetPaused(true);
+            return;
+        case WindowAction::Resume:
+            SetPaused(false);
+            return;
+        case WindowAction::Quit:
             quit = true;
-        } else if (e.type == PlatformEvent::Resized) {
-            Screen::width = e.width;
-            Screen::height = e.height;
-        } else if (e.type == PlatformEvent::Quit) {
-            quit = true;
-        }
-        return;
+            return;
     }
     switch (e.type) {
         case PlatformEvent::PointerDown:
@@ -84,14 +91,6 @@ void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
             Input::QueuePointerUp(1);
             break;
         case PlatformEvent::KeyDown:
-            if (e.key == "Escape") {
-                if (inLevel())
-                    SetPaused(true);
-                else
-                    quit = true;
-                break;
-            }
-            [[fallthrough]];
         case PlatformEvent::KeyUp: {
             KeyCode k = Input::KeyFromName(e.key);
             if (k != KeyCode::None) Input::QueueKey(k, e.type == PlatformEvent::KeyDown);
@@ -117,18 +116,6 @@ void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
     }
 }
 
-// Without the content folder there is no font to draw the notice with: the desktop's own
-// message box says it instead (and a run without a desktop has the line on stderr).
-void ShowWithoutFont(const std::string& line) {
-    const SDL_MessageBoxButtonData quit{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                                        0, "Quit"};
-    const std::string text = line + ".";
-    const SDL_MessageBoxData box{SDL_MESSAGEBOX_ERROR, nullptr, "Giantfall cannot start", text.c_str(), 1, &quit,
-                                 nullptr};
-    int pressed = 0;
-    SDL_ShowMessageBox(&box, &pressed);
-}
-
 }  // namespace
 
 int RunWindowed(const AppOptions& o) {
@@ -146,11 +133,8 @@ int RunWindowed(const AppOptions& o) {
         return 1;
     }
     const bool failed = !o.startProblem.empty();
-    if (failed && !Font::Default() && !window.offscreen()) {
-        ShowWithoutFont(o.startProblem);
-        return 1;
-    }
     if (o.autoplay) Autoplay::SetEnabled(true);
+    if (o.stats) FrameTimes::SetEnabled(true);
     Renderer renderer;
     if (!renderer.Init(err)) {
         std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err
@@ -186,6 +170,7 @@ int RunWindowed(const AppOptions& o) {
         prev = now;
         // Behind a notice the game stands still: no frame runs, the last one stays drawn.
         if (!NoticeScreen::shown()) Engine::Frame(dt);
+        const Uint64 drawStart = SDL_GetPerformanceCounter();
 
         Scene& scene = SceneManager::GetActiveScene();
         const ViewRect& col = window.column();
@@ -205,6 +190,8 @@ int RunWindowed(const AppOptions& o) {
             break;
         }
         window.Swap();
+        const Uint64 drawEnd = SDL_GetPerformanceCounter();
+        FrameTimes::EndFrame((double)(drawStart - now) / freq, (double)(drawEnd - drawStart) / freq);
         if (lastFrame > 0 && frame >= lastFrame) break;
 
         // Pacing: sleep off what is left of the frame the game asked for.
@@ -214,6 +201,7 @@ int RunWindowed(const AppOptions& o) {
             if (spent < budget) SDL_Delay((Uint32)((budget - spent) * 1000.0));
         }
     }
+    if (o.stats) std::cout << "giantfall: " << FrameTimes::Line(FrameTimes::Summarise()) << std::endl;
     SetPaused(false);
     BlobShadow::SetGroundProbe(nullptr);
     Renderer::SetCurrent(nullptr);

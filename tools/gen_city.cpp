@@ -26,13 +26,14 @@ using gen::V;
 namespace {
 
 // Palette: warm pavements, lawn green, pastel walls, terracotta and slate roofs.
-const Color kLawn{0.45f, 0.72f, 0.36f}, kLawnDark{0.38f, 0.63f, 0.31f}, kStreet{0.42f, 0.43f, 0.47f},
-    kPave{0.86f, 0.8f, 0.68f}, kPlaza{0.76f, 0.68f, 0.56f}, kKerb{0.74f, 0.7f, 0.62f}, kLine{0.97f, 0.95f, 0.86f},
-    kTrunk{0.5f, 0.34f, 0.22f}, kLeaf{0.3f, 0.62f, 0.28f}, kLeaf2{0.42f, 0.7f, 0.3f}, kLampPost{0.24f, 0.26f, 0.3f},
-    kLampGlow{1.0f, 0.92f, 0.6f}, kWater{0.35f, 0.66f, 0.9f}, kStone{0.82f, 0.8f, 0.76f}, kHall{0.95f, 0.9f, 0.78f},
-    kHallRoof{0.35f, 0.45f, 0.7f}, kPortal{0.3f, 0.75f, 0.95f}, kPortalHard{0.95f, 0.32f, 0.3f},
-    kPortalFrame{0.45f, 0.42f, 0.5f}, kSite{0.8f, 0.66f, 0.45f}, kBoard{0.98f, 0.84f, 0.3f}, kFence{0.9f, 0.9f, 0.88f},
-    kArrow{1.0f, 0.8f, 0.1f};
+const Color kLawn{0.4f, 0.64f, 0.31f}, kLawnDark{0.34f, 0.56f, 0.27f}, kStreet{0.37f, 0.38f, 0.43f},
+    kPave{0.64f, 0.6f, 0.54f}, kPlaza{0.72f, 0.63f, 0.5f}, kKerb{0.6f, 0.56f, 0.5f}, kLine{0.95f, 0.93f, 0.84f},
+    kTrunk{0.46f, 0.31f, 0.2f}, kLeaf{0.24f, 0.52f, 0.24f}, kLeaf2{0.36f, 0.6f, 0.25f}, kLampPost{0.22f, 0.24f, 0.28f},
+    kLampGlow{1.0f, 0.9f, 0.55f}, kWater{0.3f, 0.6f, 0.86f}, kStone{0.62f, 0.6f, 0.57f}, kHall{0.93f, 0.86f, 0.72f},
+    kHallRoof{0.3f, 0.4f, 0.66f}, kPortal{0.3f, 0.8f, 1.0f}, kPortalHard{1.0f, 0.35f, 0.3f},
+    kPortalFrame{0.42f, 0.38f, 0.48f}, kSite{0.74f, 0.6f, 0.42f}, kBoard{0.98f, 0.8f, 0.28f}, kFence{0.88f, 0.86f, 0.82f},
+    kArrow{1.0f, 0.78f, 0.1f}, kFlower[3] = {{0.95f, 0.4f, 0.45f}, {0.98f, 0.85f, 0.3f}, {0.7f, 0.5f, 0.95f}},
+    kBench{0.55f, 0.36f, 0.22f};
 
 // UI colours keep their alpha.
 json Rgba(const Color& c) {
@@ -109,6 +110,45 @@ json Lamp(const std::string& name, Vector3 at) {
     k.push_back(Shape("Light", "box", {0, 2.5f, 0}, {0.32f, 0.32f, 0.32f}, kLampGlow, {0, 45, 0}, true));
     k.push_back(Box("Cap", {0, 2.72f, 0}, {0.42f, 0.08f, 0.42f}, kLampPost, {0, 45, 0}));
     return Group(name, at, k);
+}
+
+json Bush(const std::string& name, Vector3 at, float s) {
+    return Group(name, at,
+                 json::array({Box("Leaves", {0, 0.35f * s, 0}, {0.9f * s, 0.7f * s, 0.9f * s}, kLeaf2, {0, 30, 0}),
+                              Box("Top", {0.1f * s, 0.75f * s, 0}, {0.5f * s, 0.4f * s, 0.5f * s}, kLeaf, {0, 10, 0})}));
+}
+
+json FlowerBed(const std::string& name, Vector3 at, float w, float d, int seed) {
+    json k = json::array();
+    k.push_back(Box("Edge", {0, 0.12f, 0}, {w + 0.2f, 0.24f, d + 0.2f}, kKerb));
+    k.push_back(Box("Soil", {0, 0.2f, 0}, {w, 0.2f, d}, {0.42f, 0.3f, 0.22f}));
+    int i = 0;
+    for (float x = -w / 2 + 0.35f; x < w / 2; x += 0.55f)
+        for (float z = -d / 2 + 0.35f; z < d / 2; z += 0.55f, ++i)
+            k.push_back(Box("Flower" + std::to_string(i), {x, 0.38f, z}, {0.26f, 0.22f, 0.26f},
+                            kFlower[(i + seed) % 3], {0, (float)(i * 37 % 90), 0}));
+    return Group(name, at, k);
+}
+
+json Bench(const std::string& name, Vector3 at, float yaw) {
+    return Group(name, at,
+                 json::array({Box("Seat", {0, 0.45f, 0}, {1.4f, 0.1f, 0.45f}, kBench),
+                              Box("Back", {0, 0.8f, 0.2f}, {1.4f, 0.5f, 0.08f}, kBench),
+                              Box("LegL", {-0.6f, 0.22f, 0}, {0.08f, 0.45f, 0.4f}, kLampPost),
+                              Box("LegR", {0.6f, 0.22f, 0}, {0.08f, 0.45f, 0.4f}, kLampPost)}),
+                 yaw);
+}
+
+// A town house that is only scenery, at the edge of the town.
+json Backdrop(const std::string& name, Vector3 at, float yaw, int style) {
+    const Color walls[4] = {{0.95f, 0.72f, 0.55f}, {0.72f, 0.82f, 0.92f}, {0.96f, 0.88f, 0.6f}, {0.86f, 0.7f, 0.82f}};
+    const Color roofs[3] = {{0.72f, 0.3f, 0.22f}, {0.3f, 0.36f, 0.55f}, {0.45f, 0.3f, 0.24f}};
+    const float h = 2.2f + 0.9f * (float)(style % 3);
+    json body = HouseBody("Body", {0, 0, 0}, {3.2f, h, 3.0f}, walls[style % 4], roofs[style % 3]);
+    body["components"] = json::array();
+    json o = Group(name, at, json::array({body}), yaw);
+    o["children"][0]["children"][0]["components"].push_back(Comp("BoxCollider"));
+    return o;
 }
 
 // A station: a kinematic body with a trigger volume (what the character's contacts see),
@@ -318,11 +358,11 @@ void SeedPanels() {
 
 // The panels the hub itself fills: home and the city totals.
 json HomePanel() {
-    json o = PanelCard("Panel", "HOME", 300);
+    json o = PanelCard("Panel", "HOME", 215);
     json& content = o["children"][0]["children"][1];
     content["children"] = json::array({
-        UIText("Hint", Rect({0, 1}, {1, 1}, {0, -40}, {-40, 60}), "Walk to the glowing portal to play!", 30, kInk),
-        UIText("Hint2", Rect({0, 1}, {1, 1}, {0, -100}, {-40, 50}), "Drag anywhere to walk.", 26, {0.4f, 0.42f, 0.5f}),
+        UIText("Hint", Rect({0, 1}, {1, 1}, {0, -24}, {-40, 50}), "Walk into the portal to play!", 32, kInk),
+        UIText("Hint2", Rect({0, 1}, {1, 1}, {0, -66}, {-40, 36}), "Drag anywhere to walk", 24, {0.4f, 0.42f, 0.5f}),
     });
     return o;
 }
@@ -332,7 +372,7 @@ json Row(const std::string& name, float y, const std::string& sprite, const std:
     json o = Obj(name);
     o["components"] = json::array({Rect({0, 1}, {1, 1}, {0, y}, {-40, 56})});
     o["children"] = json::array({
-        UIImage("Icon", Rect({0, 0.5f}, {0, 0.5f}, {40, 0}, {52, 52}), sprite, kWhite),
+        UIImage("Icon", Rect({0, 0.5f}, {0, 0.5f}, {40, 0}, {52, 52}), sprite, sprite == "coin" ? kWhite : kAccent),
         UIText("Label", Rect({0, 0}, {1, 0}, {90, 28}, {-180, 56}, {0, 0.5f}), label, 28, kInk, "MiddleLeft"),
         UIText("Value", Rect({1, 0.5f}, {1, 0.5f}, {-20, 0}, {220, 56}, {1, 0.5f}), text, 32, kInk, "MiddleRight"),
     });
@@ -429,11 +469,11 @@ json MenuCanvas() {
                          {0.1f, 0.12f, 0.2f, 0.55f});
     level["children"] = json::array({UIText("LevelTxt", Fill(), "LEVEL 1", 28, kWhite)});
     json coins =
-        UIImage("Coins", Rect({0, 1}, {0, 1}, {20, -24}, {190, 60}, {0, 1}), "button", {0.1f, 0.12f, 0.2f, 0.55f});
+        UIImage("Coins", Rect({0, 1}, {0, 1}, {20, -96}, {190, 60}, {0, 1}), "button", {0.1f, 0.12f, 0.2f, 0.55f});
     coins["children"] = json::array({UIImage("CoinIcon", Rect({0, 0.5f}, {0, 0.5f}, {30, 0}, {50, 50}), "coin", kWhite),
                                      UIText("CoinsTxt", Rect({0, 0}, {1, 1}, {30, 0}, {-70, 0}), "0", 32, kWhite)});
     json cit =
-        UIImage("Citizens", Rect({0, 1}, {0, 1}, {20, -94}, {190, 60}, {0, 1}), "button", {0.1f, 0.12f, 0.2f, 0.55f});
+        UIImage("Citizens", Rect({0, 1}, {0, 1}, {20, -164}, {190, 60}, {0, 1}), "button", {0.1f, 0.12f, 0.2f, 0.55f});
     cit["children"] = json::array({UIImage("Icon", Rect({0, 0.5f}, {0, 0.5f}, {30, 0}, {46, 46}), "person", kWhite),
                                    UIText("CitizenTxt", Rect({0, 0}, {1, 1}, {30, 0}, {-70, 0}), "0", 32, kWhite)});
     json settings = UIButton("Settings", Rect({1, 1}, {1, 1}, {-20, -24}, {84, 84}, {1, 1}), "gear", kWhite,
@@ -491,7 +531,7 @@ json MenuCanvas() {
         UIText("Hint2", Centered({0, -220}, {620, 90}), "Drag to steer, tap the walls to swing!", 34, kGold,
                "MiddleCenter", true),
     });
-    json fill = UIImage("Fill", Fill(), "bar", {0.35f, 0.85f, 0.45f});
+    json fill = UIImage("Fill", Rect({0, 0}, {1, 1}, {0, 0}, {-14, -14}), "white", {0.35f, 0.85f, 0.45f});
     fill["components"][1]["imageType"] = "Filled";
     fill["components"][1]["fillMethod"] = "Horizontal";
     fill["components"][1]["fillAmount"] = 0;
@@ -624,7 +664,7 @@ int main(int argc, char** argv) {
     t.deco.push_back(Cyl("Plaza", {0, 0, 0}, 5.2f, 0.1f, kPlaza));
     t.deco.push_back(Cyl("PlazaRing", {0, 0, 0}, 5.5f, 0.08f, kKerb));
     t.deco.push_back(Cyl("HomeMat", {0, 0.1f, 0}, 2.0f, 0.04f, {0.95f, 0.7f, 0.4f}));
-    t.deco.push_back(Cyl("HomeMatInner", {0, 0.12f, 0}, 1.5f, 0.04f, {0.98f, 0.9f, 0.7f}));
+    t.deco.push_back(Cyl("HomeMatInner", {0, 0.12f, 0}, 1.5f, 0.04f, {0.9f, 0.78f, 0.55f}));
     for (int i = 0; i < 8; ++i) {
         float a = (float)i / 8 * 6.2832f + 0.39f;
         Vector3 p{std::cos(a) * 4.6f, 0.1f, std::sin(a) * 4.6f};
@@ -637,14 +677,38 @@ int main(int argc, char** argv) {
         t.deco.push_back(Lamp(t.id("Lamp"), {-2.4f, 0.08f, z}));
         t.deco.push_back(Lamp(t.id("Lamp"), {2.4f, 0.08f, z + 3}));
     }
-    const Vector3 trees[] = {{-20, 0, 6},  {-16, 0, 8},  {16, 0, 7},  {20, 0, 9},   {-21, 0, -5},
-                             {21, 0, -6},  {-4, 0, 10},  {4, 0, 11},  {-9, 0, -7},  {9, 0, -7},
-                             {-24, 0, 23}, {24, 0, 23},  {-6, 0, 36}, {6, 0, 38},   {-19, 0, 37},
-                             {20, 0, 37},  {-13, 0, -4}, {14, 0, -3}, {-24, 0, 12}, {24, 0, 13}};
+    const Vector3 trees[] = {{-20, 0, 6},   {-16, 0, 8},  {16, 0, 7},   {20, 0, 9},  {-22, 0, -7}, {21, 0, -6},
+                             {-4, 0, 10},   {4, 0, 11},   {9, 0, -7},   {-24, 0, 23}, {24, 0, 23}, {-6, 0, 36},
+                             {6, 0, 38},    {-19, 0, 37}, {20, 0, 37},  {14, 0, -3},  {-24, 0, 12}, {24, 0, 13}};
     int ti = 0;
     for (const Vector3& p : trees) {
         t.deco.push_back(Tree(t.id("Tree"), p, 1.0f + 0.25f * (float)(ti % 3), ti % 2 == 1));
         ++ti;
+    }
+
+    // The park south of home: a pond, benches, flower beds and bushes.
+    t.deco.push_back(Cyl("PondEdge", {0, 0, -8.5f}, 3.2f, 0.25f, kStone));
+    t.deco.push_back(Cyl("Pond", {0, 0.05f, -8.5f}, 2.8f, 0.25f, kWater));
+    t.deco.push_back(Box("Lily1", {-1.0f, 0.32f, -8.0f}, {0.5f, 0.04f, 0.5f}, kLeaf2, {0, 20, 0}));
+    t.deco.push_back(Box("Lily2", {1.2f, 0.32f, -9.2f}, {0.4f, 0.04f, 0.4f}, kLeaf2, {0, 50, 0}));
+    t.deco.push_back(Bench(t.id("Bench"), {-3.6f, 0, -6.4f}, 30));
+    t.deco.push_back(Bench(t.id("Bench"), {3.6f, 0, -6.4f}, -30));
+    int bed = 0;
+    for (Vector3 p : {Vector3{-6.5f, 0, -3.5f}, Vector3{6.5f, 0, -3.5f}, Vector3{-6.5f, 0, 3.8f}, Vector3{6.5f, 0, 3.8f}})
+        t.deco.push_back(FlowerBed(t.id("FlowerBed"), p, 2.4f, 1.4f, bed++));
+    for (Vector3 p : {Vector3{-5.5f, 0, -9.5f}, Vector3{5.5f, 0, -9.5f}, Vector3{8, 0, -8},
+                      Vector3{-3, 0, 8.5f}, Vector3{3, 0, 8.8f}, Vector3{-4, 0, 15.2f}, Vector3{4.2f, 0, 15.4f},
+                      Vector3{-4, 0, 25.5f}, Vector3{4, 0, 25.8f}, Vector3{-21, 0, 14}, Vector3{21, 0, 20}})
+        t.deco.push_back(Bush(t.id("Bush"), p, 1.0f));
+    // Houses round the edge of the town.
+    int style = 0;
+    for (float x = -24; x <= 24; x += 6) {
+        if (std::fabs(x) < 3) continue;
+        t.deco.push_back(Backdrop(t.id("TownHouse"), {x, 0, 44}, 180, style++));
+    }
+    for (float z = 4; z <= 40; z += 6) {
+        t.deco.push_back(Backdrop(t.id("TownHouse"), {-27, 0, z}, 90, style++));
+        t.deco.push_back(Backdrop(t.id("TownHouse"), {27, 0, z}, -90, style++));
     }
 
     json stations = json::array();
@@ -710,7 +774,9 @@ int main(int argc, char** argv) {
                                      {"id", id},
                                      {"timeToWait", wait},
                                      {"timer", base + "Timer"},
-                                     {"build", base + "Build"}}}));
+                                     {"build", base + "Build"},
+                                     {"timerTxt", "StationClocks/" + name + "/Content/Clock"},
+                                     {"timerFill", "StationClocks/" + name + "/Content/Fill"}}}));
     };
     stations.push_back(timed("Titanlab", "Titanlab", "lab", {-12, 0, 33.5f}, 1800));
     stations.push_back(timed("Shop", "Shop", "shop", {12, 0, 33.5f}, 3600));
@@ -784,7 +850,7 @@ int main(int argc, char** argv) {
     t.objs.push_back(Walker());
     t.objs.push_back({{"name", "CityLight"},
                       {"transform", {{"rotation", V(52, -35, 0)}}},
-                      {"components", json::array({{{"type", "Light"}, {"color", "#FFF3E0"}, {"intensity", 0.95}}})}});
+                      {"components", json::array({{{"type", "Light"}, {"color", "#FFF3E0"}, {"intensity", 0.85}}})}});
     t.objs.push_back({{"name", "CityEnvironment"},
                       {"components", json::array({{{"type", "RenderSettings"},
                                                    {"ambientSkyColor", "#A9BEE0"},
@@ -816,8 +882,8 @@ int main(int argc, char** argv) {
               {"rotCity", V(48, 0, 0)},
               {"offsetTitanlab", V(0, 12, -13)},
               {"rotTitanlab", V(40, 0, 0)},
-              {"offsetCitybase", V(-4, 10, -13)},
-              {"rotCitybase", V(30, 0, 0)},
+              {"offsetCitybase", V(-3.5f, 9.5f, -13)},
+              {"rotCitybase", V(24, 0, 0)},
               {"Ycity",
                {{"keys", json::array({{{"time", 0}, {"value", 0}},
                                       {{"time", 0.25}, {"value", 6}},
@@ -831,7 +897,14 @@ int main(int argc, char** argv) {
                       {"children", json::array({Joystick()})}});
     t.objs.push_back(MenuCanvas());
     t.objs.push_back(
-        {{"name", "HouseUI"}, {"components", json::array({Comp("HouseUI"), Comp("ConstructionUI"), Comp("TimerUI")})}});
+        {{"name", "HouseUI"}, {"components", json::array({Comp("HouseUI"), Comp("ConstructionUI")})}});
+    // The city over time (tools/gen_citizens writes the streets' graph and the citizens' pool):
+    // the offline page, the timed stations' clocks, the street nodes and the townsfolk.
+    for (const char* name : {"OfflineCanvas", "StationClocks"})
+        t.objs.push_back({{"template", std::string("prefabs/ui/city/") + (name[0] == 'O' ? "offline_page" : "station_clocks") + ".json"},
+                          {"name", name}});
+    t.objs.push_back({{"template", "prefabs/city/roads.json"}, {"name", "Roads"}});
+    t.objs.push_back({{"template", "prefabs/city/citizens.json"}, {"name", "Citizens"}});
 
     SeedLooks();
     SeedPanels();

@@ -10,7 +10,11 @@
 //                          when V is "trigger", else the float (or, for AttackID, the int) V
 //   --tap NAME@F           a quick tap at frame F on the screen point of the active object NAME
 //                          (optionally NAME+X,Y,Z: that offset from its position)
+//   --press NAME@F         at frame F presses the UI button NAME as a finger would
 //   --also F1,F2,...       also writes frames F1, F2, ... as FILE-F1.png, FILE-F2.png, ...
+//   --pref KEY=V@F         at frame F the store gets KEY = V (a float when V has a '.', else an int)
+//   --call Type.Op[=ARG]@F at frame F the operation runs on the first enabled such component
+//   --ads simulated        the simulated ads provider (rewarded videos available)
 // The saved progress lives in a fresh temporary folder, so the pictures never depend on
 // whatever was played on this machine.
 #include <stdlib.h>
@@ -33,8 +37,11 @@
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/drawlist.h"
+#include "engine/ui/ui.h"
 #include "game/player/HP.h"
+#include "engine/core/registry.h"
 #include "game/player/PlayerController.h"
+#include "game/services/Brevlo.h"
 
 namespace {
 
@@ -55,10 +62,17 @@ struct Drag {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     long from = 0, to = 0;
 };
+// A stored value or an operation at a frame (--pref, --call).
+struct Step {
+    bool pref = false;
+    std::string what, value;
+    long frame = 0;
+};
 
 int Usage() {
     std::cerr << "usage: scene_shot --scene NAME --screenshot FILE [--frames N] [--size WxH] [--hp N]\n"
-                 "                  [--hit N@F] [--drag X0,Y0,X1,Y1@F0-F1]\n";
+                 "                  [--hit N@F] [--drag X0,Y0,X1,Y1@F0-F1] [--pref KEY=V@F]\n"
+                 "                  [--call Type.Op[=ARG]@F] [--ads simulated]\n";
     return 2;
 }
 
@@ -70,9 +84,12 @@ int main(int argc, char** argv) {
     std::string scene = "GAME", shot;
     std::vector<Hit> hits;
     std::vector<Drag> drags;
+    std::vector<std::pair<std::string, long>> presses;
     std::vector<AnimSet> anims;
     std::vector<Tap> taps;
     std::vector<long> also;
+    std::vector<Step> steps;
+    bool simulatedAds = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -94,6 +111,11 @@ int main(int argc, char** argv) {
             Hit hit;
             if (std::sscanf(v, "%d@%ld", &hit.amount, &hit.frame) != 2) return Usage();
             hits.push_back(hit);
+        } else if (a == "--press") {
+            std::string t = v;
+            size_t at = t.rfind('@');
+            if (at == std::string::npos) return Usage();
+            presses.emplace_back(t.substr(0, at), std::atol(t.c_str() + at + 1));
         } else if (a == "--drag") {
             Drag d;
             if (std::sscanf(v, "%f,%f,%f,%f@%ld-%ld", &d.x0, &d.y0, &d.x1, &d.y1, &d.from, &d.to) != 6 ||
@@ -120,6 +142,20 @@ int main(int argc, char** argv) {
             }
             tap.name = name;
             taps.push_back(tap);
+        } else if (a == "--pref" || a == "--call") {
+            std::string t = v;
+            size_t eq = t.find('='), at = t.rfind('@');
+            if (at == std::string::npos || (a == "--pref" && (eq == std::string::npos || eq > at))) return Usage();
+            Step st;
+            st.pref = a == "--pref";
+            st.frame = std::atol(t.c_str() + at + 1);
+            size_t end = eq != std::string::npos && eq < at ? eq : at;
+            st.what = t.substr(0, end);
+            st.value = end < at ? t.substr(end + 1, at - end - 1) : "";
+            steps.push_back(st);
+        } else if (a == "--ads") {
+            if (std::string(v) != "simulated") return Usage();
+            simulatedAds = true;
         } else if (a == "--also") {
             for (const char* p = v; *p;) {
                 char* end = nullptr;
@@ -143,6 +179,11 @@ int main(int argc, char** argv) {
     }
     PlayerPrefs::SetInt("hp", hp);
     if (level > 0) PlayerPrefs::SetInt("level", level);
+    if (simulatedAds) {
+        BrevloSettings bs;
+        bs.provider = "simulated";
+        Brevlo::Configure(bs);
+    }
 
     WindowOptions wo;
     wo.width = w;
@@ -196,8 +237,48 @@ int main(int argc, char** argv) {
             Vector3 p = cam->WorldToScreenPoint(go->transform()->position() + tap.offset);
             Input::QueuePointerDown(0, p.x, p.y);
         }
+        for (auto& [name, frame] : presses) {
+            if (frame != f) continue;
+            GameObject* go = SceneManager::GetActiveScene().Find(name);
+            RectTransform* rt = go ? go->GetComponent<RectTransform>() : nullptr;
+            if (!rt) {
+                std::cerr << "scene_shot: no button to press: " << name << "\n";
+                continue;
+            }
+            UI::System().Layout();
+            UI::System().TapAt(rt->screenRect().center());
+        }
         Engine::Frame(1.0f / 60.0f);
         Scene& s = SceneManager::GetActiveScene();
+        for (const Step& st : steps) {
+            if (st.frame != f) continue;
+            if (st.pref) {
+                if (st.value.find('.') != std::string::npos)
+                    PlayerPrefs::SetFloat(st.what, (float)std::atof(st.value.c_str()));
+                else
+                    PlayerPrefs::SetInt(st.what, std::atoi(st.value.c_str()));
+                continue;
+            }
+            size_t dot = st.what.find('.');
+            const ComponentType* type = TypeRegistry::Get().Find(st.what.substr(0, dot));
+            auto op = type && dot != std::string::npos ? type->operations.find(st.what.substr(dot + 1))
+                                                        : decltype(type->operations.end()){};
+            Component* target = nullptr;
+            if (type)
+                for (GameObject* go : s.objects())
+                    for (auto& c : go->components())
+                        if (!target && go->activeInHierarchy() && type->isInstance(*c)) target = c.get();
+            if (!type || op == type->operations.end() || !target) {
+                std::cerr << "scene_shot: cannot call " << st.what << "\n";
+                continue;
+            }
+            CallArg arg;
+            if (!st.value.empty()) {
+                arg.kind = CallArg::Int;
+                arg.i = std::atoi(st.value.c_str());
+            }
+            op->second(*target, arg);
+        }
         for (const Hit& hit : hits)
             if (hit.frame == f)
                 if (HP* health = s.FindObjectOfType<HP>()) {

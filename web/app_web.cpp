@@ -1,6 +1,8 @@
 // The page's run of the game: the browser backend owns the loop and the canvas (portrait
 // on a phone, a portrait column on a laptop); each frame the renderer draws the active
 // scene's main camera and the UI over it, as the desktop window does.
+#include <emscripten.h>
+
 #include <iostream>
 #include <string>
 
@@ -29,6 +31,10 @@ int RunWindowed(const AppOptions& o) {
                 if (const UIDrawList* list = ui(scene, width, height)) renderer.DrawUI(*list);
         },
         [&o](std::string& err) {
+            if (!o.startProblem.empty()) {
+                err = o.startProblem;
+                return false;
+            }
             if (!renderer.Init(err)) {
                 err = "the renderer cannot start: " + err;
                 return false;
@@ -47,6 +53,25 @@ int RunWindowed(const AppOptions& o) {
         error);
     if (!ok) {
         std::cerr << "giantfall: " << error << "\n";
+        // The page says it too: a canvas alone would stay black.
+        const std::string line = "Giantfall cannot start: " + error + ".";
+        EM_ASM(
+            {
+                var l = document.getElementById('loading');
+                if (l) l.style.display = 'none';
+                var e = document.getElementById('error');
+                if (e) {
+                    e.textContent = UTF8ToString($0);
+                    var a = document.createElement('a');
+                    a.href = location.pathname;
+                    a.textContent = 'Open the town';
+                    a.style.color = '#f2a33a';
+                    e.appendChild(a);
+                    e.style.flexDirection = 'column';
+                    e.style.display = 'flex';
+                }
+            },
+            line.c_str());
         return 1;
     }
     return 0;

@@ -1,9 +1,11 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "engine/core/engine.h"
+#include "engine/core/frame_times.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 
@@ -269,6 +271,8 @@ std::vector<SceneSystem*>& Scene::sorted() {
 
 void Scene::RunSystems(int stage, float dt) {
     auto list = sorted();  // a system may create another while running
+    const bool timed = (stage == 0 || stage == 2) && FrameTimes::enabled();
+    const auto t0 = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     for (SceneSystem* s : list) {
         switch (stage) {
             case 0: s->PhysicsStep(dt); break;
@@ -277,6 +281,9 @@ void Scene::RunSystems(int stage, float dt) {
             default: s->PostLateUpdate(); break;
         }
     }
+    if (timed)
+        FrameTimes::Add(stage == 0 ? FrameTimes::Physics : FrameTimes::Animation,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 
 void Scene::BroadcastPause(bool paused) {

@@ -34,12 +34,17 @@ layout(location = 8) in vec4 iM2;
 layout(location = 9) in vec4 iM3;
 layout(location = 10) in vec4 iColor;
 uniform mat4 uViewProj;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uCamPos;
 #ifdef SKINNED
 layout(std140) uniform Bones { mat4 uBones[128]; };
 uniform vec4 uTint;
 #endif
-out vec3 vWorld;
-out vec3 vNormal;
+out vec3 vEye;
+out vec3 vLight;
 out vec4 vColor;
 out vec2 vUV;
 void main() {
@@ -57,36 +62,38 @@ void main() {
     vec4 world = m * vec4(aPos, 1.0);
     // Inverse-transpose for rotation and axis scales, without a per-vertex inverse.
     vec3 s2 = vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz));
-    vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
-    vWorld = world.xyz;
+    // Lit per vertex: the meshes are flat-shaded, so a face's corners share its normal and
+    // the light is the same as per pixel at a fraction of the fragment work.
+    vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-8))));
+    float ndl = max(dot(n, -uLightDir), 0.0);
+    vLight = mix(uGround, uSky, n.y * 0.5 + 0.5) + uLightColor * ndl;
+    vEye = world.xyz - uCamPos;
     vColor = aColor * tint;
     vUV = aUV;
     gl_Position = uViewProj * world;
 }
 )";
 
+// Fog stays per pixel (from the interpolated eye vector): across a long ground triangle the
+// distance is far from linear. Untextured materials get the variant without the fetch.
 const char* kLitFS = R"(
-in vec3 vWorld;
-in vec3 vNormal;
+in vec3 vEye;
+in vec3 vLight;
 in vec4 vColor;
 in vec2 vUV;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uSky;
-uniform vec3 uGround;
-uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec3 uFog;
 uniform float uUnlit;
 uniform sampler2D uTex;
 out vec4 oColor;
 void main() {
-    vec3 n = normalize(vNormal);
-    float ndl = max(dot(n, -uLightDir), 0.0);
-    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
+#ifdef TEXTURED
     vec4 base = vColor * texture(uTex, vUV);
-    vec3 c = mix(base.rgb * (ambient + uLightColor * ndl), base.rgb, uUnlit);
-    float d = length(vWorld - uCamPos);
+#else
+    vec4 base = vColor;
+#endif
+    vec3 c = mix(base.rgb * vLight, base.rgb, uUnlit);
+    float d = length(vEye);
     float f = uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     oColor = vec4(mix(c, uFogColor, f), base.a);
 }
@@ -188,6 +195,7 @@ struct Program {
     GLuint id = 0;
     GLint viewProj = -1, lightDir = -1, lightColor = -1, sky = -1, ground = -1, camPos = -1, fogColor = -1, fog = -1,
           unlit = -1, tex = -1, tint = -1, screen = -1;
+    uint64_t uniformsFrame = 0;  // the frame whose values it holds
 };
 
 GLuint Compile(GLenum type, const std::string& src, std::string& err) {
@@ -310,7 +318,8 @@ struct KeyHash {
 struct Group {
     std::shared_ptr<Mesh> mesh;
     std::vector<Instance> items;
-    float depth = 0;
+    float depth = 0;      // of the farthest instance: transparent groups sort by it
+    float nearest = 1e30f;  // of the nearest: opaque groups draw near to far
 };
 // A component's camera-facing quads: one index range, one texture.
 struct QuadItem {
@@ -334,7 +343,9 @@ struct Renderer::Impl {
     uint64_t frame = 0;
     Stats stats;
     std::string description;
-    Program lit, skinned, unlit, ui;
+    // The lit programs come in two variants: [0] untextured, [1] with the texture fetch.
+    Program lit[2], skinned[2], unlit, ui;
+    const Program* current = nullptr;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Image2D*, GpuTexture> textures;
     Image2D white{1, 1}, dot, blob;
@@ -372,6 +383,7 @@ struct Renderer::Impl {
     void GatherFrameValues(const Camera& camera, const RenderLists& lists);
     void GatherMeshes(const RenderLists& lists, const Scene& scene);
     void UploadInstances();
+    void BeginOpaque();
     void DrawOpaque();
     void DrawSkinned(const std::vector<SkinnedMeshRenderer*>& list, bool transparentPass);
     void GatherQuads(const RenderLists& lists);
@@ -384,7 +396,8 @@ struct Renderer::Impl {
     void DrawQuadItems(const std::vector<QuadItem>& list);
     GpuMesh& Upload(const std::shared_ptr<Mesh>& mesh);
     GLuint Texture(const Image2D* img);
-    void SetFrameUniforms(const Program& p);
+    // Makes `p` current, with this frame's values set the first time it is used in the frame.
+    void Use(Program& p);
     void BindInstanceAttribs(size_t firstInstance);
     void RebuildStaticBatch(const RenderLists& lists, const Scene& scene);
     void Collect();
@@ -486,8 +499,13 @@ GLuint Renderer::Impl::Texture(const Image2D* img) {
     return t.tex;
 }
 
-void Renderer::Impl::SetFrameUniforms(const Program& p) {
-    glUseProgram(p.id);
+void Renderer::Impl::Use(Program& p) {
+    if (current != &p) {
+        glUseProgram(p.id);
+        current = &p;
+    }
+    if (p.uniformsFrame == frame) return;
+    p.uniformsFrame = frame;
     glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, viewProj.m);
     glUniform3f(p.lightDir, lightDir.x, lightDir.y, lightDir.z);
     glUniform3f(p.lightColor, lightColor.r, lightColor.g, lightColor.b);
@@ -596,8 +614,11 @@ bool Renderer::Init(std::string& error) {
     const bool es = std::strstr(ver, "OpenGL ES") != nullptr;
     const std::string header = std::string(es ? "#version 300 es\n" : "#version 330 core\n") +
                                "precision highp float;\nprecision highp int;\n";
-    if (!Link(d.lit, header, kLitVS, kLitFS, error)) return false;
-    if (!Link(d.skinned, header + "#define SKINNED 1\n", kLitVS, kLitFS, error)) return false;
+    for (int textured = 0; textured < 2; ++textured) {
+        const std::string h = header + (textured ? "#define TEXTURED 1\n" : "");
+        if (!Link(d.lit[textured], h, kLitVS, kLitFS, error)) return false;
+        if (!Link(d.skinned[textured], h + "#define SKINNED 1\n", kLitVS, kLitFS, error)) return false;
+    }
     if (!Link(d.unlit, header, kUnlitVS, kUnlitFS, error)) return false;
     if (!Link(d.ui, header, kUiVS, kUiFS, error)) return false;
 
@@ -677,8 +698,9 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
     d.GatherFrameValues(*camera, *lists);
     d.GatherMeshes(*lists, scene);
     d.UploadInstances();
+    d.BeginOpaque();
+    d.DrawSkinned(lists->skinned, false);  // the characters are the nearest things in view
     d.DrawOpaque();
-    d.DrawSkinned(lists->skinned, false);
     d.GatherQuads(*lists);
     d.DrawTransparent();
     d.EndFrame();
@@ -688,6 +710,7 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
 RenderLists* Renderer::Impl::BeginFrame(Scene& scene, Camera* camera) {
     ++frame;
     stats = Stats{};
+    current = nullptr;
     glDisable(GL_SCISSOR_TEST);
     if (x0 > 0 || y0 > 0) {
         // Black bars beside the column; the scene's own clear stays inside it.
@@ -773,7 +796,9 @@ void Renderer::Impl::GatherMeshes(const RenderLists& lists, const Scene& scene) 
             in.color[2] = mat.color.b;
             in.color[3] = mat.color.a;
             it->second.items.push_back(in);
-            it->second.depth = std::max(it->second.depth, Vector3::Dot(c - camPos, camFwd));
+            const float z = Vector3::Dot(c - camPos, camFwd);
+            it->second.depth = std::max(it->second.depth, z);
+            it->second.nearest = std::min(it->second.nearest, z);
         }
     }
 }
@@ -786,6 +811,10 @@ void Renderer::Impl::UploadInstances() {
     for (const GroupKey& k : order) (k.transparent ? transparent : opaque).push_back({k, 0});
     std::sort(transparent.begin(), transparent.end(),
               [&](const auto& a, const auto& b) { return groups[a.first].depth > groups[b.first].depth; });
+    // Near to far: what is in front fills the depth buffer first, so the hidden pixels
+    // behind it are rejected before their shading.
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [&](const auto& a, const auto& b) { return groups[a.first].nearest < groups[b.first].nearest; });
     for (auto* list : {&opaque, &transparent})
         for (auto& e : *list) {
             e.second = instanceData.size();
@@ -810,8 +839,10 @@ void Renderer::Impl::DrawGroup(const GroupKey& k, size_t first) {
     GpuMesh& gm = Upload(g.mesh);
     glBindVertexArray(gm.vao);
     BindInstanceAttribs(first);
-    glUniform1f(lit.unlit, k.unlit ? 1.0f : 0.0f);
-    glBindTexture(GL_TEXTURE_2D, Texture(k.tex));
+    Program& p = lit[k.tex ? 1 : 0];
+    Use(p);
+    glUniform1f(p.unlit, k.unlit ? 1.0f : 0.0f);
+    if (k.tex) glBindTexture(GL_TEXTURE_2D, Texture(k.tex));
     Mesh::SubMesh sm = g.mesh->subMesh(k.sub);
     glDrawElementsInstanced(GL_TRIANGLES, (GLsizei)sm.indexCount, GL_UNSIGNED_INT,
                             (void*)(uintptr_t)(sm.firstIndex * 4u), (GLsizei)g.items.size());
@@ -820,8 +851,8 @@ void Renderer::Impl::DrawGroup(const GroupKey& k, size_t first) {
     stats.triangles += (int)(sm.indexCount / 3 * g.items.size());
 }
 
-// The static batch, then the opaque instanced groups.
-void Renderer::Impl::DrawOpaque() {
+// Depth tested and written, back faces culled, no blending.
+void Renderer::Impl::BeginOpaque() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -829,30 +860,30 @@ void Renderer::Impl::DrawOpaque() {
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
-    SetFrameUniforms(lit);
+}
+
+// The opaque instanced groups near to far, then the static batch.
+void Renderer::Impl::DrawOpaque() {
+    for (auto& e : opaque) DrawGroup(e.first, e.second);
+    // The level's merged static geometry (ground, buildings) spans the whole view: last.
     if (staticBatch) {
         GpuMesh& gm = Upload(staticBatch);
         glBindVertexArray(gm.vao);
         BindInstanceAttribs(instanceData.size() - 1);
-        glBindTexture(GL_TEXTURE_2D, Texture(nullptr));
+        Use(lit[0]);
+        glUniform1f(lit[0].unlit, 0.0f);
         glDrawElementsInstanced(GL_TRIANGLES, (GLsizei)gm.indexCount, GL_UNSIGNED_INT, nullptr, 1);
         ++stats.drawCalls;
         stats.triangles += (int)(gm.indexCount / 3);
     }
-    for (auto& e : opaque) DrawGroup(e.first, e.second);
 }
 
 // Skinned meshes: bone matrices into the uniform block, one draw per sub-mesh of the pass.
 // The opaque pass also notes who has transparent sub-meshes for the later pass.
 void Renderer::Impl::DrawSkinned(const std::vector<SkinnedMeshRenderer*>& list, bool transparentPass) {
-    bool setUp = false;
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, boneUbo);
     auto draw = [&](SkinnedMeshRenderer* r) {
         const Mesh& m = *r->sharedMesh;
-        if (!setUp) {
-            SetFrameUniforms(skinned);
-            glBindBufferBase(GL_UNIFORM_BUFFER, 0, boneUbo);
-            setUp = true;
-        }
         const Matrix4x4& rootW = r->transform()->localToWorldMatrix();
         if (m.bindposes.size() > (size_t)SkinnedMeshRenderer::kMaxBones)
             Log::Once("mesh \"" + m.name + "\" has " + std::to_string(m.bindposes.size()) + " bones; only " +
@@ -871,9 +902,12 @@ void Renderer::Impl::DrawSkinned(const std::vector<SkinnedMeshRenderer*>& list, 
         for (int s = 0; s < m.subMeshCount(); ++s) {
             Material mat = (size_t)s < r->materials.size() ? r->materials[(size_t)s] : Material{};
             if ((mat.color.a < 0.999f) != transparentPass) continue;
-            glUniform4f(skinned.tint, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-            glUniform1f(skinned.unlit, mat.unlit ? 1.0f : 0.0f);
-            glBindTexture(GL_TEXTURE_2D, Texture(mat.mainTexture.get()));
+            const Image2D* tex = mat.mainTexture.get();
+            Program& p = skinned[tex ? 1 : 0];
+            Use(p);
+            glUniform4f(p.tint, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+            glUniform1f(p.unlit, mat.unlit ? 1.0f : 0.0f);
+            if (tex) glBindTexture(GL_TEXTURE_2D, Texture(tex));
             Mesh::SubMesh sm = m.subMesh(s);
             glDrawElements(GL_TRIANGLES, (GLsizei)sm.indexCount, GL_UNSIGNED_INT,
                            (void*)(uintptr_t)(sm.firstIndex * 4u));
@@ -1027,19 +1061,18 @@ void Renderer::Impl::DrawTransparent() {
         glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(qverts.size() * sizeof(QVert)), qverts.data(), GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynIbo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(qindices.size() * 4), qindices.data(), GL_STREAM_DRAW);
-        SetFrameUniforms(unlit);
+        Use(unlit);
         glBindVertexArray(dynVao);
         DrawQuadItems(shadowItems);
     }
     if (!transparent.empty()) {
         glEnable(GL_CULL_FACE);
-        SetFrameUniforms(lit);
         for (auto& e : transparent) DrawGroup(e.first, e.second);
         glDisable(GL_CULL_FACE);
     }
     if (!skinnedTransparent.empty()) DrawSkinned(skinnedTransparent, true);
     if (!quadItems.empty()) {
-        SetFrameUniforms(unlit);
+        Use(unlit);
         glBindVertexArray(dynVao);
         DrawQuadItems(quadItems);
     }
@@ -1061,6 +1094,7 @@ void Renderer::DrawUI(const UIDrawList& list) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(d.ui.id);
+    d.current = &d.ui;
     glUniform2f(d.ui.screen, (float)d.width, (float)d.height);
     glUniform1i(d.ui.tex, 0);
     glActiveTexture(GL_TEXTURE0);

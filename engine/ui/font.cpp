@@ -146,6 +146,9 @@ const std::shared_ptr<Font>& Font::Default() {
         std::string err;
         std::string path = Application::contentPath + "/fonts/DejaVuSans-Bold.ttf";
         font = Load(path, 44, &err);
+        // The same face from Debian's package, so that a game without its content folder
+        // can still say so on screen.
+        if (!font) font = Load("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 44, nullptr);
         if (!font) {
             Log::Error(err);
         } else {

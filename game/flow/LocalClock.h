@@ -1,16 +1,13 @@
 #pragma once
-// The device's local date and time, with an override so that tests and scripted runs
-// can set the calendar.
+// The device's local date and time as the game reads it (the engine's DeviceClock), with
+// an override so that tests and scripted runs can set the calendar.
 #include <functional>
 
-struct LocalDateTime {
-    int year = 1970, month = 1, day = 1;  // month 1-12, day 1-31
-    int hour = 0, minute = 0, second = 0;
-};
+#include "engine/core/device_clock.h"
 
 class LocalClock {
 public:
-    static LocalDateTime Now();
+    static LocalDateTime Now() { return DeviceClock::Now(); }
     // nullptr goes back to the system clock.
-    static void SetOverride(std::function<LocalDateTime()> now);
+    static void SetOverride(std::function<LocalDateTime()> now) { DeviceClock::SetOverride(std::move(now)); }
 };

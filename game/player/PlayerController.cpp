@@ -4,6 +4,7 @@
 #include "engine/assets/fields.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/core/tracked.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/prefs/prefs.h"
@@ -40,6 +41,8 @@ Vector3 PlayerController::MousePos() const {
     float w = Screen::width > 0 ? (float)Screen::width : 1.0f;
     return p / w * 1000.0f;
 }
+
+void PlayerController::Awake() { Tracked<PlayerController>::Add(this); }
 
 void PlayerController::Start() {
     Time::timeScale = 1;

@@ -74,6 +74,7 @@ public:
     float YawPerUnit() const { return HorizontalSensitivity * kSteerFrame; }
     float PitchPerUnit() const { return VerticalSensitivity * kSteerFrame; }
 
+    void Awake() override;
     void Start() override;
     void Update() override;
     void FixedUpdate() override;

@@ -3,6 +3,7 @@
 #include "engine/assets/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
+#include "engine/core/tracked.h"
 #include "engine/prefs/prefs.h"
 #include "engine/tween/tween.h"
 #include "game/flow/ProgressionBar.h"
@@ -25,7 +26,7 @@ TitanManager* Arrow::CloseTitan() const {
     if (!player) return nullptr;
     TitanManager* best = nullptr;
     float bestD = 10000;
-    for (TitanManager* t : gameObject()->scene()->FindObjectsOfType<TitanManager>()) {
+    for (TitanManager* t : Tracked<TitanManager>::Active(*gameObject()->scene())) {
         float d = Vector3::Distance(t->transform()->position(), player->position());
         if (d < bestD) {
             bestD = d;

@@ -5,6 +5,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/random.h"
 #include "engine/core/registry.h"
+#include "engine/core/tracked.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -23,6 +24,7 @@ GF_OPERATION(TitanManager, SetRoot_SexyR);
 GF_OPERATION(TitanManager, SetRoot_Colossal);
 
 void TitanManager::Awake() {
+    Tracked<TitanManager>::Add(this);
     anim = GetComponentInChildren<Animator>();
     Scene* scene = gameObject()->scene();
     if (PlayerController* pc = scene->FindObjectOfType<PlayerController>()) player = pc->transform();

@@ -88,6 +88,47 @@ TEST(Console, FirstStartGoesToTheCityAndInitialisesOnce) {
     fs::remove_all(d);
 }
 
+// A day away with a house: the phone's clock moves on while the app is in the background,
+// and the return pays 100 for the house plus 24 hours of the "offline" stat (10 a new game).
+TEST(Console, ADayAwayIsPaidOnceOnReturnAndBringsACitizen) {
+    fs::path d = freshDir("offline");
+    const std::vector<std::string> script = {
+        // The save is set up at start-up with the real date: a first return at a set time
+        // lines the stored date up (nothing earns yet, so no page).
+        "step 3", "scene", "clock set 2026-03-14 10:00", "app pause", "app resume", "step 2",
+        // the house the player built
+        "prefs set int houses 1",
+        "clock set 2026-03-15 10:00", "app pause", "app resume", "step 70",
+        "text OfflineCanvas/OfflineLayer/OfflinePage/CoinsRow/Amount",
+        "text OfflineCanvas/OfflineLayer/OfflinePage/CitizensRow/Amount",
+        "exists Citizen00", "press CollectOffline", "press CollectOffline", "step 30",
+        "prefs float coins", "prefs int citizens", "prefs int days", "exists Citizen00", "exists Citizen01",
+        "pos Citizen00", "step 120", "pos Citizen00",
+        "clock set 2026-02-30 10:00", "clock set tomorrow", "app sleep", "clock"};
+    ConsoleRun r = console(d, script);
+    ASSERT_EQ(r.lines.size(), script.size());
+    auto at = [&](const std::string& command) {
+        for (size_t i = 0; i < script.size(); ++i)
+            if (script[i] == command) return r.lines[i];
+        return std::string("(no such command)");
+    };
+    EXPECT_EQ(r.lines[1], "MENUCITY");
+    for (size_t i = 2; i < 9; ++i) EXPECT_EQ(r.lines[i], "ok") << script[i];
+    EXPECT_EQ(at("text OfflineCanvas/OfflineLayer/OfflinePage/CoinsRow/Amount"), "340");
+    EXPECT_EQ(at("text OfflineCanvas/OfflineLayer/OfflinePage/CitizensRow/Amount"), "1");
+    EXPECT_EQ(r.lines[13], "false") << "no citizen walks before the collect";
+    EXPECT_EQ(r.lines[14], "ok");
+    EXPECT_EQ(at("prefs float coins"), "340") << "the second tap pays nothing: " << r.lines[15];
+    EXPECT_EQ(at("prefs int citizens"), "1");
+    EXPECT_EQ(at("prefs int days"), "3");
+    EXPECT_EQ(r.lines[20], "true") << "one more citizen walks the streets";
+    EXPECT_EQ(r.lines[21], "false");
+    EXPECT_NE(r.lines[22], r.lines[24]) << "and walks";
+    for (size_t i = 25; i < 28; ++i) EXPECT_EQ(r.lines[i].rfind("error: ", 0), 0u) << r.lines[i];
+    EXPECT_EQ(r.lines[28].rfind("2026-03-15 10:0", 0), 0u) << r.lines[28];
+    fs::remove_all(d);
+}
+
 // A write the store cannot make is answered as an error, never "ok": here a stray folder
 // sits where SQLite keeps its write-ahead log, so the store can be read but not written.
 TEST(Console, WriteThatCannotBeSavedAnswersNotSaved) {

@@ -237,6 +237,15 @@ async function main() {
     console.log(`render demo ${demo.width}x${demo.height}: ${demo.colours} colours, largest ${(100 * demo.largest).toFixed(1)}%, ` +
                 `${(await frameRate(page)).toFixed(0)} frames per second`);
     check(drawn(demo), 'the renderer\'s showcase scene draws through WebGL2');
+
+    // A scene that does not exist: the page says so in one line instead of a black canvas.
+    await page.goto(URL_ + '?scene=Nowhere', { waitUntil: 'load' });
+    const refusal = await page.waitForFunction(() => {
+      const e = document.getElementById('error');
+      return e && getComputedStyle(e).display !== 'none' && e.textContent;
+    }, null, { timeout: 30000 }).then((h) => h.jsonValue()).catch(() => '');
+    await page.screenshot({ path: path.join(ARTIFACTS, 'unknown-scene.png') });
+    check(/"Nowhere"/.test(refusal) && /GAME/.test(refusal), `an unknown scene is named on the page with the scenes there are (${refusal})`);
   } finally {
     await context.close().catch(() => {});
     fs.writeFileSync(path.join(ARTIFACTS, 'console.log'), log.join('\n') + '\n');

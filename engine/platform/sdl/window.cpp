@@ -146,11 +146,10 @@ void SdlWindow::SnapToAspect() {
     if (!w || (SDL_GetWindowFlags(w) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) return;
     int nw = 0, nh = 0;
     SDL_GetWindowSize(w, &nw, &nh);
-    if (nw <= 0 || nh <= 0) return;
-    const bool keepW = std::abs(nw - ww_) > std::abs(nh - wh_);
-    int tw = keepW ? nw : (int)std::lround((float)nh * aspect_);
-    int th = keepW ? (int)std::lround((float)nw / aspect_) : nh;
-    if (std::abs(tw - nw) > 1 || std::abs(th - nh) > 1) SDL_SetWindowSize(w, tw, th);
+    // The largest window of the aspect inside the size asked for: never taller than the
+    // screen the player dragged it on.
+    const ViewRect fit = FitColumn(nw, nh, aspect_);
+    if (std::abs(fit.width - nw) > 1 || std::abs(fit.height - nh) > 1) SDL_SetWindowSize(w, fit.width, fit.height);
 }
 
 void SdlWindow::MakeCurrent() {

@@ -4,8 +4,9 @@
 // one primary pointer (the first touch or the left mouse button, pixels from the bottom
 // left), right-button releases, keys, focus loss and return, resizes and quit.
 // The game sees a column of the opening size's aspect: a resize snaps the window back to
-// that aspect, and where it cannot (full screen, maximised) the column is centred with
-// black bars. Pointer positions and sizes are the column's.
+// that aspect (the largest such window inside the size asked for), and where it cannot
+// (full screen, maximised) the column is centred with black bars. Pointer positions and
+// sizes are the column's.
 #include <string>
 #include <vector>
 
@@ -22,9 +23,7 @@ struct WindowOptions {
 // A rectangle of drawable pixels, the lower-left corner at x, y.
 struct ViewRect {
     int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const ViewRect& o) const {
-        return x == o.x && y == o.y && width == o.width && height == o.height;
-    }
+    bool operator==(const ViewRect& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 };
 
 // The largest centred rectangle of aspect width/height `aspect` inside a drawable area.
@@ -86,7 +85,7 @@ private:
     void UpdateSize();
     void* window_ = nullptr;   // SDL_Window*
     void* context_ = nullptr;  // SDL_GLContext
-    // A user's resize: back to the aspect, keeping the side that changed most.
+    // A user's resize: back to the aspect, inside the size asked for.
     void SnapToAspect();
     int dw_ = 0, dh_ = 0, ww_ = 0, wh_ = 0;
     float aspect_ = 9.0f / 16.0f;

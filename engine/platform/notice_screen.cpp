@@ -1,4 +1,4 @@
-#include "app/notice_screen.h"
+#include "engine/platform/notice_screen.h"
 
 #include <algorithm>
 #include <cctype>
@@ -98,4 +98,10 @@ NoticeScreen::Action NoticeScreen::Press(float x, float y) {
     for (const NoticeButton& bt : buttons())
         if (bt.rect.Contains({x, y})) return bt.action;
     return Action::None;
+}
+
+UIRect NoticeScreen::ButtonRect(Action a) {
+    for (const NoticeButton& bt : buttons())
+        if (bt.action == a) return bt.rect;
+    return {};
 }

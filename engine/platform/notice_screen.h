@@ -5,6 +5,8 @@
 // presses while it is up, so nothing behind it takes them.
 #include <string>
 
+#include "engine/ui/ui.h"
+
 namespace NoticeScreen {
 enum class Action { None, Resume, Quit };
 
@@ -16,4 +18,6 @@ bool paused();  // the pause card is up (not the error)
 
 // A press at a pixel (origin bottom-left): the button under it, if any.
 Action Press(float x, float y);
+// Where a button of the notice now up is (empty when it has none): for tests and tools.
+UIRect ButtonRect(Action a);
 }  // namespace NoticeScreen

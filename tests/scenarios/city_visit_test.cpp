@@ -1,0 +1,150 @@
+// A visit of the town through the real executable's console, as a script drives it: a new
+// save starts at home, the walk to the city base shows the totals, the portal's loading
+// screen leads into the first level, and Home after the win comes back to the town.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+// The console on two pipes: one command written, its one reply line read.
+class LiveConsole {
+public:
+    explicit LiveConsole(const fs::path& saveDir) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            std::freopen("/dev/null", "w", stderr);
+            std::string exe = std::string(GF_BINARY_DIR) + "/giantfall", dir = saveDir.string();
+            execl(exe.c_str(), exe.c_str(), "--headless", "--console", "--save-dir", dir.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_ = fdopen(in[1], "w");
+        from_ = fdopen(out[0], "r");
+    }
+    ~LiveConsole() {
+        if (to_) std::fclose(to_);
+        if (from_) std::fclose(from_);
+        if (pid_ > 0) {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == 0) kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+    }
+    std::string operator()(const std::string& command) {
+        if (!to_ || !from_) return "no console";
+        std::fprintf(to_, "%s\n", command.c_str());
+        std::fflush(to_);
+        char buf[4096];
+        if (!std::fgets(buf, sizeof buf, from_)) return "no reply";
+        std::string line = buf;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        return line;
+    }
+
+    // Ends the process the hard way, as a phone killing the app would.
+    void KillHard() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        int status;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* to_ = nullptr;
+    FILE* from_ = nullptr;
+};
+}  // namespace
+
+TEST(CityVisit, HomeCityBasePortalLevelAndBack) {
+    fs::path dir = fs::temp_directory_path() / ("gf_city_visit_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    {
+        LiveConsole c(dir);
+        ASSERT_EQ(c("step 30"), "ok");
+        EXPECT_EQ(c("scene"), "MENUCITY");
+        EXPECT_EQ(c("panel homeAnim"), "1");
+        EXPECT_EQ(c("text CityUI.citizensTxt"), "x 0");
+
+        // Walked off home the panel fades; at the city base the totals come up.
+        ASSERT_EQ(c("walk CityBase"), "ok");
+        ASSERT_EQ(c("step 60"), "ok");
+        EXPECT_EQ(c("get CityUI.city"), "true");
+        EXPECT_GT(std::stof(c("panel cityAnim")), 0.99f);
+        EXPECT_LT(std::stof(c("panel homeAnim")), 0.01f);
+        EXPECT_EQ(c("text CityUI.housesTxt"), "x 0");
+        EXPECT_EQ(c("text CityUI.totalOfflineTxt"), "0");
+
+        // The portal: 7.5 s of loading screen at level 1, then the level.
+        ASSERT_EQ(c("walk Portal"), "ok");
+        EXPECT_EQ(c("exists LoadingUI"), "true");
+        ASSERT_EQ(c("step 420"), "ok");
+        EXPECT_EQ(c("scene"), "MENUCITY");
+        ASSERT_EQ(c("step 60"), "ok");
+        EXPECT_EQ(c("scene"), "GAME");
+
+        // The bot wins it; the win screen's Home button leads back to the town.
+        ASSERT_EQ(c("autoplay on"), "ok");
+        bool won = false;
+        for (int i = 0; i < 120 && !won; ++i) {
+            c("step 20");
+            won = c("autoplay").find(" won ") != std::string::npos;
+        }
+        ASSERT_TRUE(won);
+        ASSERT_EQ(c("autoplay off"), "ok");
+        ASSERT_EQ(c("step 60"), "ok");
+        const std::string citizens = c("prefs int citizens");
+        EXPECT_EQ(c("press HomeNext"), "ok");
+        ASSERT_EQ(c("step 3"), "ok");
+        EXPECT_EQ(c("scene"), "MENUCITY");
+        EXPECT_EQ(c("prefs int level"), "2");
+        EXPECT_EQ(c("text LevelTxt"), "LEVEL 2");
+        EXPECT_EQ(c("text CityUI.citizensTxt"), "x " + citizens);
+        EXPECT_EQ(c("panel homeAnim"), "1");
+        EXPECT_EQ(c("quit"), "ok");
+    }
+    fs::remove_all(dir);
+}
+
+TEST(CityVisit, AKillDuringTheLoadingScreenLosesNothingStored) {
+    fs::path dir = fs::temp_directory_path() / ("gf_city_kill_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    {
+        LiveConsole c(dir);
+        ASSERT_EQ(c("step 10"), "ok");
+        ASSERT_EQ(c("prefs set float coins 125.5"), "ok");
+        ASSERT_EQ(c("prefs set int citizens 7"), "ok");
+        ASSERT_EQ(c("walk GuideTrigger0"), "ok");  // a guide reached: stored on the way
+        ASSERT_EQ(c("walk Portal"), "ok");
+        ASSERT_EQ(c("step 200"), "ok");
+        EXPECT_EQ(c("exists LoadingUI"), "true");
+        c.KillHard();
+    }
+    {
+        LiveConsole c(dir);
+        ASSERT_EQ(c("step 10"), "ok");
+        EXPECT_EQ(c("scene"), "MENUCITY");
+        EXPECT_EQ(c("prefs float coins"), "125.5");
+        EXPECT_EQ(c("prefs int citizens"), "7");
+        EXPECT_EQ(c("prefs int guide0"), "1");
+        EXPECT_EQ(c("prefs int level"), "1");
+        EXPECT_EQ(c("text CityUI.citizensTxt"), "x 7");
+    }
+    fs::remove_all(dir);
+}
