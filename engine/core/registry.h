@@ -25,6 +25,7 @@ struct CallArg {
     // A float beyond int saturates: the cast alone would be undefined.
     int asInt() const {
         if (kind != Float) return kind == Bool ? (int)b : i;
+        if (!(f == f)) return 0;
         return f >= 2147483520.0f ? INT_MAX : f <= -2147483648.0f ? INT_MIN : (int)f;
     }
     float asFloat() const { return kind == Int ? (float)i : (kind == Bool ? (float)b : f); }
