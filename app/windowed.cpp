@@ -6,11 +6,13 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/app.h"
 #include "app/autoplay.h"
 #include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
 #include "app/frame_stats_view.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame_times.h"
@@ -135,6 +137,8 @@ int RunWindowed(const AppOptions& o) {
     const bool failed = !o.startProblem.empty();
     if (o.autoplay) Autoplay::SetEnabled(true);
     if (o.stats) FrameTimes::SetEnabled(true);
+    // Sounds are synthesised once per installation and kept with the desktop's caches.
+    SetSoundCacheFolder(DefaultSoundCacheFolder());
     Renderer renderer;
     if (!renderer.Init(err)) {
         std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err
@@ -158,6 +162,9 @@ int RunWindowed(const AppOptions& o) {
         SceneManager::LoadSceneNow(o.scene);
     // A screenshot run steps fixed 1/60 s frames so the same command gives the same picture.
     const long lastFrame = capture ? (o.frames > 0 ? o.frames : 1) : o.frames;
+    const char* everyEnv = std::getenv("GIANTFALL_SHOT_EVERY");
+    const char* fromEnv = std::getenv("GIANTFALL_SHOT_FROM");
+    const long shotEvery = everyEnv ? std::atol(everyEnv) : 0, shotFrom = fromEnv ? std::atol(fromEnv) : 1;
     Uint64 prev = SDL_GetPerformanceCounter();
     const double freq = (double)SDL_GetPerformanceFrequency();
     int rc = failed ? 1 : 0;
@@ -179,6 +186,14 @@ int RunWindowed(const AppOptions& o) {
         renderer.RenderFrame(scene, Camera::main());
         if (const auto& ui = Renderer::uiSource())
             if (const UIDrawList* list = ui(scene, Screen::width, Screen::height)) renderer.DrawUI(*list);
+        // Strips for the docs: GIANTFALL_SHOT_EVERY=N (from GIANTFALL_SHOT_FROM=F) also writes
+        // every Nth frame before the last as FILE-<frame>.png.
+        if (capture && frame < lastFrame && shotEvery > 0 && frame >= shotFrom && (frame - shotFrom) % shotEvery == 0) {
+            std::string name = o.screenshot;
+            size_t dot = name.rfind(".png");
+            name = (dot == std::string::npos ? name : name.substr(0, dot)) + "-" + std::to_string(frame) + ".png";
+            if (!WritePNG(name, renderer.ReadPixels())) std::cerr << "giantfall: cannot write " << name << "\n";
+        }
         if (capture && frame == lastFrame) {
             if (!WritePNG(o.screenshot, renderer.ReadPixels())) {
                 std::cerr << "giantfall: cannot write " << o.screenshot << "\n";

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/assets/loader.h"
+#include "engine/audio/synth.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/input/input.h"
@@ -144,7 +145,12 @@ void playOnce(const std::string& scene, int level) {
 
 // Load of level 20 coming from the city, the first in a fresh process (nothing parsed or
 // synthesised yet) and again in the same process; each run is a child process of its own.
+// With state.range(0) == 1 the sounds come from a cache folder a first run filled, as on
+// every start after the first on a player's machine.
 void ColdLevelLoad(benchmark::State& state) {
+    const bool cached = state.range(0) == 1;
+    char cacheTmpl[] = "/tmp/gf-bench-sound-cache-XXXXXX";
+    const std::string cache = cached ? std::string(mkdtemp(cacheTmpl)) : std::string();
     const int kRuns = 7;
     std::vector<double> cold, warm;
     auto timedLoad = [] {
@@ -163,6 +169,7 @@ void ColdLevelLoad(benchmark::State& state) {
                 close(fd[0]);
                 double ms[2] = {0, 0};
                 bool loaded = true;
+                SetSoundCacheFolder(cache);
                 {
                     Session session;
                     playOnce("MENUCITY", 0);
@@ -189,15 +196,21 @@ void ColdLevelLoad(benchmark::State& state) {
             cold.push_back(ms[0]);
             warm.push_back(ms[1]);
         }
+    if (cached) {
+        // The first run filled the cache: it is the first start, not one of these.
+        cold.erase(cold.begin());
+        warm.erase(warm.begin());
+        std::filesystem::remove_all(cache);
+    }
     std::sort(cold.begin(), cold.end());
     std::sort(warm.begin(), warm.end());
     state.counters["cold_min_ms"] = cold.front();
     state.counters["warm_min_ms"] = warm.front();
-    std::printf("level 20 from the city: cold load %.1f / %.1f ms (min / median), warm load in the same process %.1f / "
+    std::printf("%slevel 20 from the city: cold load %.1f / %.1f ms (min / median), warm load in the same process %.1f / "
                 "%.1f ms\n",
-                cold.front(), cold[cold.size() / 2], warm.front(), warm[warm.size() / 2]);
+                cached ? "sounds from the cache, " : "", cold.front(), cold[cold.size() / 2], warm.front(), warm[warm.size() / 2]);
 }
-BENCHMARK(ColdLevelLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdLevelLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // `pick(i)` names the scene of load i (1-based); the level is the count of level loads so far.
 template <class Pick>

@@ -332,10 +332,12 @@ int main(int argc, char** argv) {
         json f = Obj(name);
         f["active"] = false;
         f["transform"] = {{"position", V(p.x + off, 0, p.z - off)}, {"rotation", V(0, (float)((i * 53) % 360), 0)}};
+        // The streets are flat: the figures keep their height with no gravity and float a hair
+        // above the ground, so the physics only works on what they bump into.
         f["components"] = json::array(
-            {{{"type", "Rigidbody"}, {"mass", 10}, {"drag", 2.5}, {"constraints", 112}},
+            {{{"type", "Rigidbody"}, {"mass", 10}, {"drag", 2.5}, {"useGravity", false}, {"constraints", 116}},
              {{"type", "CapsuleCollider"},
-              {"center", V(0, 0.9f * k.height, 0)},
+              {"center", V(0, 0.95f * k.height, 0)},
               {"radius", 0.28},
               {"height", 1.8f * k.height}},
              gen::Comp("Citizen"),

@@ -31,9 +31,9 @@ const Color kLawn{0.4f, 0.64f, 0.31f}, kLawnDark{0.34f, 0.56f, 0.27f}, kStreet{0
     kTrunk{0.46f, 0.31f, 0.2f}, kLeaf{0.24f, 0.52f, 0.24f}, kLeaf2{0.36f, 0.6f, 0.25f}, kLampPost{0.22f, 0.24f, 0.28f},
     kLampGlow{1.0f, 0.9f, 0.55f}, kWater{0.3f, 0.6f, 0.86f}, kStone{0.62f, 0.6f, 0.57f}, kHall{0.93f, 0.86f, 0.72f},
     kHallRoof{0.3f, 0.4f, 0.66f}, kPortal{0.3f, 0.8f, 1.0f}, kPortalHard{1.0f, 0.35f, 0.3f},
-    kPortalFrame{0.42f, 0.38f, 0.48f}, kSite{0.74f, 0.6f, 0.42f}, kBoard{0.98f, 0.8f, 0.28f}, kFence{0.88f, 0.86f, 0.82f},
-    kArrow{1.0f, 0.78f, 0.1f}, kFlower[3] = {{0.95f, 0.4f, 0.45f}, {0.98f, 0.85f, 0.3f}, {0.7f, 0.5f, 0.95f}},
-    kBench{0.55f, 0.36f, 0.22f};
+    kPortalFrame{0.42f, 0.38f, 0.48f}, kSite{0.74f, 0.6f, 0.42f}, kBoard{0.98f, 0.8f, 0.28f},
+    kFence{0.88f, 0.86f, 0.82f}, kArrow{1.0f, 0.78f, 0.1f},
+    kFlower[3] = {{0.95f, 0.4f, 0.45f}, {0.98f, 0.85f, 0.3f}, {0.7f, 0.5f, 0.95f}}, kBench{0.55f, 0.36f, 0.22f};
 
 // UI colours keep their alpha.
 json Rgba(const Color& c) {
@@ -113,9 +113,10 @@ json Lamp(const std::string& name, Vector3 at) {
 }
 
 json Bush(const std::string& name, Vector3 at, float s) {
-    return Group(name, at,
-                 json::array({Box("Leaves", {0, 0.35f * s, 0}, {0.9f * s, 0.7f * s, 0.9f * s}, kLeaf2, {0, 30, 0}),
-                              Box("Top", {0.1f * s, 0.75f * s, 0}, {0.5f * s, 0.4f * s, 0.5f * s}, kLeaf, {0, 10, 0})}));
+    return Group(
+        name, at,
+        json::array({Box("Leaves", {0, 0.35f * s, 0}, {0.9f * s, 0.7f * s, 0.9f * s}, kLeaf2, {0, 30, 0}),
+                     Box("Top", {0.1f * s, 0.75f * s, 0}, {0.5f * s, 0.4f * s, 0.5f * s}, kLeaf, {0, 10, 0})}));
 }
 
 json FlowerBed(const std::string& name, Vector3 at, float w, float d, int seed) {
@@ -125,8 +126,8 @@ json FlowerBed(const std::string& name, Vector3 at, float w, float d, int seed) 
     int i = 0;
     for (float x = -w / 2 + 0.35f; x < w / 2; x += 0.55f)
         for (float z = -d / 2 + 0.35f; z < d / 2; z += 0.55f, ++i)
-            k.push_back(Box("Flower" + std::to_string(i), {x, 0.38f, z}, {0.26f, 0.22f, 0.26f},
-                            kFlower[(i + seed) % 3], {0, (float)(i * 37 % 90), 0}));
+            k.push_back(Box("Flower" + std::to_string(i), {x, 0.38f, z}, {0.26f, 0.22f, 0.26f}, kFlower[(i + seed) % 3],
+                            {0, (float)(i * 37 % 90), 0}));
     return Group(name, at, k);
 }
 
@@ -526,10 +527,10 @@ json MenuCanvas() {
         UIText("Logo", Centered({0, 300}, {640, 120}), "GIANTFALL", 84, kWhite, "MiddleCenter", true),
         UIText("Loading", Centered({0, 120}, {640, 60}), "Loading...", 36, {0.8f, 0.86f, 1.0f}),
         UIImage("Bar", Centered({0, 40}, {520, 40}), "bar", {0.06f, 0.1f, 0.2f}),
-        UIText("Hint1", Centered({0, -120}, {620, 90}), "Tap on a titan's neck to fly to it!", 34, kWhite,
+        UIText("Hint1", Centered({0, -120}, {620, 90}), "Tap a titan's neck to fly up and slay it!", 34, kWhite,
                "MiddleCenter", true),
-        UIText("Hint2", Centered({0, -220}, {620, 90}), "Drag to steer, tap the walls to swing!", 34, kGold,
-               "MiddleCenter", true),
+        UIText("Hint2", Centered({0, -220}, {620, 90}), "Swipe to steer, tap to hook!", 34, kGold, "MiddleCenter",
+               true),
     });
     json fill = UIImage("Fill", Rect({0, 0}, {1, 1}, {0, 0}, {-14, -14}), "white", {0.35f, 0.85f, 0.45f});
     fill["components"][1]["imageType"] = "Filled";
@@ -539,6 +540,34 @@ json MenuCanvas() {
     kids.push_back(load);
     c["children"] = kids;
     return c;
+}
+
+// The simulated services' cohort menu, over everything.
+json CohortPage() {
+    json o = Obj("CohortPage");
+    o["components"] = json::array({Fill(),
+                                   {{"type", "Canvas"}, {"referenceResolution", {720, 1280}}, {"sortingOrder", 20}},
+                                   {{"type", "CohortPage"}, {"currentTxt", "CohortPage/Card/Current"}}});
+    json back = UIImage("Backdrop", Fill(), "white", {0, 0, 0, 0.55f}, true);
+    json card = UIImage("Card", Centered({0, 0}, {560, 760}), "panel", kCard, true);
+    json kids = json::array(
+        {UIText("Heading", Rect({0, 1}, {1, 1}, {0, -60}, {0, 70}), "COHORT (TEST)", 40, kInk),
+         UIText("Current", Rect({0, 1}, {1, 1}, {0, -120}, {0, 50}), "Now: none", 28, {0.4f, 0.42f, 0.5f})});
+    const char* names[] = {"None", "Less Ads", "Timer", "Full Neck", "Less Onboarding"};
+    for (int i = 0; i < 5; ++i) {
+        json b = UIButton("Cohort" + std::to_string(i),
+                          Rect({0.5f, 1}, {0.5f, 1}, {0, -200.0f - 88.0f * (float)i}, {420, 72}), "button", kAccent,
+                          "CohortPage", "CohortPage", "Pick", std::to_string(i));
+        b["children"] = json::array({UIText("Label", Fill(), names[i], 30, kWhite, "MiddleCenter", true)});
+        kids.push_back(b);
+    }
+    json close = UIButton("CloseCohort", Rect({0.5f, 0}, {0.5f, 0}, {0, 60}, {260, 76}), "button",
+                          {0.55f, 0.58f, 0.66f}, "CohortPage", "CohortPage", "Close");
+    close["children"] = json::array({UIText("Label", Fill(), "Close", 30, kWhite)});
+    kids.push_back(close);
+    card["children"] = kids;
+    o["children"] = json::array({back, card});
+    return o;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -677,9 +706,9 @@ int main(int argc, char** argv) {
         t.deco.push_back(Lamp(t.id("Lamp"), {-2.4f, 0.08f, z}));
         t.deco.push_back(Lamp(t.id("Lamp"), {2.4f, 0.08f, z + 3}));
     }
-    const Vector3 trees[] = {{-20, 0, 6},   {-16, 0, 8},  {16, 0, 7},   {20, 0, 9},  {-22, 0, -7}, {21, 0, -6},
-                             {-4, 0, 10},   {4, 0, 11},   {9, 0, -7},   {-24, 0, 23}, {24, 0, 23}, {-6, 0, 36},
-                             {6, 0, 38},    {-19, 0, 37}, {20, 0, 37},  {14, 0, -3},  {-24, 0, 12}, {24, 0, 13}};
+    const Vector3 trees[] = {{-20, 0, 6}, {-16, 0, 8},  {16, 0, 7},  {20, 0, 9},   {-22, 0, -7}, {21, 0, -6},
+                             {-4, 0, 10}, {4, 0, 11},   {9, 0, -7},  {-24, 0, 23}, {24, 0, 23},  {-6, 0, 36},
+                             {6, 0, 38},  {-19, 0, 37}, {20, 0, 37}, {14, 0, -3},  {-24, 0, 12}, {24, 0, 13}};
     int ti = 0;
     for (const Vector3& p : trees) {
         t.deco.push_back(Tree(t.id("Tree"), p, 1.0f + 0.25f * (float)(ti % 3), ti % 2 == 1));
@@ -694,11 +723,12 @@ int main(int argc, char** argv) {
     t.deco.push_back(Bench(t.id("Bench"), {-3.6f, 0, -6.4f}, 30));
     t.deco.push_back(Bench(t.id("Bench"), {3.6f, 0, -6.4f}, -30));
     int bed = 0;
-    for (Vector3 p : {Vector3{-6.5f, 0, -3.5f}, Vector3{6.5f, 0, -3.5f}, Vector3{-6.5f, 0, 3.8f}, Vector3{6.5f, 0, 3.8f}})
+    for (Vector3 p :
+         {Vector3{-6.5f, 0, -3.5f}, Vector3{6.5f, 0, -3.5f}, Vector3{-6.5f, 0, 3.8f}, Vector3{6.5f, 0, 3.8f}})
         t.deco.push_back(FlowerBed(t.id("FlowerBed"), p, 2.4f, 1.4f, bed++));
-    for (Vector3 p : {Vector3{-5.5f, 0, -9.5f}, Vector3{5.5f, 0, -9.5f}, Vector3{8, 0, -8},
-                      Vector3{-3, 0, 8.5f}, Vector3{3, 0, 8.8f}, Vector3{-4, 0, 15.2f}, Vector3{4.2f, 0, 15.4f},
-                      Vector3{-4, 0, 25.5f}, Vector3{4, 0, 25.8f}, Vector3{-21, 0, 14}, Vector3{21, 0, 20}})
+    for (Vector3 p : {Vector3{-5.5f, 0, -9.5f}, Vector3{5.5f, 0, -9.5f}, Vector3{8, 0, -8}, Vector3{-3, 0, 8.5f},
+                      Vector3{3, 0, 8.8f}, Vector3{-4, 0, 15.2f}, Vector3{4.2f, 0, 15.4f}, Vector3{-4, 0, 25.5f},
+                      Vector3{4, 0, 25.8f}, Vector3{-21, 0, 14}, Vector3{21, 0, 20}})
         t.deco.push_back(Bush(t.id("Bush"), p, 1.0f));
     // Houses round the edge of the town.
     int style = 0;
@@ -717,8 +747,9 @@ int main(int argc, char** argv) {
         json base = Obj("CityBase");
         base["transform"] = {{"position", V(-9, 0, 0)}};
         // A trigger with no body: no station to the hub, but where scripts see the walker arrive.
-        base["components"] = json::array(
-            {Comp("CityBase"), {{"type", "SphereCollider"}, {"isTrigger", true}, {"center", V(0, 1, 0)}, {"radius", 1.2f}}});
+        base["components"] =
+            json::array({Comp("CityBase"),
+                         {{"type", "SphereCollider"}, {"isTrigger", true}, {"center", V(0, 1, 0)}, {"radius", 1.2f}}});
         base["children"] = json::array({
             Cyl("Pad", {0, 0.08f, 0}, 1.9f, 0.06f, {0.45f, 0.6f, 0.95f}),
             Cyl("PadInner", {0, 0.1f, 0}, 1.4f, 0.06f, {0.95f, 0.97f, 1.0f}),
@@ -943,6 +974,7 @@ int main(int argc, char** argv) {
                 {"tracks",
                  json::array({{{"path", ""},
                                {"scale", json::array({json::array({0, 1, 1, 1}), json::array({1, 1, 1, 1})})}}})}}));
+    ok &= gen::Write("prefabs/ui/cohort_page.json", Pretty(CohortPage()));
     ok &= gen::Write("scenes/MENUCITY.json", Pretty({{"objects", t.objs}}));
     return ok ? 0 : 1;
 }

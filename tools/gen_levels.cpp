@@ -132,18 +132,28 @@ public:
     }
 
     // A plaza: wide open ground for titans, ringed at its sides by tall buildings that turn
-    // the titans back in.
+    // the titans back in. A titan's probe rays start 15 units up and climb gently over its
+    // 30-unit reach, so what it should see stands well above that and on the ground layer:
+    // the side buildings are at least 26 tall and close ranks, and a tower stands at each
+    // corner. The fence that turns a titan about stands behind them, the last resort.
     void Plaza(float len, float halfWidth, const std::vector<TitanSpot>& titans) {
         groundSlab("Plaza", -kW, kW, z, z + len);
         streetStripe(z, z + len);
-        for (float bz = z + 8; bz < z + len - 6; bz += 26) {
+        float deepest = 0;
+        for (float bz = z + 4; bz < z + len - 6; bz += 18) {
             for (int side = -1; side <= 1; side += 2) {
-                float w = 10 + (float)(n_ % 3) * 3, h = 22 + (float)((n_ * 7) % 4) * 6;
-                building({(float)side * (halfWidth + w / 2 + 1), 0, bz + w / 2}, {w, h, w});
+                float w = 10 + (float)(n_ % 3) * 3, h = 26 + (float)((n_ * 7) % 4) * 6;
+                building({(float)side * (halfWidth + w / 2 + 1), 0, bz + 7}, {w, h, 14});
+                deepest = std::max(deepest, w);
             }
         }
+        // Corner towers leave the running line open but stand where a titan walking down the
+        // plaza meets the end.
+        for (float cz : {z + 6, z + len - 6})
+            for (int side = -1; side <= 1; side += 2)
+                building({(float)side * halfWidth * 0.62f, 0, cz}, {halfWidth * 0.5f, 34, 8});
         for (const TitanSpot& t : titans) titan(t, z);
-        fence(-halfWidth, halfWidth, z, z + len);
+        fence(-halfWidth - deepest - 2, halfWidth + deepest + 2, z, z + len);
         // Hook points in the open: lamp columns the rope can swing from.
         for (float pz = z + 20; pz < z + len - 10; pz += 40) {
             column({-halfWidth * 0.55f, 0, pz}, 16);

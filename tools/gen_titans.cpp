@@ -346,6 +346,9 @@ json WalkClip(int id) {
     }
     c.Walked(0, 0);
     c.Walked(w.len, w.speed * w.len);
+    // The feet come down at the widest stride, a quarter and three quarters through the cycle.
+    c.Event(w.len * 0.25f, "Footfall");
+    c.Event(w.len * 0.75f, "Footfall");
     return c.Json();
 }
 

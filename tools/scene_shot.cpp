@@ -15,6 +15,7 @@
 //   --pref KEY=V@F         at frame F the store gets KEY = V (a float when V has a '.', else an int)
 //   --call Type.Op[=ARG]@F at frame F the operation runs on the first enabled such component
 //   --ads simulated        the simulated ads provider (rewarded videos available)
+//   --place NAME=X,Y,Z@F   at frame F the active object NAME (its body, when it has one) moves there
 // The saved progress lives in a fresh temporary folder, so the pictures never depend on
 // whatever was played on this machine.
 #include <stdlib.h>
@@ -64,7 +65,7 @@ struct Drag {
 };
 // A stored value or an operation at a frame (--pref, --call).
 struct Step {
-    bool pref = false;
+    bool pref = false, place = false;
     std::string what, value;
     long frame = 0;
 };
@@ -72,7 +73,7 @@ struct Step {
 int Usage() {
     std::cerr << "usage: scene_shot --scene NAME --screenshot FILE [--frames N] [--size WxH] [--hp N]\n"
                  "                  [--hit N@F] [--drag X0,Y0,X1,Y1@F0-F1] [--pref KEY=V@F]\n"
-                 "                  [--call Type.Op[=ARG]@F] [--ads simulated]\n";
+                 "                  [--call Type.Op[=ARG]@F] [--ads simulated] [--place NAME=X,Y,Z@F]\n";
     return 2;
 }
 
@@ -142,12 +143,13 @@ int main(int argc, char** argv) {
             }
             tap.name = name;
             taps.push_back(tap);
-        } else if (a == "--pref" || a == "--call") {
+        } else if (a == "--pref" || a == "--call" || a == "--place") {
             std::string t = v;
             size_t eq = t.find('='), at = t.rfind('@');
             if (at == std::string::npos || (a == "--pref" && (eq == std::string::npos || eq > at))) return Usage();
             Step st;
             st.pref = a == "--pref";
+            st.place = a == "--place";
             st.frame = std::atol(t.c_str() + at + 1);
             size_t end = eq != std::string::npos && eq < at ? eq : at;
             st.what = t.substr(0, end);
@@ -252,6 +254,19 @@ int main(int argc, char** argv) {
         Scene& s = SceneManager::GetActiveScene();
         for (const Step& st : steps) {
             if (st.frame != f) continue;
+            if (st.place) {
+                Vector3 to;
+                GameObject* go = s.Find(st.what);
+                if (!go || std::sscanf(st.value.c_str(), "%f,%f,%f", &to.x, &to.y, &to.z) != 3) {
+                    std::cerr << "scene_shot: cannot place " << st.what << "\n";
+                    continue;
+                }
+                if (Rigidbody* rb = go->GetComponent<Rigidbody>())
+                    rb->SetPosition(to);
+                else
+                    go->transform()->SetPosition(to);
+                continue;
+            }
             if (st.pref) {
                 if (st.value.find('.') != std::string::npos)
                     PlayerPrefs::SetFloat(st.what, (float)std::atof(st.value.c_str()));

@@ -76,3 +76,16 @@ int RunWindowed(const AppOptions& o) {
     }
     return 0;
 }
+
+// Read by the page's test to walk the town: the active scene's name, and the world position
+// of its active object of that name (axis 0, 1, 2; 0 when there is none).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* gf_web_scene() {
+    static std::string name;
+    name = SceneManager::GetActiveScene().name();
+    return name.c_str();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE float gf_web_position(const char* object, int axis) {
+    GameObject* go = SceneManager::GetActiveScene().Find(object ? object : "");
+    if (!go || axis < 0 || axis > 2) return 0;
+    return go->transform()->position()[axis];
+}

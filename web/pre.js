@@ -84,6 +84,9 @@
     page.lastPress = function () { return [lastPress(0), lastPress(1)]; };
     var pointer = Module.cwrap('gf_web_pointer', 'number', ['number']);
     page.pointer = function () { return { x: pointer(0), y: pointer(1), held: pointer(2) === 1 }; };
+    page.scene = Module.cwrap('gf_web_scene', 'string', []);
+    var position = Module.cwrap('gf_web_position', 'number', ['string', 'number']);
+    page.position = function (name) { return [position(name, 0), position(name, 1), position(name, 2)]; };
     page.store = {
       getInt: Module.cwrap('gf_web_store_get_int', 'number', ['string', 'number']),
       setInt: Module.cwrap('gf_web_store_set_int', null, ['string', 'number']),

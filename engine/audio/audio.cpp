@@ -53,6 +53,12 @@ void AudioSource::Stop() {
     voice_ = 0;
 }
 
+void AudioSource::PlayDetached(const std::shared_ptr<AudioClip>& c, float volume) {
+    installPump();
+    if (!c || c->samples.empty()) return;
+    Mixer::Get().StartDetached(c, std::max(0.0f, volume));
+}
+
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
     installPump();
     if (!c || c->samples.empty() || !isActiveAndEnabled()) return;
@@ -88,7 +94,15 @@ uint64_t Mixer::Start(AudioSource* owner, const std::shared_ptr<AudioClip>& clip
     v.loop = loop;
     v.oneShot = oneShot;
     voices_.push_back(std::move(v));
+    if (onStart && clip) onStart(*clip);
     return voices_.back().id;
+}
+
+uint64_t Mixer::StartDetached(const std::shared_ptr<AudioClip>& clip, float gain) {
+    if (!clip) return 0;
+    uint64_t id = Start(nullptr, clip, gain, false, true);
+    voices_.back().detached = true;
+    return id;
 }
 
 void Mixer::StopVoice(uint64_t id) {
@@ -136,15 +150,16 @@ void Mixer::run(float* out, int frames) {
     float master = AudioListener::pause ? 0.0f : std::max(0.0f, AudioListener::volume);
     for (Voice& v : voices_) {
         AudioSource* src = v.owner.get();
-        if (!src) {
+        if (!src && !v.detached) {
             v.clip = nullptr;  // its source is gone: the voice ends
             continue;
         }
         const std::vector<float>& s = v.clip->samples;
         const double n = (double)s.size();
         // Pitch and sample-rate conversion in one step, linear interpolation between samples.
-        double step = std::max(0.0f, src->pitch) * (double)v.clip->sampleRate / sampleRate;
-        float gain = src->mute ? 0.0f : v.gain * std::max(0.0f, src->volume) * master;
+        const float pitch = src ? std::max(0.0f, src->pitch) : 1.0f;
+        double step = pitch * (double)v.clip->sampleRate / sampleRate;
+        float gain = !src ? v.gain * master : src->mute ? 0.0f : v.gain * std::max(0.0f, src->volume) * master;
         if (!out) {
             v.pos += step * frames;
             if (v.loop && n > 0) v.pos = std::fmod(v.pos, n);
@@ -192,3 +207,11 @@ void Mixer::limit(float* out, int frames) {
         for (int c = 0; c < channels; ++c) o[c] = std::clamp(o[c] * limiterGain_, -1.0f, 1.0f);
     }
 }
+
+namespace Audio {
+namespace {
+std::vector<float>* g_capture = nullptr;
+}
+void Capture(std::vector<float>* into) { g_capture = into; }
+std::vector<float>* capturing() { return g_capture; }
+}  // namespace Audio

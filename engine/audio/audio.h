@@ -7,6 +7,7 @@
 //     s->clip = Assets::Find<AudioClip>("coin");   // synthesised from content/sounds/coin.json
 //     s->Play();
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     void Stop();
     // Plays a clip over whatever this source plays; it ends with the source.
     void PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1);
+    // A clip that belongs to no source and plays to its end even across a scene load (a
+    // button that changes the scene); the listener's volume still applies.
+    static void PlayDetached(const std::shared_ptr<AudioClip>& c, float volume = 1);
     bool isPlaying() const;
     // Seconds into the current clip.
     float time() const;
@@ -73,6 +77,9 @@ public:
     void Advance(int frames);
 
     uint64_t Start(AudioSource* owner, const std::shared_ptr<AudioClip>& clip, float gain, bool loop, bool oneShot);
+    uint64_t StartDetached(const std::shared_ptr<AudioClip>& clip, float gain);
+    // Told of every voice that starts (a recording's cue sheet).
+    std::function<void(const AudioClip&)> onStart;
     void StopVoice(uint64_t id);
     void StopAll(const AudioSource* owner);
     bool playing(uint64_t id) const;
@@ -90,6 +97,7 @@ private:
         float gain = 1;
         bool loop = false;
         bool oneShot = false;
+        bool detached = false;  // owned by no source: plays once at pitch 1, then ends
     };
     void run(float* out, int frames);
     void limit(float* out, int frames);
@@ -109,4 +117,8 @@ std::string driverName();
 // Once per frame with real seconds: keeps the device fed or, silent, advances the voices.
 // Installed as a frame hook; call by hand only in tests.
 void Pump(float realSeconds);
+// Without a device: mixes into `into` (interleaved, appended) instead of only advancing the
+// voices, so a headless run can be listened to afterwards. nullptr stops it.
+void Capture(std::vector<float>* into);
+std::vector<float>* capturing();
 }  // namespace Audio

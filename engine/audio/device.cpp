@@ -68,7 +68,14 @@ void Pump(float realSeconds) {
         carry += std::max(0.0f, realSeconds) * m.sampleRate;
         int frames = (int)carry;
         carry -= frames;
-        if (frames > 0) m.Advance(frames);
+        if (frames <= 0) return;
+        if (std::vector<float>* into = capturing()) {
+            size_t at = into->size();
+            into->resize(at + (size_t)frames * m.channels);
+            m.Mix(into->data() + at, frames);
+        } else {
+            m.Advance(frames);
+        }
         return;
     }
     // Keep about 70 ms queued: enough to ride out a slow frame, short enough to feel instant.

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -247,15 +251,105 @@ std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::s
     return clip;
 }
 
+namespace {
+// Bumped whenever the synthesiser's output changes, so that no old clip is ever played.
+constexpr uint64_t kSynthVersion = 2;
+
+std::string& CacheFolder() {
+    static std::string dir;
+    return dir;
+}
+
+uint64_t Fnv(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// A cached clip: "GFSND" + version, sample rate, sample count, checksum, then the samples.
+struct CacheHeader {
+    char magic[8] = {'G', 'F', 'S', 'N', 'D', '1', 0, 0};
+    uint64_t key = 0;
+    uint32_t sampleRate = 0, count = 0;
+    uint64_t checksum = 0;
+};
+
+std::string CacheFile(const std::string& name, uint64_t key) {
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)key);
+    return CacheFolder() + "/" + name + "-" + hex + ".pcm";
+}
+
+// The clip kept under `key`, or nullptr when there is none or it does not check out whole.
+std::shared_ptr<AudioClip> ReadCached(const std::string& name, uint64_t key) {
+    std::ifstream f(CacheFile(name, key), std::ios::binary);
+    if (!f) return nullptr;
+    CacheHeader h, want;
+    if (!f.read(reinterpret_cast<char*>(&h), sizeof h) || std::memcmp(h.magic, want.magic, sizeof h.magic) != 0 ||
+        h.key != key || h.count > 30u * 192000u)
+        return nullptr;
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = name;
+    clip->sampleRate = (int)h.sampleRate;
+    clip->samples.resize(h.count);
+    if (!f.read(reinterpret_cast<char*>(clip->samples.data()), (std::streamsize)(h.count * sizeof(float))) ||
+        f.peek() != std::char_traits<char>::eof() ||
+        Fnv(clip->samples.data(), clip->samples.size() * sizeof(float)) != h.checksum)
+        return nullptr;
+    return clip;
+}
+
+// Written beside and renamed into place: a reader never sees half a file.
+void WriteCached(const AudioClip& clip, uint64_t key) {
+    std::error_code ec;
+    std::filesystem::create_directories(CacheFolder(), ec);
+    const std::string file = CacheFile(clip.name, key), tmp = file + ".part";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) return;
+        CacheHeader h;
+        h.key = key;
+        h.sampleRate = (uint32_t)clip.sampleRate;
+        h.count = (uint32_t)clip.samples.size();
+        h.checksum = Fnv(clip.samples.data(), clip.samples.size() * sizeof(float));
+        f.write(reinterpret_cast<const char*>(&h), sizeof h);
+        f.write(reinterpret_cast<const char*>(clip.samples.data()), (std::streamsize)(h.count * sizeof(float)));
+        if (!f) {
+            f.close();
+            std::filesystem::remove(tmp, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) std::filesystem::remove(tmp, ec);
+}
+}  // namespace
+
+void SetSoundCacheFolder(const std::string& dir) { CacheFolder() = dir; }
+
+std::string DefaultSoundCacheFolder() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::string(xdg) + "/giantfall/sounds";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.cache/giantfall/sounds";
+    return "";
+}
+
 std::shared_ptr<AudioClip> LoadSoundRecipe(const std::string& name) {
     std::string path = ContentFile("sounds/" + name + ".json"), text;
     if (!ReadTextFile(path, text)) {
         Log::Once(path + ": no such sound recipe");
         return nullptr;
     }
+    const int rate = Mixer::Get().sampleRate;
+    uint64_t key = 0;
+    if (!CacheFolder().empty()) {
+        const uint64_t head[2] = {kSynthVersion, (uint64_t)rate};
+        key = Fnv(text.data(), text.size(), Fnv(name.data(), name.size(), Fnv(head, sizeof head)));
+        if (auto cached = ReadCached(name, key)) return cached;
+    }
     std::string err;
-    auto clip = SynthesiseSound(name, text, &err, Mixer::Get().sampleRate);
+    auto clip = SynthesiseSound(name, text, &err, rate);
     if (!clip) Log::Once(err);
+    if (clip && !CacheFolder().empty()) WriteCached(*clip, key);
     return clip;
 }
 

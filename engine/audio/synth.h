@@ -21,6 +21,13 @@
 std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::string& json, std::string* error = nullptr,
                                           int sampleRate = 44100);
 // content/sounds/<name>.json; nullptr when missing or bad (the reason is logged once).
+// With a cache folder set, a clip synthesised once is kept there under a key made of the
+// recipe's text, the sample rate and the synthesiser's version, and read back next time.
 std::shared_ptr<AudioClip> LoadSoundRecipe(const std::string& name);
+// Where synthesised clips are kept ("" : nowhere, the default).
+void SetSoundCacheFolder(const std::string& dir);
+// The desktop's cache folder for the game: $XDG_CACHE_HOME/giantfall/sounds, else
+// ~/.cache/giantfall/sounds ("" when neither is known).
+std::string DefaultSoundCacheFolder();
 // 16-bit mono PCM, for listening to recipes outside the game.
 bool WriteWav(const std::string& path, const AudioClip& clip);

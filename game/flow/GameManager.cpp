@@ -1,5 +1,6 @@
 #include "game/flow/GameManager.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/anim/animator.h"
@@ -19,6 +20,7 @@
 #include "game/city/CoinManager.h"
 #include "game/flow/GameManagerUI.h"
 #include "game/flow/ProgressionBar.h"
+#include "game/player/AudioManager.h"
 #include "game/player/PlayerController.h"
 #include "game/services/Brevlo.h"
 #include "game/titans/Npc.h"
@@ -26,7 +28,7 @@
 
 GF_COMPONENT(GameManager);
 GF_FIELDS(GameManager, dev, level, hard, citizen, sliceable, fovKill, face, levels, winFx, endPlatform, npc, titanMale,
-          titanFemale, titanAngry, popup, play, end, GUI, camZ, endPlat, newtitan);
+          titanFemale, titanAngry, popup, play, end, GUI, camZ, endPlat, newtitan, coinsEarned, flash);
 GF_OPERATION(GameManager, Win);
 GF_OPERATION(GameManager, Fail);
 
@@ -135,6 +137,48 @@ void GameManager::recordWin() {
     win.Commit();  // not durable yet: both wait together in the store's journal
 }
 
+void GameManager::Shake(float amplitude, float seconds) {
+    if (seconds <= 0) return;
+    // The shake still to come; a weaker one leaves a stronger one as it is.
+    const float now = shakeLeft_ > 0 ? shakeAmp_ * shakeLeft_ / shakeTime_ : 0;
+    if (amplitude < now) return;
+    shakeAmp_ = amplitude;
+    shakeLeft_ = shakeTime_ = seconds;
+}
+
+void GameManager::StrikeFlash() {
+    if (!flash) return;
+    if (flashC_) StopCoroutine(flashC_);
+    flashC_ = StartCoroutine(FlashCor());
+}
+
+Routine GameManager::FlashCor() {
+    const float seconds = 0.3f, peak = 0.6f;
+    for (float t = 0; t < seconds; t += Time::unscaledDeltaTime) {
+        if (!flash) co_return;
+        flash->color.a = peak * (1 - t / seconds);
+        co_await NextFrame{};
+    }
+    if (flash) flash->color.a = 0;
+}
+
+void GameManager::LateUpdate() {
+    if (shakeLeft_ <= 0 && shakeOffset_ == Vector3::zero()) return;
+    Transform* cam = mainCamera();
+    if (!cam) return;
+    // Take back last frame's offset first, so tweens on the camera keep their own path.
+    Vector3 p = cam->localPosition() - shakeOffset_;
+    shakeOffset_ = Vector3::zero();
+    if (shakeLeft_ > 0) {
+        shakeLeft_ -= Time::unscaledDeltaTime;
+        const float a = shakeAmp_ * std::max(0.0f, shakeLeft_) / shakeTime_;
+        // A wobble of its own rather than the game's random source, whose draws the titans share.
+        const float t = Time::unscaledTime;
+        shakeOffset_ = {a * std::sin(t * 71.0f), a * std::sin(t * 53.0f + 1.3f), 0};
+    }
+    cam->SetLocalPosition(p + shakeOffset_);
+}
+
 void GameManager::Win() {
     if (end) return;
     end = true;
@@ -226,6 +270,7 @@ void GameManager::Fail() {
 }
 
 void GameManager::KillTitan(GameObject* fx, PlayerController* player, Vector3 pos, int loot) {
+    coinsEarned += loot;
     StartCoroutine(KillTitanCor(fx, player, pos, loot));
 }
 
@@ -241,6 +286,8 @@ Routine GameManager::KillTitanCor(Ref<GameObject> fx, Ref<PlayerController> play
     Tweens::To<float>([] { return Time::timeScale; }, [](const float& v) { Time::timeScale = v; }, 1.0f, 0.3f);
     if (CoinManager* cm = gameObject()->scene()->FindObjectOfType<CoinManager>())
         cm->AddCoins(loot, Random::Range(3, 5));
+    if (AudioManager* am = gameObject()->scene()->FindObjectOfType<AudioManager>())
+        AudioManager::PlayDetached(am->coin, 0.7f);
     co_await WaitForSeconds{0.2f};
     if (ProgressionBar* bar = gameObject()->scene()->FindObjectOfType<ProgressionBar>()) bar->UpdateNbTitans();
 }

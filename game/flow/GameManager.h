@@ -8,6 +8,7 @@
 
 class GameManagerUI;
 class PlayerController;
+class Image;
 class RectTransform;
 
 class GameManager : public Behaviour {
@@ -32,11 +33,18 @@ public:
     float camZ = 0;
     Ref<GameObject> endPlat;
     bool newtitan = false;
+    int coinsEarned = 0;  // the kill loot paid in this level, for the result screens
 
     void Win();
     void Fail();
     void KillTitan(GameObject* fx, PlayerController* player, Vector3 pos, int loot);
     Routine CamFx();
+    // A light shake of the main camera (units of sideways and upward offset, fading out over
+    // `seconds`); a stronger shake under way is not cut short by a weaker one.
+    void Shake(float amplitude, float seconds);
+    // The strike's white flash over the screen (on real time: the world is slowed then).
+    void StrikeFlash();
+    Ref<Image> flash;  // a full-screen image, clear between strikes
 
     // Which template a level plays: the list in order, then cycling from the fifth on.
     static int TemplateIndex(int level, int templateCount);
@@ -50,12 +58,17 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
 
 private:
     void recordWin();
     int wonLevel_ = 0;  // the saved level that was won (the store already holds the next)
+    float shakeAmp_ = 0, shakeLeft_ = 0, shakeTime_ = 0;
+    Vector3 shakeOffset_;  // what the shake added to the camera last frame
     Routine WinCor();
     Routine KillTitanCor(Ref<GameObject> fx, Ref<PlayerController> player, Vector3 pos, int loot);
     Routine PopupCor(const char* term, float hold);
+    Routine FlashCor();
+    RoutineHandle flashC_;
     void replacePass(float threshold, GameObject* below, GameObject* above, bool everyTitan);
 };

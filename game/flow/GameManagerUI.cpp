@@ -1,5 +1,6 @@
 #include "game/flow/GameManagerUI.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/assets/fields.h"
@@ -10,12 +11,15 @@
 #include "engine/prefs/prefs.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
+#include "game/flow/GameManager.h"
+#include "game/player/AudioManager.h"
+#include "game/player/HP.h"
 #include "game/player/PlayerController.h"
 #include "game/services/Brevlo.h"
 
 GF_COMPONENT(GameManagerUI);
 GF_FIELDS(GameManagerUI, MenuUI, GameUI, WinUI, FailUI, ReviveUI, BugUI, BugSpecialUI, completeTxt, tutoTxt, titanCount,
-          heartImg, reviveCountdownTxt, play, end);
+          heartImg, reviveCountdownTxt, play, end, winCoinsTxt, failCoinsTxt);
 GF_OPERATION(GameManagerUI, Play);
 GF_OPERATION(GameManagerUI, Win);
 GF_OPERATION(GameManagerUI, Fail);
@@ -35,6 +39,13 @@ void show(const Ref<GameObject>& go, bool on) {
 }
 
 void reloadLevel() { SceneManager::LoadScene(SceneManager::GetActiveScene().name()); }
+
+// The level's sounds outlive a button that changes the scene.
+void playSound(std::vector<std::shared_ptr<AudioClip>> AudioManager::*list, float volume = 1) {
+    if (AudioManager* am = SceneManager::GetActiveScene().FindObjectOfType<AudioManager>())
+        AudioManager::PlayDetached(am->*list, volume);
+}
+void click() { playSound(&AudioManager::button, 0.8f); }
 }  // namespace
 
 void GameManagerUI::Start() {
@@ -75,7 +86,7 @@ int GameManagerUI::playedLevel() const { return playedLevel_ > 0 ? playedLevel_ 
 void GameManagerUI::showResult(GameObject* screen, bool won) {
     if (end) return;
     Brevlo::OnGameFinished(won, 0, std::to_string(playedLevel()));
-    show(GameUI, false);
+    hidePlayHud();
     end = true;
     if (screen) {
         screen->SetActive(true);
@@ -85,6 +96,35 @@ void GameManagerUI::showResult(GameObject* screen, bool won) {
         }
     }
     if (won) Haptics::Success();
+    playSound(won ? &AudioManager::win : &AudioManager::fail);
+    Ref<Text> coins = won ? winCoinsTxt : failCoinsTxt;
+    GameManager* gm = gameObject()->scene()->FindObjectOfType<GameManager>();
+    if (coins) StartCoroutine(CountUpCor(coins, gm ? gm->coinsEarned : 0));
+}
+
+void GameManagerUI::hidePlayHud() {
+    show(GameUI, false);
+    if (tutoTxt) tutoTxt->gameObject()->SetActive(false);
+    // The hearts sit on the level's other canvas; under a result screen they would read as lost.
+    if (HP* hp = gameObject()->scene()->FindObjectOfType<HP>()) hp->gameObject()->SetActive(false);
+}
+
+Routine GameManagerUI::CountUpCor(Ref<Text> txt, int coins) {
+    if (!txt) co_return;
+    txt->text = "+0";
+    co_await WaitForSecondsRealtime{0.35f};
+    if (coins <= 0) co_return;
+    playSound(&AudioManager::coin, 0.6f);
+    // About 0.8 s whatever the sum, on real time (a revive offer may have left time frozen).
+    const float seconds = 0.8f;
+    for (float t = 0; t < seconds;) {
+        co_await NextFrame{};
+        if (!txt) co_return;
+        t += Time::unscaledDeltaTime;
+        txt->text = "+" + std::to_string((int)std::lround(coins * Mathf::Clamp01(t / seconds)));
+    }
+    Tweens::PunchScale(txt->transform(), {0.2f, 0.2f, 0.2f}, 0.3f, 6, 1);
+    playSound(&AudioManager::coin, 0.8f);
 }
 
 void GameManagerUI::Win() { showResult(WinUI.get(), true); }
@@ -93,16 +133,21 @@ void GameManagerUI::Fail() { showResult(FailUI.get(), false); }
 void GameManagerUI::Bug() {
     if (end) return;
     end = true;
+    hidePlayHud();
     show(BugUI, true);
+    playSound(&AudioManager::fail);
 }
 
 void GameManagerUI::BugSpecial() {
     if (end) return;
     end = true;
+    hidePlayHud();
     show(BugSpecialUI, true);
+    playSound(&AudioManager::win);
 }
 
 void GameManagerUI::Revive() {
+    click();
     // The revive itself belongs to the player's controller; reached by name so the screen
     // works with whichever controller the level carries.
     PlayerController* pc = gameObject()->scene()->FindObjectOfType<PlayerController>(true);
@@ -115,6 +160,7 @@ void GameManagerUI::Revive() {
 // The win already stored the next level; writing the level after the one played again
 // changes nothing then, however often a button is pressed.
 void GameManagerUI::Next() {
+    click();
     int next = playedLevel() + 1;
     PlayerPrefs::SetInt("level", next);
     Brevlo::OnGameStarted(std::to_string(next));
@@ -126,9 +172,13 @@ void GameManagerUI::HomeNext() {
     Home();
 }
 
-void GameManagerUI::Home() { SceneManager::LoadScene("MENUCITY"); }
+void GameManagerUI::Home() {
+    click();
+    SceneManager::LoadScene("MENUCITY");
+}
 
 void GameManagerUI::Restart() {
+    click();
     Brevlo::OnGameStarted(std::to_string(savedLevel()));
     reloadLevel();
 }

@@ -17,6 +17,8 @@ public:
     Ref<Text> reviveCountdownTxt;
     bool play = false;
     bool end = false;
+    // The coins the level paid, counted up on the win and the fail screen.
+    Ref<Text> winCoinsTxt, failCoinsTxt;
 
     void Play();
     void Win();
@@ -38,5 +40,8 @@ private:
     int playedLevel_ = 0;
     int playedLevel() const;
     Routine StartOverlayCor();
+    Routine CountUpCor(Ref<Text> txt, int coins);
+    // What play shows but a result screen must cover: the HUD, its hint and the hearts.
+    void hidePlayHud();
     void showResult(GameObject* screen, bool won);
 };

@@ -43,7 +43,9 @@ Routine ProgressionBar::SetupCor() {
     nbTitansStart = nbTitans = (float)titansPresent(s);
     if (img) img->fillAmount = 0;
     UpdateNbTitanTxt();
-    if (Text* t = titanCount()) Tweens::Scale(t->transform(), 1.0f, 0.15f);
+    // A level without titans is won at its end: "0/0 TITANS" would only puzzle, so the count stays away.
+    if (Text* t = titanCount())
+        if (nbTitansStart > 0) Tweens::Scale(t->transform(), 1.0f, 0.15f);
 }
 
 void ProgressionBar::Update() {

@@ -29,7 +29,7 @@ GF_COMPONENT(PlayerController);
 GF_FIELDS(PlayerController, Rotor2, runSpeed, Airtime, MoveForward, MoveStrafe, HorizontalSensitivity,
           VerticalSensitivity, rotYRange, MousePrev, euler1, euler2, isGrounded, jumping, useGravity, CanPlayerMove,
           play, myNormal, distGround, layer, gravity, jumpRange, jumpSpeed, surfaceNormal, deltaGround, lerpSpeed,
-          speedRotWall, timerDamage);
+          speedRotWall, timerDamage, stepInterval);
 GF_OPERATION(PlayerController, Play);
 GF_OPERATION(PlayerController, JumpOut);
 GF_OPERATION(PlayerController, UnHook);
@@ -137,7 +137,19 @@ void PlayerController::Update() {
     t->SetRotation(Quaternion::Lerp(t->rotation(), Quaternion::Euler(euler1), g));
     if (Rotor2) Rotor2->SetLocalRotation(Quaternion::Lerp(Rotor2->localRotation(), Quaternion::Euler(euler2), 0.1f));
 
+    footsteps(dt);
     MousePrev = MousePos();
+}
+
+void PlayerController::footsteps(float dt) {
+    if (!isGrounded || jumping || !audio || !AM || stepInterval <= 0) {
+        stepTimer_ = 0;
+        return;
+    }
+    stepTimer_ += dt;
+    if (stepTimer_ < stepInterval) return;
+    stepTimer_ -= stepInterval;
+    audio->PlayOneShot(AudioManager::Pick(AM->footstep), 0.6f);
 }
 
 void PlayerController::FixedUpdate() {

@@ -52,6 +52,8 @@ public:
     float lerpSpeed = 20;
     float speedRotWall = 2;
     float timerDamage = 0;
+    // Seconds between the character's footsteps while it runs on a surface.
+    float stepInterval = 0.3f;
 
     void Play();
     void JumpToWall(Vector3 point, Vector3 normal);
@@ -84,6 +86,8 @@ public:
 private:
     void ReviveWatched(bool watched);
     bool animatorIn(const char* state) const;
+    void footsteps(float dt);
+    float stepTimer_ = 0;
     void land();
     void takeOff();
 };

@@ -218,6 +218,11 @@ void Brevlo::ShowGDPRSettings(std::function<void()> onSettingsClosed) {
     P().ShowGDPRSettings(std::move(onSettingsClosed));
 }
 
+void Brevlo::SetCohort(const std::string& cohort) {
+    call("SetCohort " + cohort);
+    P().SetCohort(cohort);
+}
+
 void Brevlo::ShowCohortDebugMenu() {
     call("ShowCohortDebugMenu");
     P().ShowCohortDebugMenu();

@@ -68,6 +68,8 @@ public:
     // Once per frame, before the scene's updates.
     virtual void Tick() {}
     virtual BrevloOverlay overlay() const { return {}; }
+    // The developer cohort menu's choice (the simulated provider's page sets it).
+    virtual void SetCohort(const std::string& /*cohort*/) {}
     virtual void CloseAd() {}
 };
 
@@ -99,6 +101,8 @@ public:
     static void ShowGDPRBanner();
     static void ShowGDPRSettings(std::function<void()> onSettingsClosed = nullptr);
     static void ShowCohortDebugMenu();
+    // What the cohort menu picks: the cohort the provider reports from then on.
+    static void SetCohort(const std::string& cohort);
 
     // The overlay side: what shows now, and its close button (a video closed early earns nothing).
     static BrevloOverlay overlay();

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "game/services/Brevlo.h"
+#include "game/services/CohortPage.h"
 
 namespace {
 
@@ -110,7 +111,13 @@ public:
         Brevlo::Event("consent settings shown");
         Brevlo::Defer(std::move(onSettingsClosed));
     }
-    void ShowCohortDebugMenu() override { Brevlo::Event("cohort menu shown (cohort \"" + s_.cohort + "\")"); }
+    void ShowCohortDebugMenu() override {
+        if (OpenCohortPage()) Brevlo::Event("cohort menu shown (cohort \"" + s_.cohort + "\")");
+    }
+    void SetCohort(const std::string& cohort) override {
+        s_.cohort = cohort;
+        Brevlo::Event("cohort set to \"" + cohort + "\"");
+    }
 
     void Tick() override {
         if (showing_ != BrevloOverlay::None && now() + 1e-6 >= endsAt_) finish(true);

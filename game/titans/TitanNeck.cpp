@@ -12,11 +12,13 @@
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/particles.h"
 #include "engine/render/renderers.h"
 #include "engine/slice/slice.h"
 #include "engine/tween/tween.h"
 #include "game/flow/GameManager.h"
 #include "game/player/AudioManager.h"
+#include "game/player/Grapple_Base.h"
 #include "game/player/PlayerController.h"
 #include "game/services/Brevlo.h"
 #include "game/titans/Face.h"
@@ -40,6 +42,17 @@ TweenPtr easeTimeScale(float to, float seconds) {
 
 int TitanNeck::Loot(bool angry, bool female) { return angry ? 30 : (female ? 15 : 10); }
 
+Vector3 TitanNeck::StrikePoint(Vector3 hero) const {
+    // 1.2 units out from the neck's trigger, on the side the hero came from: close enough to
+    // read as the strike, outside the neck and head that would hide the hero and the camera.
+    Vector3 ls = transform()->lossyScale();
+    const float r = triggerRadius_ * std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
+    const Vector3 c = transform()->TransformPoint(triggerCenter_);
+    Vector3 from = hero - c;
+    if (from.sqrMagnitude() < 1e-6f) from = -transform()->forward();
+    return c + from.normalized() * (r + 1.2f);
+}
+
 void TitanNeck::Awake() {
     GM = gameObject()->scene()->FindObjectOfType<GameManager>();
     TM = GetComponentInParent<TitanManager>();
@@ -59,8 +72,12 @@ void TitanNeck::Awake() {
 }
 
 void TitanNeck::Start() {
-    if (Brevlo::GetPlayerCohort() != "Full Neck") return;
     SphereCollider* first = GetComponent<SphereCollider>();
+    if (first) {
+        triggerCenter_ = first->center;
+        triggerRadius_ = first->radius;
+    }
+    if (Brevlo::GetPlayerCohort() != "Full Neck") return;
     Vector3 c = first ? first->center : Vector3{};
     // The wider sphere is sized in world units: our necks sit under a body scaled about
     // elevenfold, where a radius of 2 in the neck's own units would swallow a character
@@ -95,13 +112,21 @@ Routine TitanNeck::GetKilled(Ref<PlayerController> player) {
         pc->anim->SetInteger("AttackID", Random::Range(1, 4));
         pc->anim->SetTrigger("Attack");
     }
-    if (GM) StartCoroutine(GM->CamFx());
+    if (GM) {
+        StartCoroutine(GM->CamFx());
+        GM->Shake(0.25f, 0.3f);
+        // The slow motion is marked: a white flash and a burst of speed lines.
+        GM->StrikeFlash();
+    }
+    if (pc->grapple)
+        if (GameObject* lines = pc->grapple->SpeedFX.get())
+            if (ParticleSystem* ps = lines->GetComponent<ParticleSystem>()) ps->Emit(60);
     Rigidbody* prb = pc->rb ? pc->rb.get() : pc->GetComponent<Rigidbody>();
     if (prb) prb->SetIsKinematic(true);
     if (GM && GM->face) {
         if (prb) prb->SetIsKinematic(false);
     } else {
-        Tweens::Move(pc->transform(), transform()->position() - transform()->forward() * 1.2f, 0.4f);
+        Tweens::Move(pc->transform(), StrikePoint(pc->transform()->position()), 0.4f);
     }
     if (TM) TM->SetEnabled(false);
     const int wrap = LayerMask::NameToLayer("Wrap");
@@ -134,10 +159,17 @@ Routine TitanNeck::GetKilled(Ref<PlayerController> player) {
         if (RagdollToggle* rt = GetComponentInParent<RagdollToggle>()) rt->RagdollActive(true);
         if (Rigidbody* rb = GetComponentInChildren<Rigidbody>()) {
             PlayerController* hero = player.get();
-            if (GM && GM->face && hero)
+            if (GM && GM->face && hero) {
                 rb->AddForce(hero->transform()->forward() * 2000.0f);
-            else
-                rb->AddForce(rb->transform()->forward() * PushStrength(PlayerPrefs::GetInt("attack")));
+            } else {
+                // The strike throws the body away from the hero: along the neck's own axis, turned
+                // round when that axis points at the hero (a titan facing the hero would otherwise
+                // fall onto it and fill the screen).
+                Vector3 dir = rb->transform()->forward();
+                if (hero && Vector3::Dot(dir, hero->transform()->position() - rb->transform()->position()) > 0)
+                    dir = -dir;
+                rb->AddForce(dir * PushStrength(PlayerPrefs::GetInt("attack")));
+            }
         }
     }
     if (titan) {
@@ -160,6 +192,19 @@ Routine TitanNeck::GetKilled(Ref<PlayerController> player) {
     // Slice. The cut pieces take over from the body: it stops walking and its face and hair go.
     if (sliceable && slicer) {
         slicer->SetActive(true);
+        // The body left standing goes over at once, away from the hero, instead of standing
+        // balanced on its flat feet until something nudges it.
+        if (MeshSlicer* ms = slicer->GetComponent<MeshSlicer>())
+            if (GameObject* body = ms->pieceBelow.get())
+                if (Rigidbody* rb = body->GetComponent<Rigidbody>()) {
+                    PlayerController* hero = player.get();
+                    Vector3 away = hero ? body->transform()->position() - hero->transform()->position()
+                                        : body->transform()->forward();
+                    away.y = 0;
+                    away = away.sqrMagnitude() > 1e-6f ? away.normalized() : Vector3::forward();
+                    rb->SetAngularVelocity(Vector3::Cross(Vector3::up(), away) * 0.9f);
+                    rb->AddForce(away * 3.0f, ForceMode::VelocityChange);
+                }
         if (titan) {
             if (Animator* a = titan->GetComponentInChildren<Animator>()) a->SetEnabled(false);
             for (SpriteRenderer* sr : titan->GetComponentsInChildren<SpriteRenderer>()) sr->SetEnabled(false);

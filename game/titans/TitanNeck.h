@@ -21,6 +21,8 @@ public:
 
     // Coins a kill of this variant pays (angry wins over female).
     static int Loot(bool angry, bool female);
+    // Where the strike carries the hero, coming from `hero`: just outside the neck's trigger.
+    Vector3 StrikePoint(Vector3 hero) const;
     // The push that knocks the corpse over for a saved attack level.
     static float PushStrength(int attack) { return 250.0f * (float)attack + 1400.0f; }
 
@@ -30,5 +32,7 @@ protected:
     void OnTriggerEnter(Collider* other) override;
 
 private:
+    Vector3 triggerCenter_;     // the neck trigger's centre and radius, in the neck's units,
+    float triggerRadius_ = 0;   // kept from before the strike removes the collider
     bool struck_ = false;
 };

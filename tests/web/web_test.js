@@ -219,6 +219,40 @@ async function main() {
     check(await page.evaluate(() => window.giantfall.store.getInt('webTestMarker', -1)) === marker, 'a write survives closing the browser');
     await page.screenshot({ path: path.join(ARTIFACTS, 'game-after-restart.png') });
 
+    // ---- the town: a finger on the joystick walks the character into the portal ------------
+    {
+      await page.goto(URL_, { waitUntil: 'load' });
+      await firstFrame(page);
+      await page.evaluate(() => window.giantfall.store.setInt('level', 1));
+      check(await page.evaluate(() => window.giantfall.scene()) === 'MENUCITY', 'the plain address opens the town');
+      const cdp = await context.newCDPSession(page);
+      const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+      const finger = { x: PHONE.width / 2, y: PHONE.height * 0.7 };
+      await touch('touchStart', [{ ...finger, id: 1 }]);
+      let scene = 'MENUCITY', reached = false;
+      const until = Date.now() + 60000;
+      while (Date.now() < until) {
+        scene = await page.evaluate(() => window.giantfall.scene());
+        if (scene !== 'MENUCITY') break;
+        const [w, p] = await page.evaluate(() => [window.giantfall.position('Walker'), window.giantfall.position('Portal')]);
+        const dx = p[0] - w[0], dz = p[2] - w[2], len = Math.hypot(dx, dz);
+        if (len < 1.5) reached = true;
+        // The stick's reach is 110 of the canvas's 720 units across: 55 CSS pixels here.
+        const k = len > 0 ? 50 / len : 0;
+        await touch('touchMove', [{ x: finger.x + dx * k, y: finger.y - dz * k, id: 1 }]);
+        await page.waitForTimeout(50);
+      }
+      await touch('touchEnd', []);
+      if (scene === 'MENUCITY') {
+        await page.waitForFunction(() => window.giantfall.scene() !== 'MENUCITY', null, { timeout: 20000 }).catch(() => {});
+        scene = await page.evaluate(() => window.giantfall.scene());
+      }
+      await page.screenshot({ path: path.join(ARTIFACTS, 'town-walk-end.png') });
+      check(reached, 'the joystick walks the city character to the portal');
+      check(scene === 'GAME', `walking into the portal enters a level (scene ${scene})`);
+      await cdp.detach().catch(() => {});
+    }
+
     // ---- a level: physics, animation and the HUD in the browser ------------------------------
     const logStart = log.length;
     await page.goto(URL_ + '?scene=GAME', { waitUntil: 'load' });

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <unistd.h>
 
 #include "engine/assets/assets.h"
 #include "engine/audio/audio.h"
@@ -297,4 +300,59 @@ TEST(SoundRecipes, OscillatorsFollowTheirPitch) {
             crossings += (clip->samples[i - 1] < 0) != (clip->samples[i] < 0);
         EXPECT_NEAR(crossings / 2.0, c.cyclesInFirstHalf, 1.0);
     }
+}
+
+// Synthesised clips kept in the cache folder come back sample for sample; a damaged cache
+// file or an edited recipe is never played from the cache, the recipe is synthesised again.
+TEST(SoundCache, KeepsClipsAndNeverPlaysAStaleOrDamagedOne) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("gf-sound-cache-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "content/sounds");
+    const std::string saved = Application::contentPath;
+    Application::contentPath = (root / "content").string();
+    SetSoundCacheFolder((root / "cache").string());
+    auto writeRecipe = [&](double freq) {
+        std::ofstream(root / "content/sounds/beep.json")
+            << R"({"duration": 0.2, "layers": [{"wave": "square", "freq": )" << freq << "}]}";
+    };
+    auto fresh = [&](double freq) {
+        std::stringstream r;
+        r << R"({"duration": 0.2, "layers": [{"wave": "square", "freq": )" << freq << "}]}";
+        return SynthesiseSound("beep", r.str(), nullptr, Mixer::Get().sampleRate)->samples;
+    };
+    auto cacheFiles = [&] {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(root / "cache")) out.push_back(e.path());
+        return out;
+    };
+
+    writeRecipe(440);
+    auto first = LoadSoundRecipe("beep");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(cacheFiles().size(), 1u);
+    auto again = LoadSoundRecipe("beep");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->samples, fresh(440));
+
+    // One sample of the kept file damaged: the clip is synthesised again, not read.
+    {
+        std::fstream f(cacheFiles()[0], std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(-4, std::ios::end);
+        const float loud = 0.99f;
+        f.write(reinterpret_cast<const char*>(&loud), sizeof loud);
+    }
+    EXPECT_EQ(LoadSoundRecipe("beep")->samples, fresh(440));
+    // A cut-off file likewise.
+    fs::resize_file(cacheFiles()[0], fs::file_size(cacheFiles()[0]) / 2);
+    EXPECT_EQ(LoadSoundRecipe("beep")->samples, fresh(440));
+
+    // The recipe edited: its new sound, never the one kept for the old text.
+    writeRecipe(660);
+    EXPECT_EQ(LoadSoundRecipe("beep")->samples, fresh(660));
+    EXPECT_NE(fresh(660), fresh(440));
+
+    SetSoundCacheFolder("");
+    Application::contentPath = saved;
+    fs::remove_all(root);
 }

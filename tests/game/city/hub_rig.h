@@ -42,8 +42,8 @@ protected:
         ui->AddComponent<RectTransform>();
         ui->AddComponent<Canvas>();
         cityUI = ui->AddComponent<CityUI>();
-        Ref<Animator>* panels[] = {&cityUI->homeAnim,    &cityUI->cityAnim,     &cityUI->constructionAnim,
-                                   &cityUI->houseAnim,   &cityUI->houseBAnim,   &cityUI->offlineAnim,
+        Ref<Animator>* panels[] = {&cityUI->homeAnim,     &cityUI->cityAnim,     &cityUI->constructionAnim,
+                                   &cityUI->houseAnim,    &cityUI->houseBAnim,   &cityUI->offlineAnim,
                                    &cityUI->titanlabAnim, &cityUI->missionsAnim, &cityUI->timerAnim};
         for (Ref<Animator>* p : panels) {
             GameObject* panel = s.CreateGameObject("Panel", ui->transform());
@@ -91,8 +91,7 @@ protected:
     static void seconds(float s) { frames((int)(s * 60 + 0.5f)); }
 
     // A station object: a trigger box of `size`, a kinematic body unless told otherwise.
-    GameObject* Station(const std::string& name, const std::string& tag, Vector3 at, float size = 2,
-                        bool body = true) {
+    GameObject* Station(const std::string& name, const std::string& tag, Vector3 at, float size = 2, bool body = true) {
         Scene& s = scene();
         s.BeginBuild();
         GameObject* go = s.CreateGameObject(name);

@@ -12,6 +12,7 @@
 #include "engine/haptics/haptics.h"
 #include "engine/ui/ui.h"
 #include "game/menu/MenuManagerUI.h"
+#include "game/services/CohortPage.h"
 #include "tests/content_world.h"
 
 namespace {
@@ -179,7 +180,8 @@ TEST_F(Menu, SettingsTogglesArePersistedAndAppliedAtOnce) {
         const char* button;
         int sound, haptic;
     };
-    for (Press p : {Press{"SoundSwitch", 1, 1}, {"SoundSwitch", 0, 1}, {"HapticSwitch", 0, 0}, {"HapticSwitch", 0, 1}}) {
+    for (Press p :
+         {Press{"SoundSwitch", 1, 1}, {"SoundSwitch", 0, 1}, {"HapticSwitch", 0, 0}, {"HapticSwitch", 0, 1}}) {
         SCOPED_TRACE(p.button);
         const int vibrations = Haptics::playedCount(HapticKind::Vibrate);
         press(p.button);
@@ -226,10 +228,10 @@ TEST_F(Menu, GuideArrowsByLevelCoinsAndWhatIsReached) {
         bool shown[4];
     };
     const Case cases[] = {
-        {1, 0, 0, -1, {false, false, false, false}},   {2, 0, 0, -1, {true, false, false, false}},
-        {9, 0, 0, -1, {true, false, false, false}},    {10, 0, 0, -1, {true, true, true, false}},
-        {10, 0, 0, 1, {true, false, true, false}},     {1, 49.5f, 0, -1, {false, false, false, false}},
-        {1, 50, 0, -1, {false, false, false, true}},   {1, 50, 1, -1, {false, false, false, false}},
+        {1, 0, 0, -1, {false, false, false, false}}, {2, 0, 0, -1, {true, false, false, false}},
+        {9, 0, 0, -1, {true, false, false, false}},  {10, 0, 0, -1, {true, true, true, false}},
+        {10, 0, 0, 1, {true, false, true, false}},   {1, 49.5f, 0, -1, {false, false, false, false}},
+        {1, 50, 0, -1, {false, false, false, true}}, {1, 50, 1, -1, {false, false, false, false}},
         {1, 50, 0, 3, {false, false, false, false}},
     };
     for (const Case& c : cases) {
@@ -271,5 +273,31 @@ TEST_F(Menu, ASceneWithABrokenHubReferenceIsRefusedAndTheTownStays) {
     frames(2);
     EXPECT_EQ(scene().name(), "MENUCITY");
     EXPECT_TRUE(object("Walker"));
-    EXPECT_EQ(error, "scenes/BROKENCITY.json: CityCanvas: CityUI.houseAnim: no object \"CityCanvas/Panels/HousePanle\" in this file");
+    EXPECT_EQ(error,
+              "scenes/BROKENCITY.json: CityCanvas: CityUI.houseAnim: no object \"CityCanvas/Panels/HousePanle\" in "
+              "this file");
+}
+
+TEST_F(Menu, TheSimulatedServicesCohortMenuIsAPageThatSetsTheCohort) {
+    BrevloSettings b;
+    b.provider = "simulated";
+    b.cohort = "Less Ads";
+    Brevlo::Configure(b);
+    Visit(3);
+    Vector2 title = centre("Title");
+    Input::QueuePointerDown(0, title.x, title.y);
+    seconds(5);
+    Input::QueuePointerUp(0);
+    frames(2);
+    // Asked for every frame of the hold, opened once.
+    ASSERT_EQ(scene().FindObjectsOfType<CohortPage>().size(), 1u);
+    EXPECT_EQ(object("Current")->GetComponent<Text>()->text, "Now: Less Ads");
+    press("Cohort2");
+    EXPECT_EQ(Brevlo::GetPlayerCohort(), "Timer");
+    EXPECT_EQ(object("Current")->GetComponent<Text>()->text, "Now: Timer");
+    press("Cohort0");
+    EXPECT_EQ(Brevlo::GetPlayerCohort(), "");
+    press("CloseCohort");
+    frames(1);
+    EXPECT_TRUE(scene().FindObjectsOfType<CohortPage>().empty());
 }

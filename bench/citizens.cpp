@@ -1,0 +1,121 @@
+// The city with its citizens: a headless MENUCITY frame (logic, physics, animators, the
+// walkers' forces and turns, the head look-at) with 200 citizens walking the street graph,
+// next to the same town with none; and the pool's memory over 1,000 offline collects, each
+// of which re-applies the population. Frame times are medians and 99th percentiles in
+// microseconds; memory is the resident size in KiB before and after the collects.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/assets/loader.h"
+#include "engine/core/device_clock.h"
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/prefs/prefs.h"
+#include "game/city/Citizen.h"
+#include "game/city/Citizens.h"
+#include "game/city/OfflineEarnings.h"
+#include "game/services/Brevlo.h"
+
+namespace {
+
+long residentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4;
+}
+
+struct City {
+    std::string dir;
+    Citizens* pool = nullptr;
+    // The town with `walkers` citizens: the pool's figures copied round until there are enough.
+    explicit City(int walkers) {
+        char tmpl[] = "/tmp/gf-bench-citizens-XXXXXX";
+        dir = mkdtemp(tmpl);
+        Engine::Reset();
+        Brevlo::Reset();
+        PlayerPrefs::Open(dir);
+        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
+        InstallSceneFileLoader();
+        Random::InitState(9);
+        DeviceClock::Set({2026, 3, 14, 10, 0, 0});
+        SceneManager::LoadSceneNow("MENUCITY");
+        Scene& s = SceneManager::GetActiveScene();
+        pool = s.FindObjectOfType<Citizens>(true);
+        int have = pool->transform()->childCount();
+        for (int i = have; i < walkers; ++i) {
+            Transform* src = pool->transform()->GetChild(i % have);
+            Instantiate(src->gameObject(), src->position() + Vector3{0.7f * (float)(i / have), 0, 0},
+                        src->rotation(), pool->transform());
+        }
+        PlayerPrefs::SetInt("citizens", walkers);
+        for (int i = 0; i < 5; ++i) Engine::Frame(1.0f / 60);
+        pool->Populate();
+        for (int i = 0; i < 120; ++i) Engine::Frame(1.0f / 60);
+    }
+    ~City() {
+        SceneManager::Shutdown();
+        PlayerPrefs::Close();
+        DeviceClock::Reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void CityFrame(benchmark::State& state) {
+    City city((int)state.range(0));
+    std::vector<double> us;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        Engine::Frame(1.0f / 60);
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(us.begin(), us.end());
+    if (!us.empty()) {
+        state.counters["median_us"] = us[us.size() / 2];
+        state.counters["p99_us"] = us[std::min(us.size() - 1, (size_t)((double)us.size() * 0.99))];
+    }
+    state.counters["walking"] = (double)city.pool->shown();
+}
+BENCHMARK(CityFrame)->Arg(0)->Arg(200)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+
+// Each round: a day passes, the page opens with a gain, the collect pays it and re-applies
+// the population. The figures are the pool's own: nothing is made or freed per collect.
+void PoolOverCollects(benchmark::State& state) {
+    City city(60);
+    Scene& s = SceneManager::GetActiveScene();
+    OfflineEarnings* oe = s.FindObjectOfType<OfflineEarnings>(true);
+    PlayerPrefs::SetInt("houses", 1);
+    long before = 0, after = 0;
+    size_t objectsBefore = 0;
+    int round = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i, ++round) {
+            DeviceClock::Set({2026, 3, 1 + round % 28, 10, 0, 0});
+            oe->TryBonus();
+            oe->CollectOfflineBonus();
+            Engine::Frame(1.0f / 60);
+            if (i == 99) {
+                before = residentKiB();
+                objectsBefore = s.objects().size();
+            }
+        }
+        after = residentKiB();
+    }
+    state.counters["rss_kib_after_100"] = (double)before;
+    state.counters["rss_kib_after_1000"] = (double)after;
+    state.counters["objects_after_100"] = (double)objectsBefore;
+    state.counters["objects_after_1000"] = (double)s.objects().size();
+    state.counters["walking"] = (double)city.pool->shown();
+}
+BENCHMARK(PoolOverCollects)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
