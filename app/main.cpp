@@ -81,6 +81,8 @@ std::string usage(const std::string& contentDir) {
            "  --cohort NAME        test cohort the services report (default $GIANTFALL_COHORT)\n"
            "  --autoplay           the bot plays the levels; headless without --console it plays\n"
            "                       the saved level until won or failed 3 times, a line per try\n"
+           "  --render-scale S     in a window: the 3D scene at S (0.25-1) of the resolution, the\n"
+           "                       UI at full resolution (default 1)\n"
            "  --stats              in a window: frame times at exit (median, p95, p99, worst of\n"
            "                       logic, physics, animation, drawing); F3 shows them live\n"
            "  --content DIR        content folder (default: ./content, else the one next to the\n"
@@ -138,6 +140,14 @@ bool parseArgs(int argc, char** argv, AppOptions& o, bool& help, bool& version) 
             o.autoplay = true;
         } else if (a == "--stats") {
             o.stats = true;
+        } else if (a == "--render-scale") {
+            if (!next(v)) return false;
+            char* end = nullptr;
+            o.renderScale = std::strtof(v.c_str(), &end);
+            if (*end || !(o.renderScale >= 0.25f && o.renderScale <= 1.0f)) {
+                std::cerr << "giantfall: --render-scale wants a share from 0.25 to 1\n";
+                return false;
+            }
         } else if (a == "--level") {
             if (!next(v)) return false;
             char* end = nullptr;

@@ -146,6 +146,7 @@ int RunWindowed(const AppOptions& o) {
         return 1;
     }
     std::cerr << "giantfall: video driver " << window.videoDriver() << ", " << renderer.description() << "\n";
+    renderer.SetRenderScale(o.renderScale);
     Renderer::SetCurrent(&renderer);
     // Blob shadows lie on whatever solid ground is below them.
     InstallPhysicsGroundProbe();

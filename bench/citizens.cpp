@@ -3,6 +3,8 @@
 // next to the same town with none; and the pool's memory over 1,000 offline collects, each
 // of which re-applies the population. Frame times are medians and 99th percentiles in
 // microseconds; memory is the resident size in KiB before and after the collects.
+#include "game/city/Citizens.h"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -13,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/assets/loader.h"
 #include "engine/core/device_clock.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/prefs/prefs.h"
 #include "game/city/Citizen.h"
-#include "game/city/Citizens.h"
 #include "game/city/OfflineEarnings.h"
 #include "game/services/Brevlo.h"
 
@@ -54,8 +56,8 @@ struct City {
         int have = pool->transform()->childCount();
         for (int i = have; i < walkers; ++i) {
             Transform* src = pool->transform()->GetChild(i % have);
-            Instantiate(src->gameObject(), src->position() + Vector3{0.7f * (float)(i / have), 0, 0},
-                        src->rotation(), pool->transform());
+            Instantiate(src->gameObject(), src->position() + Vector3{0.7f * (float)(i / have), 0, 0}, src->rotation(),
+                        pool->transform());
         }
         PlayerPrefs::SetInt("citizens", walkers);
         for (int i = 0; i < 5; ++i) Engine::Frame(1.0f / 60);
@@ -70,8 +72,12 @@ struct City {
     }
 };
 
+// Second argument 1: the citizens' animators switched off, to show what the walking itself
+// costs next to the posing of the figures.
 void CityFrame(benchmark::State& state) {
     City city((int)state.range(0));
+    if (state.range(1) == 1)
+        for (Animator* a : city.pool->GetComponentsInChildren<Animator>(true)) a->SetEnabled(false);
     std::vector<double> us;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -85,7 +91,7 @@ void CityFrame(benchmark::State& state) {
     }
     state.counters["walking"] = (double)city.pool->shown();
 }
-BENCHMARK(CityFrame)->Arg(0)->Arg(200)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CityFrame)->Args({0, 0})->Args({200, 0})->Args({200, 1})->Iterations(1200)->Unit(benchmark::kMicrosecond);
 
 // Each round: a day passes, the page opens with a gain, the collect pays it and re-applies
 // the population. The figures are the pool's own: nothing is made or freed per collect.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/gen_course.h"
+#include "tools/gen_town.h"
 
 using gen::Comp;
 using gen::Hex;
@@ -22,6 +23,19 @@ using gen::json;
 using gen::Obj;
 using gen::Pretty;
 using gen::V;
+using gen::Box;
+using gen::Centered;
+using gen::Cyl;
+using gen::Fill;
+using gen::Group;
+using gen::Mat;
+using gen::Rect;
+using gen::Rgba;
+using gen::Shape;
+using gen::Solid;
+using gen::UIButton;
+using gen::UIImage;
+using gen::UIText;
 
 namespace {
 
@@ -34,51 +48,6 @@ const Color kLawn{0.4f, 0.64f, 0.31f}, kLawnDark{0.34f, 0.56f, 0.27f}, kStreet{0
     kPortalFrame{0.42f, 0.38f, 0.48f}, kSite{0.74f, 0.6f, 0.42f}, kBoard{0.98f, 0.8f, 0.28f},
     kFence{0.88f, 0.86f, 0.82f}, kArrow{1.0f, 0.78f, 0.1f},
     kFlower[3] = {{0.95f, 0.4f, 0.45f}, {0.98f, 0.85f, 0.3f}, {0.7f, 0.5f, 0.95f}}, kBench{0.55f, 0.36f, 0.22f};
-
-// UI colours keep their alpha.
-json Rgba(const Color& c) {
-    if (c.a >= 1) return Hex(c);
-    return json::array({gen::R(c.r), gen::R(c.g), gen::R(c.b), gen::R(c.a)});
-}
-
-json Mat(const Color& c, bool emissive = false) {
-    json m = {{"color", Hex(c)}};
-    if (emissive) m["unlit"] = true;
-    return m;
-}
-
-// A unit mesh scaled and placed; no collider.
-json Shape(const std::string& name, const char* mesh, Vector3 at, Vector3 size, const Color& c, Vector3 euler = {},
-           bool emissive = false) {
-    json o = Obj(name);
-    o["transform"] = {{"position", V(at.x, at.y, at.z)}};
-    if (euler.x != 0 || euler.y != 0 || euler.z != 0) o["transform"]["rotation"] = V(euler.x, euler.y, euler.z);
-    o["transform"]["scale"] = V(size.x, size.y, size.z);
-    o["components"] = json::array({{{"type", "MeshRenderer"},
-                                    {"mesh", mesh},
-                                    {"isStatic", true},
-                                    {"materials", json::array({Mat(c, emissive)})}}});
-    return o;
-}
-json Box(const std::string& name, Vector3 at, Vector3 size, const Color& c, Vector3 euler = {}) {
-    return Shape(name, "box", at, size, c, euler);
-}
-// The unit cylinder is 1 across and 2 tall, centred.
-json Cyl(const std::string& name, Vector3 base, float radius, float height, const Color& c) {
-    return Shape(name, "cylinder", {base.x, base.y + height / 2, base.z}, {radius * 2, height / 2, radius * 2}, c);
-}
-// A solid block the character walks around.
-json Solid(json o) {
-    o["components"].push_back(Comp("BoxCollider"));
-    return o;
-}
-json Group(const std::string& name, Vector3 at, json children, float yaw = 0) {
-    json o = Obj(name);
-    o["transform"] = {{"position", V(at.x, at.y, at.z)}};
-    if (yaw != 0) o["transform"]["rotation"] = V(0, yaw, 0);
-    o["children"] = std::move(children);
-    return o;
-}
 
 // A gabled house body: walls, a ridge roof of two tilted slabs, a door and two windows.
 json HouseBody(const std::string& name, Vector3 base, Vector3 size, const Color& wall, const Color& roof) {
@@ -190,59 +159,6 @@ json Site(float w, float d) {
 }
 
 void SeedLooks() {
-    // A house plot: for sale, built, upgraded.
-    {
-        json plot = Obj("HousePlot");
-        json sale = Obj("Construction");
-        sale["children"] = Site(3.4f, 3.4f);
-        json built = HouseBody("Build", {0, 0, 0.3f}, {2.6f, 1.8f, 2.4f}, {0.98f, 0.85f, 0.62f}, {0.8f, 0.35f, 0.25f});
-        built["active"] = false;
-        json up = HouseBody("Upgrade", {0, 0, 0.3f}, {2.8f, 3.0f, 2.6f}, {0.75f, 0.86f, 0.95f}, {0.3f, 0.4f, 0.7f});
-        up["active"] = false;
-        plot["children"] = json::array({sale, built, up});
-        Seed("prefabs/city/house_plot.json", plot);
-    }
-    // Constructions: the site, and the working building.
-    auto cons = [](const std::string& id, json build) {
-        json o = Obj("Construction_" + id);
-        json sale = Obj("Construction");
-        sale["children"] = Site(4.2f, 4.2f);
-        build["name"] = "Build";
-        build["active"] = false;
-        o["children"] = json::array({sale, build});
-        Seed("prefabs/city/construction_" + id + ".json", o);
-    };
-    {
-        json b = Group("Build", {0, 0, 0}, json::array());
-        b["children"].push_back(Solid(Box("Body", {0, 1.4f, 0.4f}, {3.6f, 2.8f, 2.8f}, {0.98f, 0.78f, 0.45f})));
-        b["children"].push_back(Box("Roof", {0, 2.95f, 0.4f}, {3.9f, 0.3f, 3.1f}, {0.55f, 0.35f, 0.25f}));
-        b["children"].push_back(Box("Awning", {0, 1.9f, -1.2f}, {3.2f, 0.12f, 0.8f}, {0.9f, 0.3f, 0.3f}, {-15, 0, 0}));
-        b["children"].push_back(Group("Offline_02", {0, 3.6f, 0.4f},
-                                      json::array({Shape("Coin", "cylinder", {0, 0, 0}, {1.0f, 0.06f, 1.0f},
-                                                         {1.0f, 0.82f, 0.2f}, {90, 0, 0}, true)})));
-        cons("offline", b);
-    }
-    {
-        json b = Group("Build", {0, 0, 0}, json::array());
-        b["children"].push_back(Cyl("PostL", {-1.4f, 0, 0.5f}, 0.12f, 2.6f, kTrunk));
-        b["children"].push_back(Cyl("PostR", {1.4f, 0, 0.5f}, 0.12f, 2.6f, kTrunk));
-        b["children"].push_back(Solid(Box("Board", {0, 1.8f, 0.5f}, {3.2f, 1.6f, 0.2f}, {0.35f, 0.55f, 0.4f})));
-        b["children"].push_back(
-            Box("Note1", {-0.8f, 1.9f, 0.38f}, {0.7f, 0.8f, 0.04f}, {0.98f, 0.95f, 0.8f}, {0, 0, 4}));
-        b["children"].push_back(
-            Box("Note2", {0.2f, 1.7f, 0.38f}, {0.6f, 0.7f, 0.04f}, {0.98f, 0.9f, 0.5f}, {0, 0, -5}));
-        b["children"].push_back(
-            Box("Note3", {1.0f, 2.0f, 0.38f}, {0.6f, 0.6f, 0.04f}, {0.8f, 0.92f, 0.98f}, {0, 0, 3}));
-        cons("missions", b);
-    }
-    {
-        json b = Group("Build", {0, 0, 0}, json::array());
-        b["children"].push_back(Cyl("Basin", {0, 0, 0}, 1.6f, 0.5f, kStone));
-        b["children"].push_back(Cyl("Water", {0, 0.1f, 0}, 1.4f, 0.45f, kWater));
-        b["children"].push_back(Solid(Box("Plinth", {0, 0.8f, 0}, {0.8f, 1.0f, 0.8f}, kStone)));
-        b["children"].push_back(Box("Statue", {0, 1.8f, 0}, {0.5f, 1.0f, 0.4f}, {0.85f, 0.7f, 0.35f}));
-        cons("fountain", b);
-    }
     // Timed stations: the countdown look and the opened look.
     auto timed = [](const std::string& id, json open) {
         json o = Obj("Timed_" + id);
@@ -282,49 +198,6 @@ void SeedLooks() {
 // ---------------------------------------------------------------------------------------
 // The UI.
 
-json Rect(Vector2 anchorMin, Vector2 anchorMax, Vector2 pos, Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
-    json r = {{"type", "RectTransform"},
-              {"anchorMin", {anchorMin.x, anchorMin.y}},
-              {"anchorMax", {anchorMax.x, anchorMax.y}},
-              {"anchoredPosition", {pos.x, pos.y}},
-              {"sizeDelta", {size.x, size.y}}};
-    if (pivot.x != 0.5f || pivot.y != 0.5f) r["pivot"] = {pivot.x, pivot.y};
-    return r;
-}
-json Centered(Vector2 pos, Vector2 size) { return Rect({0.5f, 0.5f}, {0.5f, 0.5f}, pos, size); }
-json Fill() { return Rect({0, 0}, {1, 1}, {0, 0}, {0, 0}); }
-
-json UIText(const std::string& name, json rect, const std::string& text, int size, const Color& c,
-            const char* align = "MiddleCenter", bool outline = false) {
-    json o = Obj(name);
-    o["components"] = json::array({rect,
-                                   {{"type", "Text"},
-                                    {"text", text},
-                                    {"fontSize", size},
-                                    {"alignment", align},
-                                    {"color", Rgba(c)},
-                                    {"raycastTarget", false}}});
-    if (outline)
-        o["components"].push_back({{"type", "Outline"}, {"effectColor", {0, 0, 0, 0.55}}, {"effectDistance", {2, -2}}});
-    return o;
-}
-json UIImage(const std::string& name, json rect, const std::string& sprite, const Color& c, bool raycast = false) {
-    json o = Obj(name);
-    json img = {{"type", "Image"}, {"color", Rgba(c)}, {"raycastTarget", raycast}};
-    if (!sprite.empty()) img["sprite"] = sprite;
-    if (sprite == "panel" || sprite == "button" || sprite == "bar") img["imageType"] = "Sliced";
-    o["components"] = json::array({rect, img});
-    return o;
-}
-json UIButton(const std::string& name, json rect, const std::string& sprite, const Color& c, const std::string& target,
-              const std::string& component, const std::string& op, const std::string& arg = "") {
-    json o = UIImage(name, rect, sprite, c, true);
-    json call = {{"target", target}, {"component", component}, {"operation", op}};
-    if (!arg.empty()) call["argument"] = arg;
-    o["components"].push_back({{"type", "Button"}, {"onClick", json::array({call})}});
-    return o;
-}
-
 const Color kInk{0.16f, 0.18f, 0.26f}, kWhite{1, 1, 1}, kCard{1, 0.98f, 0.94f}, kAccent{0.22f, 0.55f, 0.95f},
     kGold{1.0f, 0.78f, 0.2f}, kShade{0, 0, 0};
 
@@ -350,7 +223,6 @@ void SeedPanels() {
         float height;
     };
     const P panels[] = {
-        {"construction", "CONSTRUCTION", 360}, {"house", "NEW HOUSE", 360},    {"houseB", "HOUSE", 360},
         {"offline", "EARNINGS", 380},          {"titanlab", "TITAN LAB", 520}, {"missions", "MISSIONS", 560},
         {"timer", "OPENS SOON", 340}};
     for (const P& p : panels)
@@ -365,6 +237,7 @@ json HomePanel() {
         UIText("Hint", Rect({0, 1}, {1, 1}, {0, -24}, {-40, 50}), "Walk into the portal to play!", 32, kInk),
         UIText("Hint2", Rect({0, 1}, {1, 1}, {0, -66}, {-40, 36}), "Drag anywhere to walk", 24, {0.4f, 0.42f, 0.5f}),
     });
+    o["children"].push_back({{"template", "prefabs/ui/city/upgrades.json"}, {"name", "Upgrades"}});
     return o;
 }
 
@@ -672,6 +545,14 @@ json PortalArch(const std::string& name, const Color& glow) {
     k.push_back(Box("Lintel", {0, 3.45f, 0}, {4.2f, 0.6f, 0.9f}, kPortalFrame));
     k.push_back(Shape("Glow", "box", {0, 1.6f, 0}, {2.8f, 3.1f, 0.15f}, glow, {}, true));
     k.push_back(Box("Step", {0, 0.08f, 0}, {4.4f, 0.16f, 2.2f}, kStone));
+    // A gem turning over the lintel: the way into the levels reads from across the town.
+    json gem = Shape("Gem", "box", {0, 4.7f, 0}, {0.8f, 0.8f, 0.8f}, glow, {45, 0, 45}, true);
+    gem["components"][0]["isStatic"] = false;
+    gem["components"].push_back({{"type", "RotateGameObject"}, {"degreesSpin", 90}, {"x", false}, {"z", false}});
+    k.push_back(gem);
+    for (float side : {-1.0f, 1.0f})
+        k.push_back(Shape(side < 0 ? "TorchL" : "TorchR", "box", {side * 1.7f, 3.95f, -0.2f}, {0.3f, 0.3f, 0.3f},
+                          kLampGlow, {0, 45, 0}, true));
     return Group(name, {0, 0, 0}, k);
 }
 
@@ -772,12 +653,15 @@ int main(int argc, char** argv) {
                 const float z = side == 0 ? 12.6f : 21.4f;
                 const std::string name = "House" + std::to_string(idn);
                 const std::string base = "Houses/" + name + "/Look/";
-                json st = Station(name, "House", {x, 0, z}, side == 0 ? 0.0f : 180.0f, "prefabs/city/house_plot.json",
+                const std::string look = std::string("prefabs/city/house_plot_") + "abc"[(idn - 1) % 3] + ".json";
+                json st = Station(name, "House", {x, 0, z}, side == 0 ? 0.0f : 180.0f, look,
                                   {3.6f, 0, 3.6f},
                                   json::array({{{"type", "House"},
                                                 {"id", idn},
                                                 {"construction", base + "Construction"},
-                                                {"builds", {base + "Build", base + "Upgrade"}}}}));
+                                                {"builds", {base + "Build", base + "Upgrade"}},
+                                                {"priceText", base + "Construction/BoardUI/Board/Price"},
+                                                {"citizenText", base + "Construction/BoardUI/Board/Citizens"}}}));
                 kids.push_back(st);
                 ++idn;
             }
@@ -792,7 +676,8 @@ int main(int argc, char** argv) {
                                      {"id", id},
                                      {"price", price},
                                      {"construction", base + "Construction"},
-                                     {"build", base + "Build"}}}));
+                                     {"build", base + "Build"},
+                                     {"priceText", base + "Construction/BoardUI/Board/Price"}}}));
     };
     stations.push_back(construction("offline", "Offline", {10, 0, 4.5f}, 0, 500));
     stations.push_back(construction("missions", "Missions", {-10, 0, 7}, 0, 300));
@@ -877,7 +762,10 @@ int main(int argc, char** argv) {
           json::array({{{"type", "Upgrades"},
                         {"upgrades", json::array({{{"id", "hp"}, {"value", 3}, {"price", 100}},
                                                   {{"id", "attack"}, {"value", 10}, {"price", 100}},
-                                                  {{"id", "offline"}, {"value", 10}, {"price", 100}}})}}})}});
+                                                  {{"id", "offline"}, {"value", 10}, {"price", 100}}})},
+                        {"upgradeOffOn", {"button_off", "button_on"}},
+                        {"upgradeFx0", "prefabs/city/upgradeFx0.json"},
+                        {"upgradeFx1", "prefabs/city/upgradeFx1.json"}}})}});
     t.objs.push_back(Walker());
     t.objs.push_back({{"name", "CityLight"},
                       {"transform", {{"rotation", V(52, -35, 0)}}},
@@ -894,8 +782,8 @@ int main(int argc, char** argv) {
     {
         json cam = Obj("Main Camera");
         cam["tag"] = "MainCamera";
-        const Vector3 offHome{0, 26, -17}, rotHome{47, 0, 0};
-        const float acc = 0.8f;
+        const Vector3 offHome{0, 23.1f, -15.1f}, rotHome{47, 0, 0};
+        const float acc = 0.9f;
         cam["transform"] = {{"position", V(offHome.x * acc, offHome.y * acc, offHome.z * acc)},
                             {"rotation", V(47, 0, 0)}};
         cam["components"] = json::array(
@@ -909,11 +797,11 @@ int main(int argc, char** argv) {
               {"z", true},
               {"offsetHome", V(offHome.x, offHome.y, offHome.z)},
               {"rotHome", V(rotHome.x, rotHome.y, rotHome.z)},
-              {"offsetCity", V(0, 18, -16)},
+              {"offsetCity", V(0, 16, -14.2f)},
               {"rotCity", V(48, 0, 0)},
-              {"offsetTitanlab", V(0, 12, -13)},
+              {"offsetTitanlab", V(0, 10.7f, -11.6f)},
               {"rotTitanlab", V(40, 0, 0)},
-              {"offsetCitybase", V(-3.5f, 9.5f, -13)},
+              {"offsetCitybase", V(-3.1f, 8.4f, -11.6f)},
               {"rotCitybase", V(24, 0, 0)},
               {"Ycity",
                {{"keys", json::array({{{"time", 0}, {"value", 0}},
@@ -923,12 +811,31 @@ int main(int argc, char** argv) {
                                       {{"time", 1}, {"value", 0}}})}}}}});
         t.objs.push_back(cam);
     }
+    // The town's own music loop (the level scenes play theirs).
+    t.objs.push_back({{"name", "Music"},
+                      {"components", json::array({{{"type", "AudioSource"},
+                                                   {"clip", "music_city"},
+                                                   {"loop", true},
+                                                   {"playOnAwake", true},
+                                                   {"volume", 0.3}}})}});
     t.objs.push_back({{"name", "JoystickCanvas"},
                       {"components", json::array({Fill(), {{"type", "Canvas"}, {"referenceResolution", {720, 1280}}}})},
                       {"children", json::array({Joystick()})}});
     t.objs.push_back(MenuCanvas());
     t.objs.push_back(
-        {{"name", "HouseUI"}, {"components", json::array({Comp("HouseUI"), Comp("ConstructionUI")})}});
+        {{"name", "HouseUI"},
+         {"components",
+          json::array({{{"type", "HouseUI"},
+                        {"Fxbuild", "prefabs/city/buildFx.json"},
+                        {"canbuyOffOn", {"button_off", "button_on"}},
+                        {"buttonBuild", "CityCanvas/Panels/HousePanel/Card/Content/BuildHouse"},
+                        {"buttonUpgrade", "CityCanvas/Panels/HouseBPanel/Card/Content/UpgradeHouse"},
+                        {"offlineValues",
+                         {"CityCanvas/Panels/HouseBPanel/Card/Content/Coins/Value",
+                          "CityCanvas/Panels/HouseBPanel/Card/Content/Citizens/Value"}},
+                        {"adImgs",
+                         {"CityCanvas/Panels/HousePanel/Card/Content/BuildHouse/Ad",
+                          "CityCanvas/Panels/HouseBPanel/Card/Content/UpgradeHouse/Ad"}}}})}});
     // The city over time (tools/gen_citizens writes the streets' graph and the citizens' pool):
     // the offline page, the timed stations' clocks, the street nodes and the townsfolk.
     for (const char* name : {"OfflineCanvas", "StationClocks"})

@@ -451,6 +451,26 @@ json Gait(const std::string& name, float len, float swing, float lean, float bob
     });
 }
 
+// A rescued citizen's cheer: little hops with both arms thrown up and waving.
+json CheerClip() {
+    return Cycle("Cheer", 0.7f, 8, [](float u) {
+        Pose p = Standing();
+        float s = S(u), hop = std::fabs(S(u * 0.5f));
+        p.hips = {0, 1.0f + 0.12f * hop, 0};
+        p["spine"] = {-6, 0, 0};
+        p["head"] = {-12, 0, 0};
+        p["thigh.L"] = {-20 * hop, 0, 0};
+        p["thigh.R"] = {-20 * hop, 0, 0};
+        p["shin.L"] = {35 * hop, 0, 0};
+        p["shin.R"] = {35 * hop, 0, 0};
+        p["upperarm.L"] = {0, 10 * s, -65};
+        p["upperarm.R"] = {0, -10 * s, 65};
+        p["forearm.L"] = {0, 20 + 20 * s, 0};
+        p["forearm.R"] = {0, -20 + 20 * s, 0};
+        return p;
+    });
+}
+
 // ---- controllers ------------------------------------------------------------------------
 
 json Param(const char* name, const char* type) { return {{"name", name}, {"type", type}}; }
@@ -511,14 +531,19 @@ json HeroController() {
 json WalkerController() {
     return json::parse(R"({
   "name": "walker",
-  "parameters": [{"name": "speed", "type": "float", "default": 0}],
+  "parameters": [{"name": "speed", "type": "float", "default": 0}, {"name": "Saved", "type": "trigger"}],
   "layers": [{
     "name": "Base Layer",
     "defaultState": "Locomotion",
     "states": [
       {"name": "Locomotion", "blend": {"parameter": "speed", "motions": [
         {"clip": "walker/Idle", "threshold": 0}, {"clip": "walker/Walk", "threshold": 0.4},
-        {"clip": "walker/Run", "threshold": 1}]}}
+        {"clip": "walker/Run", "threshold": 1}]}},
+      {"name": "Cheer", "clip": "walker/Cheer"}
+    ],
+    "transitions": [
+      {"from": "Any State", "to": "Cheer", "duration": 0.15, "canTransitionToSelf": false,
+       "conditions": [{"parameter": "Saved", "mode": "if"}]}
     ]
   }]
 })");
@@ -579,6 +604,14 @@ json ModelTemplate(const ModelData& m, const std::string& controller, bool ragdo
             bones[i]["children"] = json::array({gun});
         }
         if (!ragdoll) continue;
+        if (b.name == "toe.L" || b.name == "toe.R") {
+            // A small trigger under each toe: every time the foot comes down it leaves a print.
+            json print = Obj("Print");
+            print["transform"] = {{"position", V(0, -0.02f, 0)}};
+            print["components"] = json::array({{{"type", "SphereCollider"}, {"isTrigger", true}, {"radius", 0.07f}},
+                                               {{"type", "Footprint"}, {"footprint", "prefabs/footprint.json"}}});
+            bones[i]["children"] = json::array({print});
+        }
         for (const RagBone& r : kHeroRagdoll) {
             if (b.name != r.bone) continue;
             json comps = json::array();
@@ -710,6 +743,7 @@ int main(int argc, char** argv) {
     ok &= Write("anim/walker/Idle.clip.json", Pretty(IdleClip(false)));
     ok &= Write("anim/walker/Walk.clip.json", Pretty(Gait("Walk", 1.0f, 25, 3, 0.02f)));
     ok &= Write("anim/walker/Run.clip.json", Pretty(Gait("Run", 0.66f, 42, 12, 0.05f)));
+    ok &= Write("anim/walker/Cheer.clip.json", Pretty(CheerClip()));
     ok &= Write("anim/walker.controller.json", Pretty(WalkerController()));
 
     ok &= Write("prefabs/hero.json", Pretty(ModelTemplate(hero, "hero", true)));

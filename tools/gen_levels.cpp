@@ -258,8 +258,13 @@ public:
 
     json Build() {
         // Ground on past the last section, so that a run carried beyond it does not drop off
-        // the world at once.
-        groundSlab("Apron", -kW, kW, z, z + 120);
+        // the world at once; but short, with a kill zone just under its far edge, so that a
+        // character past the end of the level fails within a few seconds instead of running on.
+        const float apron = 36;
+        groundSlab("Apron", -kW, kW, z, z + apron);
+        json beyond = trigger("Beyond", {0, -9, z + apron + 40}, {kW * 2 + 200, 10, 80});
+        beyond["components"].push_back(Comp("Killzone"));
+        extra_.push_back(beyond);
         // Far below everything: the void that a character falling off the district ends in.
         json voidZone = trigger("Void", {0, -40, (z + 30) / 2}, {kW * 2 + 200, 6, z + 260});
         voidZone["components"].push_back(Comp("Killzone"));

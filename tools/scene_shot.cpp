@@ -12,7 +12,11 @@
 //                          (optionally NAME+X,Y,Z: that offset from its position)
 //   --press NAME@F         at frame F presses the UI button NAME as a finger would
 //   --also F1,F2,...       also writes frames F1, F2, ... as FILE-F1.png, FILE-F2.png, ...
-//   --pref KEY=V@F         at frame F the store gets KEY = V (a float when V has a '.', else an int)
+//   --pref KEY=V@F         at frame F the store gets KEY = V (a float when V has a '.', else an int);
+//                          F 0: as soon as the scene is loaded (after the city's first-launch set-up),
+//                          before its first frame, so the counters start from it
+//   --move NAME=TARGET@F   at frame F the object NAME (and its body) is put where TARGET stands
+//                          (TARGET+X,Y,Z: that offset from it)
 //   --call Type.Op[=ARG]@F at frame F the operation runs on the first enabled such component
 //   --ads simulated        the simulated ads provider (rewarded videos available)
 //   --place NAME=X,Y,Z@F   at frame F the active object NAME (its body, when it has one) moves there
@@ -59,6 +63,11 @@ struct Tap {
     Vector3 offset;
     long frame = 0;
 };
+struct Move {
+    std::string name, target;
+    Vector3 offset;
+    long frame = 0;
+};
 struct Drag {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     long from = 0, to = 0;
@@ -90,6 +99,7 @@ int main(int argc, char** argv) {
     std::vector<Tap> taps;
     std::vector<long> also;
     std::vector<Step> steps;
+    std::vector<Move> moves;
     bool simulatedAds = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -155,6 +165,18 @@ int main(int argc, char** argv) {
             st.what = t.substr(0, end);
             st.value = end < at ? t.substr(end + 1, at - end - 1) : "";
             steps.push_back(st);
+        } else if (a == "--move") {
+            std::string t = v;
+            size_t eq = t.find('='), at = t.rfind('@');
+            if (eq == std::string::npos || at == std::string::npos || at < eq) return Usage();
+            Move m{t.substr(0, eq), t.substr(eq + 1, at - eq - 1), {}, std::atol(t.c_str() + at + 1)};
+            size_t plus = m.target.find('+');
+            if (plus != std::string::npos) {
+                if (std::sscanf(m.target.c_str() + plus + 1, "%f,%f,%f", &m.offset.x, &m.offset.y, &m.offset.z) != 3)
+                    return Usage();
+                m.target = m.target.substr(0, plus);
+            }
+            moves.push_back(m);
         } else if (a == "--ads") {
             if (std::string(v) != "simulated") return Usage();
             simulatedAds = true;
@@ -212,6 +234,14 @@ int main(int argc, char** argv) {
         std::cerr << "scene_shot: no scene " << scene << "\n";
         return 1;
     }
+    auto writePref = [](const Step& st) {
+        if (st.value.find('.') != std::string::npos)
+            PlayerPrefs::SetFloat(st.what, (float)std::atof(st.value.c_str()));
+        else
+            PlayerPrefs::SetInt(st.what, std::atoi(st.value.c_str()));
+    };
+    for (const Step& st : steps)
+        if (st.pref && st.frame == 0) writePref(st);
 
     int rc = 1;
     for (long f = 1; f <= frames; ++f) {
@@ -238,6 +268,19 @@ int main(int argc, char** argv) {
             }
             Vector3 p = cam->WorldToScreenPoint(go->transform()->position() + tap.offset);
             Input::QueuePointerDown(0, p.x, p.y);
+        }
+        for (const Move& m : moves) {
+            if (m.frame != f) continue;
+            Scene& sc = SceneManager::GetActiveScene();
+            GameObject* go = sc.Find(m.name);
+            GameObject* to = sc.Find(m.target);
+            if (!go || !to) {
+                std::cerr << "scene_shot: cannot move " << m.name << " to " << m.target << "\n";
+                continue;
+            }
+            Vector3 p = to->transform()->position() + m.offset;
+            if (Rigidbody* rb = go->GetComponent<Rigidbody>()) rb->SetPosition(p);
+            go->transform()->SetPosition(p);
         }
         for (auto& [name, frame] : presses) {
             if (frame != f) continue;
@@ -268,10 +311,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (st.pref) {
-                if (st.value.find('.') != std::string::npos)
-                    PlayerPrefs::SetFloat(st.what, (float)std::atof(st.value.c_str()));
-                else
-                    PlayerPrefs::SetInt(st.what, std::atoi(st.value.c_str()));
+                writePref(st);
                 continue;
             }
             size_t dot = st.what.find('.');

@@ -340,6 +340,15 @@ struct Renderer::Impl {
     bool ready = false;
     int width = 1, height = 1;
     int x0 = 0, y0 = 0;
+    // The 3D scene at a fraction of the resolution: drawn into `target`, then stretched over
+    // the column as a textured quad (a blit into a multisampled WebGL canvas is not allowed)
+    // before the UI is drawn at full resolution.
+    float renderScale = 1;
+    GLuint target = 0, targetColor = 0, targetDepth = 0;
+    int targetW = 0, targetH = 0;
+    bool scaled = false;  // this frame draws into `target`
+    bool BindTarget();
+    void ResolveTarget();
     uint64_t frame = 0;
     Stats stats;
     std::string description;
@@ -681,6 +690,9 @@ void Renderer::SetViewportOrigin(int x, int y) {
 
 void Renderer::Finish() { glFinish(); }
 
+void Renderer::SetRenderScale(float scale) { impl_->renderScale = std::clamp(scale, 0.25f, 1.0f); }
+float Renderer::renderScale() const { return impl_->renderScale; }
+
 Image2D Renderer::ReadPixels() {
     Image2D img(impl_->width, impl_->height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -722,11 +734,84 @@ RenderLists* Renderer::Impl::BeginFrame(Scene& scene, Camera* camera) {
     glViewport(x0, y0, width, height);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    scaled = renderScale < 0.999f && BindTarget();
     RenderLists* lists = scene.findSystem<RenderLists>();
     const Color bg = camera && lists ? camera->backgroundColor : Color(0, 0, 0, 1);
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!camera || !lists) ResolveTarget();
     return camera ? lists : nullptr;
+}
+
+// The reduced-resolution target for this frame's size, bound with its viewport.
+bool Renderer::Impl::BindTarget() {
+    const int w = std::max(1, (int)std::lround(width * renderScale)),
+              h = std::max(1, (int)std::lround(height * renderScale));
+    if (!target || w != targetW || h != targetH) {
+        if (!target) {
+            glGenFramebuffers(1, &target);
+            glGenTextures(1, &targetColor);
+            glGenRenderbuffers(1, &targetDepth);
+        }
+        glBindTexture(GL_TEXTURE_2D, targetColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, targetDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targetDepth);
+        targetW = w;
+        targetH = h;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Once("the reduced-resolution target is not usable; the scene draws at full resolution");
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            renderScale = 1;
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
+    return true;
+}
+
+// Stretches the reduced-resolution frame over the column, filtered.
+void Renderer::Impl::ResolveTarget() {
+    if (!scaled) return;
+    scaled = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (x0 > 0 || y0 > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, width, height);
+    }
+    glViewport(x0, y0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(ui.id);
+    current = &ui;
+    glUniform2f(ui.screen, (float)width, (float)height);
+    glUniform1i(ui.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, targetColor);
+    const float w = (float)width, h = (float)height;
+    const UIVertex quad[4] = {{0, 0, 0, 0, 255, 255, 255, 255},
+                              {w, 0, 1, 0, 255, 255, 255, 255},
+                              {w, h, 1, 1, 255, 255, 255, 255},
+                              {0, h, 0, 1, 255, 255, 255, 255}};
+    const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+    glEnable(GL_DEPTH_TEST);
 }
 
 // The camera, the light and the environment the frame is drawn with.
@@ -1082,6 +1167,7 @@ void Renderer::Impl::DrawTransparent() {
 
 void Renderer::Impl::EndFrame() {
     glBindVertexArray(0);
+    ResolveTarget();
     Collect();
 }
 

@@ -39,6 +39,10 @@ public:
     Image2D ReadPixels();
     // Waits until the GPU is done (benchmarks).
     void Finish();
+    // The 3D scene's resolution as a share of the screen's (0.25 to 1; the UI is always drawn
+    // at full resolution). Below 1 the scene is drawn smaller and stretched, filtered.
+    void SetRenderScale(float scale);
+    float renderScale() const;
 
     struct Stats {
         int drawCalls = 0;

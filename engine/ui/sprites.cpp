@@ -216,6 +216,32 @@ std::vector<Recipe> recipes() {
                     },
                      white}},
                    {}});
+    // Upgrade icons: the push of the blow, the coins that come while away.
+    out.push_back({"sword", 128, 128,
+                   {{[=](Vector2 p) {
+                        std::vector<Vector2> blade{{53, 44}, {53, 102}, {64, 122}, {75, 102}, {75, 44}};
+                        float d = polygon(p, blade) - 1;
+                        d = unite(d, roundRect(p, {64, 40}, {32, 7}, 5));  // guard
+                        d = unite(d, capsule(p, {64, 12}, {64, 32}, 7));   // grip
+                        return unite(d, circle(p, {64, 8}, 9));            // pommel
+                    },
+                     white}},
+                   {}});
+    out.push_back({"clock", 128, 128,
+                   {{[=](Vector2 p) {
+                        float rim = std::fabs(circle(p, c, 54)) - 7;
+                        float hands = unite(capsule(p, c, {64, 100}, 6), capsule(p, c, {92, 64}, 6));
+                        return unite(rim, unite(hands, circle(p, c, 9)));
+                    },
+                     white}},
+                   {}});
+    // Buy buttons in their two states, coloured in the picture (the sellers swap sprites).
+    auto buyButton = [](const Color& face, const Color& edge) {
+        return std::vector<Layer>{{[](Vector2 p) { return roundRect(p, {48, 48}, {47, 47}, 28); }, edge},
+                                  {[](Vector2 p) { return roundRect(p, {48, 53}, {47, 42}, 28); }, face}};
+    };
+    out.push_back({"button_on", 96, 96, buyButton({0.36f, 0.8f, 0.33f}, {0.2f, 0.55f, 0.2f}), {34, 34, 34, 34}});
+    out.push_back({"button_off", 96, 96, buyButton({0.7f, 0.72f, 0.76f}, {0.5f, 0.52f, 0.56f}), {34, 34, 34, 34}});
     out.push_back({"speaker", 128, 128,
                    {{[=](Vector2 p) {
                         std::vector<Vector2> cone{{14, 48}, {38, 48}, {66, 20}, {66, 108}, {38, 80}, {14, 80}};

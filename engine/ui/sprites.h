@@ -2,11 +2,11 @@
 // The UI's built-in pictures, drawn here from signed-distance shapes with anti-aliased
 // edges and packed into one atlas so that most panels batch into one draw:
 //   white, circle, ring, glow, heart, heart_white, coin, hand, star, lock, check, cross,
-//   play, video, arrow, gear, person, titan, house, speaker, badge, panel, button, bar,
-//   joystick_base, joystick_knob.
+//   play, video, arrow, gear, person, titan, house, sword, clock, speaker, badge, panel,
+//   button, button_on, button_off, bar, joystick_base, joystick_knob.
 // Each is a named Sprite asset (scene files say "sprite": "coin"). White pictures are
 // meant to be tinted by the image colour; heart and coin carry their own colours.
-// panel, button and bar are nine-slice pictures (see SpriteBorder).
+// panel, the buttons and bar are nine-slice pictures (see SpriteBorder).
 #include <memory>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/assets/fields.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/numtext.h"
 #include "engine/core/scene.h"
@@ -91,7 +92,8 @@ void TimerLabel::LateUpdate() {
     Vector3 sp;
     if (show) {
         sp = cam->WorldToScreenPoint(t->position() + offset);
-        show = sp.z > 0;
+        // Not under the top bar (coins, level, settings): a clock there would cover them.
+        show = sp.z > 0 && sp.y < 0.86f * (float)Screen::height;
     }
     if (GameObject* c = content.get())
         if (c->activeSelf() != show) c->SetActive(show);

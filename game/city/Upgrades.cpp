@@ -6,6 +6,6 @@
 
 GF_COMPONENT(Upgrades);
 GF_RECORD(UpgradeVar, id, value, price);
-GF_FIELDS(Upgrades, reset, dev, coins, level, citizens, titans, upgrades, upgradeFx0, upgradeFx1);
+GF_FIELDS(Upgrades, reset, dev, coins, level, citizens, titans, upgrades, upgradeOffOn, upgradeFx0, upgradeFx1);
 
 void Upgrades::Awake() { SavedProgress::RunAtCityStart(*this); }

@@ -5,12 +5,8 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
-
-struct UpgradeVar {
-    std::string id;  // the stat's store key; its price lives under id + "price"
-    int value = 0;   // value on the first launch
-    int price = 0;   // price of the first purchase
-};
+#include "engine/render/image.h"
+#include "game/city/UpgradeVar.h"
 
 class Upgrades : public Behaviour {
 public:
@@ -21,6 +17,8 @@ public:
     int citizens = 0;
     bool titans = false;
     std::vector<UpgradeVar> upgrades;
+    // Button looks: [0] the player cannot pay, [1] the player can.
+    std::vector<std::shared_ptr<Sprite>> upgradeOffOn;
     // Effects created when a stat is bought ("hp"/"attack", then "offline").
     Ref<GameObject> upgradeFx0;
     Ref<GameObject> upgradeFx1;

@@ -5,6 +5,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/assets/fields.h"
+#include "engine/audio/audio.h"
 #include "engine/assets/loader.h"
 #include "engine/core/log.h"
 #include "engine/core/engine.h"
@@ -66,6 +67,9 @@ void GameManager::Awake() {
         BuildTemplate(TemplateIndex(level, (int)levels.size()));
     }
     Haptics::SetEnabled(PlayerPrefs::GetInt("haptic", 1) == 1);
+    // The sound switch holds from the level's very first sound (its music plays on waking),
+    // not only from the player's start step.
+    AudioListener::volume = PlayerPrefs::GetInt("sound", 1) == 1 ? 1.0f : 0.0f;
     if (RollCitizen(level)) {
         citizen = true;
         PlayerController* pc = gameObject()->scene()->FindObjectOfType<PlayerController>();

@@ -201,3 +201,61 @@ TEST(Console, NumbersOutOfRangeAreRefusedAtOnce) {
     for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(r.lines[i], cases[i].second) << cases[i].first;
     fs::remove_all(d);
 }
+
+// A first visit of the town spent as a player would: the first house with 60 coins and one
+// citizen, then the offline-earnings building.
+TEST(Console, CityVisitBuildsTheFirstHouseAndTheOfflineBuilding) {
+    fs::path d = freshDir("spend");
+    const std::vector<std::string> script = {
+        "step 3",                                              // 0: into the town, first launch done
+        "prefs set float coins 60",                            // 1
+        "prefs set int citizens 1",                            // 2
+        "exists Stations/Houses/House1/Look/Construction",     // 3: for sale
+        "walk House1",                                         // 4
+        "step 40",                                             // 5: the build panel blends in
+        "press BuildHouse",                                    // 6
+        "exists Stations/Houses/House1/Look/Build",            // 7
+        "exists Stations/Houses/House1/Look/Construction",     // 8
+        "prefs int housePrice",                                // 9
+        "prefs int housePriceC",                               // 10
+        "prefs float coins",                                   // 11
+        "get CityUI.house",                                    // 12: the build panel closes
+        "step 1",                                              // 13: the next physics step
+        "get CityUI.houseB",                                   // 14: the upgrade panel is wanted
+        "step 40",                                             // 15
+        "panel houseBAnim",                                    // 16
+        "text CityCanvas/TopBar/Coins/CoinsTxt",               // 17
+        "prefs set float coins 520",                           // 18
+        "walk Construction_offline",                           // 19
+        "step 40",                                             // 20
+        "press BuyConstruction",                               // 21
+        "prefs int offlinecons",                               // 22
+        "prefs float coins",                                   // 23
+        "step 1",                                              // 24
+        "get CityUI.offline",                                  // 25
+        "step 40",                                             // 26
+        "panel offlineAnim",                                   // 27
+        "panel constructionAnim",                              // 28
+        "exists Stations/Construction_offline/Look/Build/Offline_02",  // 29
+    };
+    ConsoleRun r = console(d, script);
+    ASSERT_EQ(r.lines.size(), script.size());
+    for (size_t i : {0, 1, 2, 4, 5, 6, 13, 15, 18, 19, 20, 21, 24, 26}) EXPECT_EQ(r.lines[i], "ok") << script[i];
+    EXPECT_EQ(r.lines[3], "true");
+    EXPECT_EQ(r.lines[7], "true");
+    EXPECT_EQ(r.lines[8], "false");
+    EXPECT_EQ(r.lines[9], "100");
+    EXPECT_EQ(r.lines[10], "5");
+    EXPECT_EQ(r.lines[11], "10");
+    EXPECT_EQ(r.lines[12], "false");
+    EXPECT_EQ(r.lines[14], "true");
+    EXPECT_GT(std::stof(r.lines[16]), 0.9f);
+    EXPECT_EQ(r.lines[17], "10");
+    EXPECT_EQ(r.lines[22], "1");
+    EXPECT_EQ(r.lines[23], "20");
+    EXPECT_EQ(r.lines[25], "true");
+    EXPECT_GT(std::stof(r.lines[27]), 0.9f);
+    EXPECT_LT(std::stof(r.lines[28]), 0.1f);
+    EXPECT_EQ(r.lines[29], "true");
+    fs::remove_all(d);
+}

@@ -301,3 +301,28 @@ TEST_F(Menu, TheSimulatedServicesCohortMenuIsAPageThatSetsTheCohort) {
     frames(1);
     EXPECT_TRUE(scene().FindObjectsOfType<CohortPage>().empty());
 }
+
+TEST_F(Menu, LevelCaptionAndCitizenCounter) {
+    for (int citizens : {0, 4}) {
+        SCOPED_TRACE(citizens);
+        PlayerPrefs::SetInt("citizens", citizens);
+        Visit(7);
+        EXPECT_EQ(object("LevelTxt")->GetComponent<Text>()->text, "LEVEL 7");
+        EXPECT_EQ(object("CityCanvas/TopBar/Citizens") != nullptr, citizens > 0);
+        EXPECT_EQ(menu->citizenTxt->text, std::to_string(citizens));
+    }
+}
+
+TEST_F(Menu, ComingSoonGrowsHoldsAndFades) {
+    Visit(1);
+    Text* soon = menu->soonTxt.get();
+    menu->Soon();
+    seconds(0.2f);
+    // Alpha tweens from 2 down: still drawn fully opaque a quarter of the way in.
+    EXPECT_GT(soon->color.a, 1);
+    EXPECT_GT(soon->transform()->localScale().x, 0);
+    seconds(0.7f);
+    EXPECT_NEAR(soon->color.a, 0, 1e-4f);
+    EXPECT_NEAR(soon->transform()->localScale().x, 1.2f, 1e-4f);
+    EXPECT_NEAR(soon->GetComponent<Outline>()->effectColor.a, 0, 1e-4f);
+}
