@@ -9,6 +9,7 @@
 #include "app/autoplay.h"
 #include "app/console.h"
 #include "app/game_boot.h"
+#include "app/save_notice.h"
 #include "engine/anim/install.h"
 #include "engine/assets/install.h"
 #include "engine/audio/install.h"
@@ -52,6 +53,7 @@ void AppInstall() {
     platform::Install();
     InstallGame();
     InstallConsole();
+    SaveNotice::Install();
 }
 
 bool AppInit(const AppOptions& o, std::string& problem) {

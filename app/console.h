@@ -20,6 +20,7 @@ public:
                            std::function<std::string(const std::vector<std::string>& args)> fn);
 
 private:
+    friend struct ConsoleBuiltIns;  // the built-in commands (app/console.cpp)
     const AppOptions& opts_;
     bool started_ = false;
     bool quit_ = false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/core/engine.h"
@@ -21,17 +22,23 @@ nlohmann::json Parse(const std::string& text) {
     }
 }
 
+// Checked against the type the value fills, not the double JSON reads: 1e39 is a fine
+// double and infinity as a float.
 float Number(const nlohmann::json& j, const std::string& what) {
     if (!j.is_number()) Fail(what + ": expected a number");
     double v = j.get<double>();
     if (!std::isfinite(v)) Fail(what + ": not a finite number");
+    if (std::fabs(v) > (double)std::numeric_limits<float>::max())
+        Fail(what + ": " + j.dump() + " is out of range for a float");
     return (float)v;
 }
 
 int Integer(const nlohmann::json& j, const std::string& what) {
     if (!j.is_number()) Fail(what + ": expected a whole number");
     double v = j.get<double>();
-    if (v != std::floor(v)) Fail(what + ": expected a whole number");
+    if (!std::isfinite(v) || v != std::floor(v)) Fail(what + ": expected a whole number");
+    if (v < (double)std::numeric_limits<int>::min() || v > (double)std::numeric_limits<int>::max())
+        Fail(what + ": " + j.dump() + " is out of range for a whole number");
     return (int)v;
 }
 

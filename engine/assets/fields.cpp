@@ -1,6 +1,7 @@
 #include "engine/assets/fields.h"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 // ---------------------------------------------------------------- JSON access
@@ -37,10 +38,12 @@ std::string Describe(const Json& j) {
     }
 }
 
-bool ReadNumber(const Json& j, double& out, FieldContext& ctx) {
+bool ReadNumber(const Json& j, double& out, FieldContext& ctx, double maxMagnitude) {
     if (!j.is_number()) return ctx.Fail("expected a number, got " + Describe(j));
     out = j.get<double>();
     if (!std::isfinite(out)) return ctx.Fail("expected a finite number");
+    // Checked against the type the value fills: 1e39 is a fine double and infinity as a float.
+    if (std::fabs(out) > maxMagnitude) return ctx.Fail("number " + j.dump() + " is out of range");
     return true;
 }
 
@@ -76,6 +79,8 @@ bool ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount, siz
         if (!j[i].is_number()) return ctx.Fail(expected());
         double d = j[i].get<double>();
         if (!std::isfinite(d)) return ctx.Fail("expected finite numbers");
+        if (std::fabs(d) > (double)std::numeric_limits<float>::max())
+            return ctx.Fail("number " + j[i].dump() + " is out of range");
         out[i] = (float)d;
     }
     got = j.size();

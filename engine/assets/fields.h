@@ -94,7 +94,8 @@ std::string AsString(const Json& j);
 void ForEachMember(const Json& j, const std::function<void(const std::string&, const Json&)>& fn);
 std::string Describe(const Json& j);          // "a string", "an array of 2", ... for messages
 // Shared readers for the generic codecs below.
-bool ReadNumber(const Json& j, double& out, FieldContext& ctx);
+// A number whose magnitude fits `maxMagnitude` (the largest value of the type it fills).
+bool ReadNumber(const Json& j, double& out, FieldContext& ctx, double maxMagnitude);
 bool ReadInteger(const Json& j, long long lo, long long hi, long long& out, FieldContext& ctx);
 bool ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount, size_t& got, FieldContext& ctx);
 bool ReadName(const Json& j, std::string& out, FieldContext& ctx);
@@ -187,7 +188,7 @@ template <class V> struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> &
 template <class V> struct FieldCodec<V, std::enable_if_t<std::is_floating_point_v<V>>> {
     static bool Read(const Json& j, V& out, FieldContext& ctx) {
         double v = 0;
-        if (!FieldJson::ReadNumber(j, v, ctx)) return false;
+        if (!FieldJson::ReadNumber(j, v, ctx, (double)std::numeric_limits<V>::max())) return false;
         out = (V)v;
         return true;
     }

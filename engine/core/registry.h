@@ -14,6 +14,7 @@
 // the copied hierarchy are redirected to the copy). A component that owns engine
 // resources (a physics body, GL buffers) needs a copy constructor that copies only its
 // settings, never the resource handles.
+#include <climits>
 #include <functional>
 #include <string>
 #include <typeindex>
@@ -28,7 +29,12 @@ struct CallArg {
     int i = 0;
     float f = 0;
     bool b = false;
-    int asInt() const { return kind == Float ? (int)f : (kind == Bool ? (int)b : i); }
+    // A float beyond int saturates: the cast alone would be undefined.
+    int asInt() const {
+        if (kind != Float) return kind == Bool ? (int)b : i;
+        if (!(f == f)) return 0;
+        return f >= 2147483520.0f ? INT_MAX : f <= -2147483648.0f ? INT_MIN : (int)f;
+    }
     float asFloat() const { return kind == Int ? (float)i : (kind == Bool ? (float)b : f); }
     bool asBool() const { return kind == Int ? i != 0 : (kind == Float ? f != 0 : b); }
 };

@@ -7,7 +7,6 @@
 #include "engine/core/time.h"
 
 namespace {
-enum WaitKind { kNone = 0, kSeconds = 1, kRealtime = 2, kFrame = 3, kUntil = 4, kSignal = 5, kChild = 6 };
 constexpr double kTimeSlack = 1e-6;  // frame times summed in floating point land a hair short
 }  // namespace
 
@@ -23,8 +22,8 @@ void Routine::promise_type::unhandled_exception() {
 }
 
 bool Routine::promise_type::Awaiter::await_ready() const noexcept {
-    if (kind == kSignal) return !signal || signal->fired();
-    if (kind == kChild) return !child || !child->valid();
+    if (kind == WaitKind::Signal) return !signal || signal->fired();
+    if (kind == WaitKind::Child) return !child || !child->valid();
     return false;
 }
 
@@ -33,21 +32,28 @@ void Routine::promise_type::Awaiter::await_suspend(coro::coroutine_handle<>) noe
     e->waitKind = kind;
     e->frame = Time::frameCount;
     switch (kind) {
-        case kSeconds: e->until = Time::timeAsDouble + amount; break;
-        case kRealtime: e->until = Time::unscaledTimeAsDouble + amount; break;
-        case kUntil: e->pred = pred; break;
-        case kSignal: {
+        case WaitKind::Seconds:
+            e->until = Time::timeAsDouble + amount;
+            break;
+        case WaitKind::Realtime:
+            e->until = Time::unscaledTimeAsDouble + amount;
+            break;
+        case WaitKind::Until:
+            e->pred = pred;
+            break;
+        case WaitKind::Signal: {
             // The scheduler owns the entry through a shared_ptr; find it for the weak link.
             e->scheduler->linkSignal(e, signal);
             break;
         }
-        case kChild: {
+        case WaitKind::Child: {
             Routine::Handle h = child->release();
             h.promise().entry = e;
             e->stack.push_back(h);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -71,7 +77,7 @@ void RoutineSignal::Fire() {
     waiters_.clear();
     for (auto& w : waiters)
         if (auto e = w.lock())
-            if (!e->finished && !e->cancelled && e->waitKind == kSignal) e->scheduler->Step(e);
+            if (!e->finished && !e->cancelled && e->waitKind == WaitKind::Signal) e->scheduler->Step(e);
 }
 
 RoutineScheduler::~RoutineScheduler() { Clear(); }
@@ -111,7 +117,7 @@ void RoutineScheduler::Step(const std::shared_ptr<RoutineEntry>& e) {
     e->running = true;
     while (!e->cancelled && !e->stack.empty()) {
         Routine::Handle h = e->stack.back();
-        e->waitKind = kNone;
+        e->waitKind = WaitKind::None;
         h.resume();
         if (e->cancelled) break;
         if (h.done()) {
@@ -120,7 +126,7 @@ void RoutineScheduler::Step(const std::shared_ptr<RoutineEntry>& e) {
             if (e->stack.empty()) e->finished = true;
             continue;  // the parent resumes right away
         }
-        if (e->waitKind == kChild) continue;  // run the child until its first wait
+        if (e->waitKind == WaitKind::Child) continue;  // run the child until its first wait
         break;
     }
     e->running = false;
@@ -168,11 +174,20 @@ void RoutineScheduler::Poll() {
         if (e->finished || e->running || e->frame >= frame) continue;
         bool ready = false;
         switch (e->waitKind) {
-            case kSeconds: ready = Time::timeAsDouble + kTimeSlack >= e->until; break;
-            case kRealtime: ready = Time::unscaledTimeAsDouble + kTimeSlack >= e->until; break;
-            case kFrame: ready = true; break;
-            case kUntil: ready = !e->pred || e->pred(); break;
-            default: break;
+            case WaitKind::Seconds:
+                ready = Time::timeAsDouble + kTimeSlack >= e->until;
+                break;
+            case WaitKind::Realtime:
+                ready = Time::unscaledTimeAsDouble + kTimeSlack >= e->until;
+                break;
+            case WaitKind::Frame:
+                ready = true;
+                break;
+            case WaitKind::Until:
+                ready = !e->pred || e->pred();
+                break;
+            default:
+                break;
         }
         if (ready) Step(e);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/coro.h"
@@ -14,10 +15,27 @@ class Behaviour;
 class RoutineScheduler;
 struct RoutineEntry;
 
-struct WaitForSeconds { float seconds; };          // scaled game time
-struct WaitForSecondsRealtime { float seconds; };  // real time, ignores the time scale
-struct NextFrame {};                               // resumes in the next frame
-struct WaitUntil { std::function<bool()> done; };  // polled once per frame
+// What a routine is waiting for (RoutineEntry::waitKind).
+enum class WaitKind { None, Seconds, Realtime, Frame, Until, Signal, Child };
+
+// GCC 12 destroys the members of an aggregate-initialised temporary inside a co_await
+// operand twice: with WaitSignal an aggregate, `co_await WaitSignal{s}` dropped one
+// reference too many and freed a signal its owner still held. A wait that owns something
+// therefore has a constructor, which makes it no aggregate; keep it so for new wait types.
+// A lambda is such a temporary too: one that captures by value anything with a destructor
+// must be named before the co_await (`auto ready = [p] {...}; co_await WaitUntil{ready};`),
+// never written inside it. Clang (the web build) is not affected.
+struct WaitForSeconds {
+    float seconds;
+};  // scaled game time
+struct WaitForSecondsRealtime {
+    float seconds;
+};                    // real time, ignores the time scale
+struct NextFrame {};  // resumes in the next frame
+struct WaitUntil {    // polled once per frame
+    WaitUntil(std::function<bool()> d) : done(std::move(d)) {}
+    std::function<bool()> done;
+};
 
 // A one-shot event a routine can wait for; Fire() resumes the waiters at once.
 // Tweens hand these out for their completion.
@@ -31,7 +49,10 @@ private:
     bool fired_ = false;
     std::vector<std::weak_ptr<RoutineEntry>> waiters_;
 };
-struct WaitSignal { std::shared_ptr<RoutineSignal> signal; };
+struct WaitSignal {
+    WaitSignal(std::shared_ptr<RoutineSignal> s) : signal(std::move(s)) {}
+    std::shared_ptr<RoutineSignal> signal;
+};
 
 class Routine {
 public:
@@ -48,7 +69,7 @@ public:
         struct TimeAwaiter;
         struct Awaiter {
             promise_type* p;
-            int kind;
+            WaitKind kind;
             double amount;
             std::function<bool()> pred;
             std::shared_ptr<RoutineSignal> signal;
@@ -57,13 +78,15 @@ public:
             void await_suspend(coro::coroutine_handle<>) noexcept;
             void await_resume() const noexcept {}
         };
-        Awaiter await_transform(WaitForSeconds w) { return {this, 1, w.seconds, {}, {}, nullptr}; }
-        Awaiter await_transform(WaitForSecondsRealtime w) { return {this, 2, w.seconds, {}, {}, nullptr}; }
-        Awaiter await_transform(NextFrame) { return {this, 3, 0, {}, {}, nullptr}; }
-        Awaiter await_transform(WaitUntil w) { return {this, 4, 0, std::move(w.done), {}, nullptr}; }
-        Awaiter await_transform(WaitSignal w) { return {this, 5, 0, {}, std::move(w.signal), nullptr}; }
-        Awaiter await_transform(Routine&& r) { return {this, 6, 0, {}, {}, &r}; }
-        Awaiter await_transform(Routine& r) { return {this, 6, 0, {}, {}, &r}; }
+        Awaiter await_transform(WaitForSeconds w) { return {this, WaitKind::Seconds, w.seconds, {}, {}, nullptr}; }
+        Awaiter await_transform(WaitForSecondsRealtime w) {
+            return {this, WaitKind::Realtime, w.seconds, {}, {}, nullptr};
+        }
+        Awaiter await_transform(NextFrame) { return {this, WaitKind::Frame, 0, {}, {}, nullptr}; }
+        Awaiter await_transform(WaitUntil w) { return {this, WaitKind::Until, 0, std::move(w.done), {}, nullptr}; }
+        Awaiter await_transform(WaitSignal w) { return {this, WaitKind::Signal, 0, {}, std::move(w.signal), nullptr}; }
+        Awaiter await_transform(Routine&& r) { return {this, WaitKind::Child, 0, {}, {}, &r}; }
+        Awaiter await_transform(Routine& r) { return {this, WaitKind::Child, 0, {}, {}, &r}; }
     };
 
     Routine() = default;
@@ -94,7 +117,7 @@ struct RoutineEntry {
     RoutineScheduler* scheduler = nullptr;
     Behaviour* owner = nullptr;
     std::vector<Routine::Handle> stack;
-    int waitKind = 0;
+    WaitKind waitKind = WaitKind::None;
     double until = 0;
     uint64_t frame = 0;
     std::function<bool()> pred;

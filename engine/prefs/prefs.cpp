@@ -780,7 +780,9 @@ bool PlayerPrefs::Open(const std::string& dir) {
     }
     s.dir = d;
     s.target = d + "/" + kFileName;
-    bool ok = attach(s);
+    // A save that does not exist yet loses nothing by waiting; one that exists but cannot
+    // be read at all is worth stopping for.
+    bool ok = attach(s) || !exists(s.target);
     if (!s.db) {
         const std::string why = s.trouble;
         memoryInTrouble(s, why);

@@ -187,6 +187,29 @@ TEST(Console, SecondCopyOnTheSameSaveIsRefusedAndNamesTheFirst) {
     fs::remove_all(d);
 }
 
+// Numbers too large for what they are used as are refused at once, whatever the command.
+TEST(Console, NumbersOutOfRangeAreRefusedAtOnce) {
+    fs::path d = freshDir("range");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"step 99999999999999999999999", "error: 99999999999999999999999 is out of range"},
+        {"step 9223372036854775807", "error: 9223372036854775807 is out of range"},
+        {"step -1", "error: -1 is out of range"},
+        {"prefs set int level 2147483648", "error: 2147483648 is out of range"},
+        {"prefs set float coins 1e39", "error: 1e39 is out of range"},
+        {"tap 1e39 5", "error: 1e39 is out of range"},
+        {"call GameManager.Win 99999999999", "error: 99999999999 is out of range"},
+        {"prefs set int level -2147483648", "ok"},
+        {"prefs set float coins 3.4e38", "ok"},
+        {"step 2", "ok"},
+    };
+    std::vector<std::string> commands;
+    for (auto& c : cases) commands.push_back(c.first);
+    ConsoleRun r = console(d, commands);
+    ASSERT_EQ(r.lines.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(r.lines[i], cases[i].second) << cases[i].first;
+    fs::remove_all(d);
+}
+
 // A first visit of the town spent as a player would: the first house with 60 coins and one
 // citizen, then the offline-earnings building. Each command with the reply it must get
 // (">0.9" and "<0.1" for a panel's blend).

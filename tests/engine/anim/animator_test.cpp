@@ -368,11 +368,16 @@ TEST(AnimData, BadFilesGiveOneLineNamingFileAndFault) {
         {R"({"length": 1, "tracks": [{"path": "A", "position": [[0.5, 0, 0, 0], [0.2, 0, 0, 0]]}]})",
          "times must not decrease"},
         {R"({"length": 1, "events": [{"time": 2, "function": "F"}]})", "k.json: event 0: time outside the clip"},
+        // A fine double that a float cannot hold: it must not become infinity.
+        {R"({"length": 1, "tracks": [{"path": "Hips", "position": [[0, 0, -1e39, 0]]}]})",
+         "k.json: track \"Hips\" position key 0: -1e+39 is out of range for a float"},
+        {R"({"length": 1e39})", "k.json: length: 1e+39 is out of range for a float"},
     };
     for (const Case& c : clips) {
         std::string err;
         EXPECT_FALSE(ParseClip(c.json, "k.json", &err)) << c.json;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), std::string::npos);
     }
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("content/anim/Nope.clip.json: cannot read the file"), std::string::npos);

@@ -247,6 +247,38 @@ TEST_F(CoreTest, SignalResumesAWaitingRoutineAtOnce) {
     EXPECT_EQ(w->done, 1);
 }
 
+// A wait written in place (`co_await WaitSignal{s}`) must give back exactly the references
+// it took: the caller's own pointer keeps a count of one once the routine is over.
+TEST_F(CoreTest, WaitsWrittenInPlaceReleaseExactlyWhatTheyHeld) {
+    struct Waiter : Behaviour {
+        int done = 0;
+        Routine OnSignal(std::shared_ptr<RoutineSignal> s) {
+            co_await WaitSignal{s};
+            ++done;
+        }
+        Routine OnCondition(std::shared_ptr<int> token) {
+            auto ready = [token] { return *token > 0; };  // named first: see WaitKind in routine.h
+            co_await WaitUntil{ready};
+            ++done;
+        }
+    };
+    GameObject* go = scene().CreateGameObject("W");
+    auto* w = go->AddComponent<Waiter>();
+    auto sig = std::make_shared<RoutineSignal>();
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<RoutineSignal> sigSeen = sig;  // keeps the counts readable even if over-released
+    std::weak_ptr<int> tokenSeen = token;
+    w->StartCoroutine(w->OnSignal(sig));
+    w->StartCoroutine(w->OnCondition(token));
+    frames(1);
+    sig->Fire();
+    *token = 1;
+    frames(2);
+    ASSERT_EQ(w->done, 2);
+    EXPECT_EQ(sigSeen.use_count(), 1);
+    EXPECT_EQ(tokenSeen.use_count(), 1);
+}
+
 TEST_F(CoreTest, FixedStepsFollowScaledTimeAndCapAtMaximumDelta) {
     GameObject* go = scene().CreateGameObject("F");
     auto* f = go->AddComponent<FixedCounter>();
