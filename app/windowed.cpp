@@ -5,6 +5,7 @@
 // start shows why, with a Quit button.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "app/autoplay.h"
 #include "engine/audio/audio.h"
 #include "app/frame_stats_view.h"
+#include "app/render_scale.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/core/frame_times.h"
@@ -144,7 +146,11 @@ int RunWindowed(const AppOptions& o) {
         return 1;
     }
     std::cerr << "giantfall: video driver " << window.videoDriver() << ", " << renderer.description() << "\n";
-    renderer.SetRenderScale(o.renderScale);
+    // Pictures and timed runs draw at the share asked for, else full resolution; a player's
+    // run has it chosen from the frame rate on the first run.
+    const bool interactive = !capture && o.frames <= 0;
+    RenderScaleChoice scaleChoice(o.renderScale, interactive);
+    renderer.SetRenderScale(scaleChoice.scale());
     Renderer::SetCurrent(&renderer);
     // Blob shadows lie on whatever solid ground is below them.
     InstallPhysicsGroundProbe();
@@ -209,6 +215,12 @@ int RunWindowed(const AppOptions& o) {
         window.Swap();
         const Uint64 drawEnd = SDL_GetPerformanceCounter();
         FrameTimes::EndFrame((double)(drawStart - now) / freq, (double)(drawEnd - drawStart) / freq);
+        if (scaleChoice.Observe((double)(drawEnd - now) / freq)) {
+            renderer.SetRenderScale(scaleChoice.scale());
+            std::cerr << "giantfall: frames took " << (int)std::lround(scaleChoice.measuredSeconds() * 1000)
+                      << " ms at full resolution; the 3D scene is drawn at " << scaleChoice.scale()
+                      << " of it from now on (--render-scale to choose)\n";
+        }
         if (lastFrame > 0 && frame >= lastFrame) break;
 
         // Pacing: sleep off what is left of the frame the game asked for.

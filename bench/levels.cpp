@@ -8,6 +8,7 @@
 // Last, the frame time of the heaviest level templates while the character runs on and the
 // titans walk: the game's own work per frame (headless), and with the renderer drawing it.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "bench/bench_start.h"
+#include "bench/synthetic_level.h"
 #include "engine/assets/loader.h"
 #include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
@@ -323,5 +326,69 @@ BENCHMARK(LevelFrame)->Arg(13)->Arg(20)->Arg(22)->Unit(benchmark::kMicrosecond)-
 
 void LevelFrameRendered(benchmark::State& state) { levelFrames(state, true); }
 BENCHMARK(LevelFrameRendered)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+// A headless frame of level 22 while the bot plays it, on one core, beside the yardstick from
+// the same run: one step of the synthetic level-sized physics scene (bench/physics.cpp). Each
+// round loads the level and times 600 frames after the start; the figures are the rounds'
+// medians (min / median / max).
+void LevelFrameWithBot(benchmark::State& state) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    const int kRounds = 5, kFrames = 600;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> game, physics;
+    for (auto _ : state) {
+        Autoplay::SetEnabled(true);
+        for (int r = 0; r < kRounds; ++r) {
+            {
+                Session session;  // a first play of the level each round (no ad, no earlier attempt)
+                playOnce("GAME", 22);  // loaded and started; the bot plays from here
+                GameManager* gm = SceneManager::GetActiveScene().FindObjectOfType<GameManager>(true);
+                if (!gm || !gm->play) {
+                    state.SkipWithError(("the bot did not start level 22 (round " + std::to_string(r + 1) + ")").c_str());
+                    return;
+                }
+                std::vector<double> us;
+                for (int i = 0; i < kFrames; ++i) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    Engine::Frame(1.0f / 60.0f);
+                    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                }
+                game.push_back(median(us));
+            }
+        }
+        Autoplay::SetEnabled(false);
+        for (int r = 0; r < kRounds; ++r) {
+            BenchReset();
+            Scene& s = SceneManager::GetActiveScene();
+            synthetic::Level level(s);
+            int hits = 0;
+            for (int i = 0; i < 50; ++i) level.Tick(s, hits);
+            std::vector<double> us;
+            for (int i = 0; i < kFrames; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                level.Tick(s, hits);
+                us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            }
+            benchmark::DoNotOptimize(hits);
+            physics.push_back(median(us));
+        }
+        BenchReset();
+    }
+    std::sort(game.begin(), game.end());
+    std::sort(physics.begin(), physics.end());
+    state.counters["game_us"] = game[game.size() / 2];
+    state.counters["physics_us"] = physics[physics.size() / 2];
+    std::printf("headless frame of level 22 with the bot, one core: %.0f / %.0f / %.0f us (min / median / max of %d "
+                "rounds' medians); synthetic level physics step %.0f / %.0f / %.0f us\n",
+                game.front(), game[game.size() / 2], game.back(), kRounds, physics.front(),
+                physics[physics.size() / 2], physics.back());
+}
+BENCHMARK(LevelFrameWithBot)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
