@@ -4,6 +4,9 @@
 // quits (in a level it pauses first, as a phone's back button does). A game that cannot
 // start shows why, with a Quit button.
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -230,7 +233,15 @@ int RunWindowed(const AppOptions& o) {
             if (spent < budget) SDL_Delay((Uint32)((budget - spent) * 1000.0));
         }
     }
-    if (o.stats) std::cout << "giantfall: " << FrameTimes::Line(FrameTimes::Summarise()) << std::endl;
+    if (o.stats) {
+        std::cout << "giantfall: " << FrameTimes::Line(FrameTimes::Summarise()) << std::endl;
+#ifdef __GLIBC__
+        // The allocator's bytes in use at the last frame: the game's and the GL driver's.
+        const struct mallinfo2 mi = mallinfo2();
+        std::printf("giantfall: heap in use %.1f MB\n", (double)(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0));
+        std::fflush(stdout);
+#endif
+    }
     SetPaused(false);
     BlobShadow::SetGroundProbe(nullptr);
     Renderer::SetCurrent(nullptr);
