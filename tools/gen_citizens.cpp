@@ -278,19 +278,13 @@ int main(int argc, char** argv) {
     }
     bool ok = Write("models/citizens.json", ModelToJson(model));
 
-    ok &= Write("anim/citizen.controller.json", Pretty(json::parse(R"({
-  "name": "citizen",
-  "parameters": [{"name": "speed", "type": "float", "default": 0}],
-  "layers": [{
-    "name": "Base Layer",
-    "defaultState": "Idle_Breathing",
-    "states": [
-      {"name": "Idle_Breathing", "blend": {"parameter": "speed", "motions": [
-        {"clip": "walker/Idle", "threshold": 0}, {"clip": "walker/Walk", "threshold": 0.035},
-        {"clip": "walker/Run", "threshold": 0.16}]}}
-    ]
-  }]
-})")));
+    json controller = {
+        {"name", "citizen"},
+        {"parameters", json::array({{{"name", "speed"}, {"type", "float"}, {"default", 0}}})},
+        {"layers", json::array({{{"name", "Base Layer"},
+                                 {"defaultState", "Idle_Breathing"},
+                                 {"states", json::array({gen::WalkerLocomotion("Idle_Breathing", 0.035, 0.16)})}}})}};
+    ok &= Write("anim/citizen.controller.json", Pretty(controller));
 
     Graph G = Streets();
     json roads = Obj("Roads");

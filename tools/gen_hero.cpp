@@ -494,24 +494,22 @@ json HeroController() {
 }
 
 json WalkerController() {
-    return json::parse(R"({
+    json c = json::parse(R"({
   "name": "walker",
   "parameters": [{"name": "speed", "type": "float", "default": 0}, {"name": "Saved", "type": "trigger"}],
   "layers": [{
     "name": "Base Layer",
     "defaultState": "Locomotion",
-    "states": [
-      {"name": "Locomotion", "blend": {"parameter": "speed", "motions": [
-        {"clip": "walker/Idle", "threshold": 0}, {"clip": "walker/Walk", "threshold": 0.4},
-        {"clip": "walker/Run", "threshold": 1}]}},
-      {"name": "Cheer", "clip": "walker/Cheer"}
-    ],
+    "states": [],
     "transitions": [
       {"from": "Any State", "to": "Cheer", "duration": 0.15, "canTransitionToSelf": false,
        "conditions": [{"parameter": "Saved", "mode": "if"}]}
     ]
   }]
 })");
+    c["layers"][0]["states"] =
+        json::array({gen::WalkerLocomotion("Locomotion", 0.4, 1), {{"name", "Cheer"}, {"clip", "walker/Cheer"}}});
+    return c;
 }
 
 // ---- templates and scenes ---------------------------------------------------------------

@@ -133,6 +133,15 @@ struct ClipWriter {
     }
 };
 
+// A controller state that blends the walker's idle, walk and run clips by "speed": walking
+// from `walk`, running from `run` (the thresholds keep the numbers' types as written).
+inline json WalkerLocomotion(const std::string& state, const json& walk, const json& run) {
+    json motions = json::array({{{"clip", "walker/Idle"}, {"threshold", 0}},
+                                {{"clip", "walker/Walk"}, {"threshold", walk}},
+                                {{"clip", "walker/Run"}, {"threshold", run}}});
+    return {{"name", state}, {"blend", {{"parameter", "speed"}, {"motions", motions}}}};
+}
+
 // The ragdoll on the rig, for the running character and for the titan: each body is a
 // capsule along its bone (kinematic until the ragdoll switch turns it dynamic) held to the
 // parent bone's body by a joint. A zero radius: that character has no body on the bone.
