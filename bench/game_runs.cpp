@@ -288,8 +288,8 @@ void PeakMemory(benchmark::State& state) {
         std::printf(
             "peak resident memory, level 20 for 300 frames at 60 fps: %s %.1f MB, minimal GL program %.1f MB; the %s's "
             "own share %.1f MB (medians); heap in use at the last frame: %s %.1f MB, minimal GL program %.1f MB\n",
-            who[k].label.c_str(), g.median, m.median, who[k].label.c_str(), g.median - m.median,
-            who[k].label.c_str(), gh.median, mh.median);
+            who[k].label.c_str(), g.median, m.median, who[k].label.c_str(), g.median - m.median, who[k].label.c_str(),
+            gh.median, mh.median);
     }
 }
 BENCHMARK(PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
