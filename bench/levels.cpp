@@ -28,6 +28,7 @@
 #include "bench/bench_start.h"
 #include "bench/synthetic_level.h"
 #include "engine/assets/loader.h"
+#include "engine/audio/synth.h"
 #include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -148,8 +149,10 @@ void playOnce(const std::string& scene, int level) {
 // synthesised yet) and again in the same process; each run is a child process of its own.
 // With state.range(0) == 1 the sounds and models come from a cache folder a first run filled, as on
 // every start after the first on a player's machine.
+// With state.range(0) == 2 the cache is empty but sounds are made on the worker, as in a window on
+// the first start: the load waits for none of them.
 void ColdLevelLoad(benchmark::State& state) {
-    const bool cached = state.range(0) == 1;
+    const bool cached = state.range(0) == 1, background = state.range(0) == 2;
     char cacheTmpl[] = "/tmp/gf-bench-sound-cache-XXXXXX";
     const std::string cache = cached ? std::string(mkdtemp(cacheTmpl)) : std::string();
     const int kRuns = 7;
@@ -173,6 +176,7 @@ void ColdLevelLoad(benchmark::State& state) {
                 ContentCache::SetFolder(cache);
                 {
                     Session session;
+                    SoundSynthesis::SetInBackground(background);
                     playOnce("MENUCITY", 0);
                     for (double& m : ms) {
                         m = timedLoad();
@@ -209,9 +213,10 @@ void ColdLevelLoad(benchmark::State& state) {
     state.counters["warm_min_ms"] = warm.front();
     std::printf("%slevel 20 from the city: cold load %.1f / %.1f ms (min / median), warm load in the same process %.1f / "
                 "%.1f ms\n",
-                cached ? "sounds and models from the cache, " : "", cold.front(), cold[cold.size() / 2], warm.front(), warm[warm.size() / 2]);
+                cached ? "sounds and models from the cache, " : background ? "sounds made on the worker, " : "",
+                cold.front(), cold[cold.size() / 2], warm.front(), warm[warm.size() / 2]);
 }
-BENCHMARK(ColdLevelLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdLevelLoad)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // `pick(i)` names the scene of load i (1-based); the level is the count of level loads so far.
 template <class Pick>
