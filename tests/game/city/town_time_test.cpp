@@ -92,7 +92,8 @@ TEST_F(TownTime, ThePoolHoldsThirtyOrMoreDifferentFigures) {
         ASSERT_TRUE(skin && skin->sharedMesh) << f->name();
         meshes.insert(skin->sharedMesh.get());
         std::set<uint32_t> colours;
-        for (const Color32& c : skin->sharedMesh->colors) colours.insert((uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b);
+        for (const Color32& c : skin->sharedMesh->colors)
+            colours.insert((uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b);
         EXPECT_GE(colours.size(), 4u) << f->name() << ": skin, hair and clothes";
         palettes.insert(std::vector<uint32_t>(colours.begin(), colours.end()));
         float h = skin->transform()->lossyScale().y;
