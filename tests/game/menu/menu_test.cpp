@@ -12,6 +12,7 @@
 #include "engine/audio/audio.h"
 #include "engine/haptics/haptics.h"
 #include "engine/ui/ui.h"
+#include "game/city/WorldPin.h"
 #include "game/menu/MenuManagerUI.h"
 #include "game/services/CohortPage.h"
 #include "tests/content_world.h"
@@ -349,4 +350,35 @@ TEST_F(Menu, ComingSoonGrowsHoldsAndFades) {
     EXPECT_NEAR(soon->color.a, 0, 1e-4f);
     EXPECT_NEAR(soon->transform()->localScale().x, 1.2f, 1e-4f);
     EXPECT_NEAR(soon->GetComponent<Outline>()->effectColor.a, 0, 1e-4f);
+}
+
+// The price boards pinned over the town show only where a player can read them whole: on
+// the screen, clear of the shown panels and of the top bar.
+TEST_F(Menu, PriceBoardsShowOnlyWholeAndUncovered) {
+    Visit(1);
+    auto boards = [&] {
+        std::vector<std::pair<UIRect, float>> out;
+        for (WorldPin* p : scene().FindObjectsOfType<WorldPin>())
+            out.push_back({p->GetComponent<RectTransform>()->screenRect(), p->GetComponent<CanvasGroup>()->alpha});
+        return out;
+    };
+    auto overlaps = [](const UIRect& a, const UIRect& b) {
+        return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+    };
+    std::vector<UIRect> covers;
+    for (const char* name : {"CityCanvas/Panels/HomePanel/Card", "CityCanvas/Panels/HomePanel/Upgrades",
+                             "CityCanvas/TopBar/Coins", "CityCanvas/TopBar/Level", "CityCanvas/TopBar/Title"})
+        covers.push_back(object(name)->GetComponent<RectTransform>()->screenRect());
+    seconds(1);
+    for (auto& [r, alpha] : boards()) {
+        if (alpha == 0) continue;
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.xMax() <= Screen::width && r.yMax() <= Screen::height);
+        for (const UIRect& c : covers) EXPECT_FALSE(overlaps(r, c));
+    }
+    // Out of home the panel is gone and the boards round the first plot come up.
+    standAt("House1");
+    seconds(1.5f);
+    int shown = 0;
+    for (auto& [r, alpha] : boards()) shown += alpha == 1;
+    EXPECT_GT(shown, 0);
 }
