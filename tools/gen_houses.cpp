@@ -102,7 +102,7 @@ json PriceBoard(const std::string& target, bool citizens, const std::string& nam
     canvas["components"] = json::array({Fill(), {{"type", "Canvas"}, {"referenceResolution", {720, 1280}}}});
     const bool named = !name.empty();
     const float h = citizens || named ? 96 : 56;
-    json board = UIImage("Board", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {named ? 230.0f : 150.0f, h}), "panel",
+    json board = UIImage("Board", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {named ? 190.0f : 150.0f, h}), "panel",
                          {1, 1, 1, 0.94f});
     board["components"].push_back({{"type", "CanvasGroup"}, {"interactable", false}, {"blocksRaycasts", false}});
     board["components"].push_back({{"type", "WorldPin"}, {"target", target}});
@@ -596,7 +596,7 @@ int main(int argc, char** argv) {
         ok &= Write(std::string("prefabs/city/house_plot_") + variants[i] + ".json", Pretty(HousePlot(kPlots[i])));
     ok &= Write("prefabs/city/construction_offline.json", Pretty(ConstructionLook("offline", "TREASURY", Treasury())));
     ok &= Write("prefabs/city/construction_missions.json",
-                Pretty(ConstructionLook("missions", "MISSIONS BOARD", MissionsBoard())));
+                Pretty(ConstructionLook("missions", "MISSIONS", MissionsBoard())));
     ok &=
         Write("prefabs/city/construction_fountain.json", Pretty(ConstructionLook("fountain", "FOUNTAIN", Fountain())));
     ok &= Write("prefabs/city/buildFx.json", Pretty(BuildFx()));
