@@ -282,25 +282,42 @@ TEST_F(Menu, ReachingAGuideTriggerHidesItsArrowForGood) {
 }
 
 TEST_F(Menu, ASceneWithABrokenHubReferenceIsRefusedAndTheTownStays) {
-    Visit(1);
     std::ifstream in(std::string(GF_SOURCE_DIR) + "/content/scenes/MENUCITY.json");
     std::stringstream ss;
     ss << in.rdbuf();
-    std::string text = ss.str();
-    const std::string good = "\"CityCanvas/Panels/HousePanel\"";
-    ASSERT_NE(text.find(good), std::string::npos);
-    text.replace(text.find(good), good.size(), "\"CityCanvas/Panels/HousePanle\"");
-    std::string error;
-    SceneManager::RegisterBuilder("BROKENCITY", [&](Scene& s, const std::string&) {
-        return LoadSceneText(s, text, "scenes/BROKENCITY.json", &error);
-    });
-    SceneManager::LoadScene("BROKENCITY");
-    frames(2);
-    EXPECT_EQ(scene().name(), "MENUCITY");
-    EXPECT_TRUE(object("Walker"));
-    EXPECT_EQ(error,
-              "scenes/BROKENCITY.json: CityCanvas: CityUI.houseAnim: no object \"CityCanvas/Panels/HousePanle\" in "
-              "this file");
+    const std::string town = ss.str();
+    struct Case {
+        const char* name;
+        std::string from, to;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a misspelt panel path", "\"houseAnim\": \"CityCanvas/Panels/HousePanel\"",
+         "\"houseAnim\": \"CityCanvas/Panels/HousePanle\"",
+         "CityCanvas: CityUI.houseAnim: no object \"CityCanvas/Panels/HousePanle\" in this file"},
+        {"a panel left out", "\"houseAnim\": \"CityCanvas/Panels/HousePanel\",", "",
+         "CityCanvas: CityUI.houseAnim: a required reference is empty"},
+        {"the loading screen set to null", "\"LoadingUI\": \"CityCanvas/LoadingUI\"", "\"LoadingUI\": null",
+         "CityCanvas: MenuManagerUI.LoadingUI: a required reference is empty"},
+        {"the camera without its character", "\"ObjToFollow\": \"Walker/Model\",", "",
+         "Main Camera: FollowSmoothCity.ObjToFollow: a required reference is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Visit(1);
+        std::string text = town;
+        ASSERT_NE(text.find(c.from), std::string::npos);
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        std::string error;
+        SceneManager::RegisterBuilder("BROKENCITY", [&](Scene& s, const std::string&) {
+            return LoadSceneText(s, text, "scenes/BROKENCITY.json", &error);
+        });
+        SceneManager::LoadScene("BROKENCITY");
+        frames(2);
+        EXPECT_EQ(scene().name(), "MENUCITY");
+        EXPECT_TRUE(object("Walker"));
+        EXPECT_EQ(error, "scenes/BROKENCITY.json: " + c.error);
+    }
 }
 
 TEST_F(Menu, TheSimulatedServicesCohortMenuIsAPageThatSetsTheCohort) {
