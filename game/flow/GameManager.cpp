@@ -36,7 +36,11 @@ GF_INSTALL(GameManager) {
 }
 
 namespace {
-int savedLevel() { return PlayerPrefs::GetInt("level", 1); }
+// A stored level far outside what play can reach (edited, or from a damaged save) is held
+// within a billion either way, so the level arithmetic (+1 at the win, the template cycle)
+// never overflows. -1 keeps its meaning: no template.
+constexpr int kMaxLevel = 1000000000;
+int savedLevel() { return Mathf::Clamp(PlayerPrefs::GetInt("level", 1), -kMaxLevel, kMaxLevel); }
 
 Transform* mainCamera() {
     Camera* c = Camera::main();
