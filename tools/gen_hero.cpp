@@ -551,40 +551,15 @@ json WalkerController() {
 
 // ---- templates and scenes ---------------------------------------------------------------
 
-
 // The model as an object tree: the bones as children in their rest pose and one skinned
-// renderer on the root bound to them, with the animator driving the bones by path.
-// A ragdoll bone: a kinematic body (the ragdoll switch turns it dynamic), a capsule along the
-// bone, and a joint to the parent bone's body. Their colliders are off while animated.
-struct RagBone {
-    const char* bone;
-    const char* parentBody;  // "" for the hips
-    float radius, length;
-    int direction;  // capsule axis in the bone's frame
-    Vector3 center;
-    float mass;
-};
-const RagBone kHeroRagdoll[] = {
-    {"hips", "", 0.15f, 0.4f, 0, {0, 0, 0}, 0.25f},
-    {"chest", "hips", 0.18f, 0.42f, 0, {0, 0.1f, 0}, 0.25f},
-    {"head", "chest", 0.14f, 0.3f, 1, {0, 0.12f, 0}, 0.08f},
-    {"upperarm.L", "chest", 0.06f, 0.3f, 0, {-0.12f, 0, 0}, 0.05f},
-    {"forearm.L", "upperarm.L", 0.055f, 0.32f, 0, {-0.14f, 0, 0}, 0.04f},
-    {"upperarm.R", "chest", 0.06f, 0.3f, 0, {0.12f, 0, 0}, 0.05f},
-    {"forearm.R", "upperarm.R", 0.055f, 0.32f, 0, {0.14f, 0, 0}, 0.04f},
-    {"thigh.L", "hips", 0.08f, 0.42f, 1, {0, -0.18f, 0}, 0.08f},
-    {"shin.L", "thigh.L", 0.07f, 0.42f, 1, {0, -0.2f, 0}, 0.06f},
-    {"thigh.R", "hips", 0.08f, 0.42f, 1, {0, -0.18f, 0}, 0.08f},
-    {"shin.R", "thigh.R", 0.07f, 0.42f, 1, {0, -0.2f, 0}, 0.06f},
-};
-
+// renderer on the root bound to them, with the animator driving the bones by path. With the
+// ragdoll, its bodies' colliders are off while animated.
 json ModelTemplate(const ModelData& m, const std::string& controller, bool ragdoll = false) {
     const SkeletonData& sk = m.skeleton;
-    std::vector<json> bones(sk.bones.size());
+    gen::RigTree rig(sk, "", R);
+    std::vector<json>& bones = rig.bones;
     for (size_t i = 0; i < sk.bones.size(); ++i) {
         const BoneData& b = sk.bones[i];
-        bones[i] = Obj(b.name);
-        bones[i]["transform"] = {{"position", V(b.position.x, b.position.y, b.position.z)}};
         if (m.Mesh("sword") && b.name == "hand.R") {
             json sword = Obj("Sword");
             sword["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", m.name + "/sword"}}, Comp("Sword")});
@@ -612,40 +587,18 @@ json ModelTemplate(const ModelData& m, const std::string& controller, bool ragdo
                                                {{"type", "Footprint"}, {"footprint", "prefabs/footprint.json"}}});
             bones[i]["children"] = json::array({print});
         }
-        for (const RagBone& r : kHeroRagdoll) {
-            if (b.name != r.bone) continue;
-            json comps = json::array();
-            comps.push_back({{"type", "Rigidbody"}, {"mass", r.mass}, {"isKinematic", true}, {"angularDrag", 0.5}});
-            comps.push_back({{"type", "CapsuleCollider"},
-                             {"center", V(r.center.x, r.center.y, r.center.z)},
-                             {"radius", r.radius},
-                             {"height", r.length},
-                             {"direction", r.direction}});
-            if (*r.parentBody) comps.push_back({{"type", "CharacterJoint"}, {"connectedBody", sk.Path(sk.Find(r.parentBody))}});
-            bones[i]["components"] = comps;
-        }
+        json rag = rig.Ragdoll(b.name, &gen::RagBone::hero);
+        if (!rag.empty()) bones[i]["components"] = rag;
     }
-    // Children were listed after their parents: attach from the last bone back.
-    for (size_t i = sk.bones.size(); i-- > 0;) {
-        int p = sk.bones[i].parent;
-        if (p < 0) continue;
-        if (!bones[(size_t)p].contains("children")) bones[(size_t)p]["children"] = json::array();
-        auto& ch = bones[(size_t)p]["children"];
-        ch.insert(ch.begin(), bones[i]);
-    }
-    json paths = json::array();
-    for (size_t i = 0; i < sk.bones.size(); ++i) paths.push_back(sk.Path((int)i));
+    json paths = rig.Paths();
+    json kids = rig.Nest();
     json root = Obj(m.name);
     root["components"] = json::array(
         {{{"type", "Animator"}, {"controller", controller}},
          {{"type", "SkinnedMeshRenderer"}, {"sharedMesh", m.name + "/body"}, {"bones", paths}, {"rootBone", "hips"}}});
-    json kids = json::array();
-    for (size_t i = 0; i < sk.bones.size(); ++i)
-        if (sk.bones[i].parent < 0) kids.push_back(bones[i]);
     root["children"] = kids;
     return root;
 }
-
 
 // ---- the test level ---------------------------------------------------------------------
 json TestLevel() {

@@ -1,13 +1,14 @@
 #pragma once
 // What the character and titan generators share: the humanoid rig every character is built on
-// (read from models/humanoid.json, so clips retarget across characters) and a writer of clip
-// tracks keyed by bone name.
+// (read from models/humanoid.json, so clips retarget across characters), a writer of clip
+// tracks keyed by bone name, and the rig as an object tree with its ragdoll.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/mesh_data.h"
@@ -66,6 +67,95 @@ struct ClipWriter {
     }
     json Clip(const std::string& name, float len, bool loop) const {
         return {{"name", name}, {"length", R(len)}, {"loop", loop}, {"tracks", Tracks()}};
+    }
+};
+
+// The ragdoll on the rig, for the running character and for the titan: each body is a
+// capsule along its bone (kinematic until the ragdoll switch turns it dynamic) held to the
+// parent bone's body by a joint. A zero radius: that character has no body on the bone.
+struct RagBody {
+    float radius, length;
+    Vector3 center;
+    float mass;
+};
+struct RagBone {
+    const char* bone;
+    const char* parentBody;  // "" for the hips
+    int direction;           // capsule axis in the bone's frame
+    RagBody hero, titan;
+};
+inline const RagBone kRagdoll[] = {
+    // bone, parent body, axis    the hero: radius, length, centre, mass     the titan
+    {"hips", "", 0, {0.15f, 0.4f, {0, 0, 0}, 0.25f}, {0.17f, 0.45f, {0, 0, 0}, 30}},
+    {"chest", "hips", 0, {0.18f, 0.42f, {0, 0.1f, 0}, 0.25f}, {0.22f, 0.5f, {0, 0.12f, 0}, 30}},
+    {"head", "chest", 1, {0.14f, 0.3f, {0, 0.12f, 0}, 0.08f}, {}},  // the titan's head rides on its neck
+    {"upperarm.L", "chest", 0, {0.06f, 0.3f, {-0.12f, 0, 0}, 0.05f}, {0.075f, 0.38f, {-0.13f, 0, 0}, 8}},
+    {"forearm.L", "upperarm.L", 0, {0.055f, 0.32f, {-0.14f, 0, 0}, 0.04f}, {0.07f, 0.4f, {-0.16f, 0, 0}, 6}},
+    {"upperarm.R", "chest", 0, {0.06f, 0.3f, {0.12f, 0, 0}, 0.05f}, {0.075f, 0.38f, {0.13f, 0, 0}, 8}},
+    {"forearm.R", "upperarm.R", 0, {0.055f, 0.32f, {0.14f, 0, 0}, 0.04f}, {0.07f, 0.4f, {0.16f, 0, 0}, 6}},
+    {"thigh.L", "hips", 1, {0.08f, 0.42f, {0, -0.18f, 0}, 0.08f}, {0.1f, 0.5f, {0, -0.2f, 0}, 12}},
+    {"shin.L", "thigh.L", 1, {0.07f, 0.42f, {0, -0.2f, 0}, 0.06f}, {0.085f, 0.5f, {0, -0.22f, 0}, 9}},
+    {"thigh.R", "hips", 1, {0.08f, 0.42f, {0, -0.18f, 0}, 0.08f}, {0.1f, 0.5f, {0, -0.2f, 0}, 12}},
+    {"shin.R", "thigh.R", 1, {0.07f, 0.42f, {0, -0.2f, 0}, 0.06f}, {0.085f, 0.5f, {0, -0.22f, 0}, 9}},
+};
+
+// The rig as objects: one a bone in its rest pose, for the generator to add to, then nested
+// under their parents. Paths (bones, joints) start with `prefix`, the way from the object
+// the animator and the skinned renderer sit on.
+struct RigTree {
+    const SkeletonData& sk;
+    std::string prefix;
+    double (*round)(float);  // the generator's rounding of written numbers
+    std::vector<json> bones;
+
+    RigTree(const SkeletonData& s, std::string from, double (*r)(float)) : sk(s), prefix(std::move(from)), round(r) {
+        for (const BoneData& b : sk.bones)
+            bones.push_back({{"name", b.name}, {"transform", {{"position", V(b.position)}}}});
+    }
+    json V(const Vector3& v) const { return json::array({round(v.x), round(v.y), round(v.z)}); }
+    std::string Path(const char* bone) const { return prefix + sk.Path(sk.Find(bone)); }
+    json Paths() const {
+        json out = json::array();
+        for (size_t i = 0; i < sk.bones.size(); ++i) out.push_back(prefix + sk.Path((int)i));
+        return out;
+    }
+    // A kinematic body with its capsule; a joint to the body on another bone.
+    json Body(const json& mass, float radius, float length, int direction, const Vector3& center) const {
+        return json::array({{{"type", "Rigidbody"}, {"mass", mass}, {"isKinematic", true}, {"angularDrag", 0.5}},
+                            {{"type", "CapsuleCollider"},
+                             {"center", V(center)},
+                             {"radius", radius},
+                             {"height", length},
+                             {"direction", direction}}});
+    }
+    json Joint(const char* parentBone) const {
+        return {{"type", "CharacterJoint"}, {"connectedBody", Path(parentBone)}};
+    }
+    // The ragdoll's components on `bone` for one character (empty when it has no body there).
+    json Ragdoll(const std::string& bone, RagBody RagBone::*who) const {
+        for (const RagBone& r : kRagdoll) {
+            const RagBody& b = r.*who;
+            if (bone != r.bone || b.radius == 0) continue;
+            json comps = Body(b.mass, b.radius, b.length, r.direction, b.center);
+            if (*r.parentBody) comps.push_back(Joint(r.parentBody));
+            return comps;
+        }
+        return json::array();
+    }
+    // Puts every bone into its parent's children (children were listed after their parents:
+    // attach from the last bone back) and returns the root bones.
+    json Nest() {
+        for (size_t i = sk.bones.size(); i-- > 0;) {
+            int p = sk.bones[i].parent;
+            if (p < 0) continue;
+            if (!bones[(size_t)p].contains("children")) bones[(size_t)p]["children"] = json::array();
+            auto& ch = bones[(size_t)p]["children"];
+            ch.insert(ch.begin(), bones[i]);
+        }
+        json roots = json::array();
+        for (size_t i = 0; i < sk.bones.size(); ++i)
+            if (sk.bones[i].parent < 0) roots.push_back(bones[i]);
+        return roots;
     }
 };
 }  // namespace gen

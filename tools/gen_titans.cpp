@@ -4,9 +4,9 @@
 //   prefabs/titan_male.json, titan_female.json, titan_angry.json   ready-to-place titans
 // Usage: gen_titans [content folder]   (default: the source tree's content/)
 //
-// The titan's animated body is rotated by rest poses chosen per clip (TitanManager's pose
-// tables): lying on its back with its up axis pointing backwards, so that -(body up) is where
-// it faces. Each clip therefore carries the inverse of its own table pose on the hips, which
+// The titan's animated body is rotated by rest poses chosen per clip (the game's pose table,
+// game/titans/TitanPoses.h): lying on its back with its up axis pointing backwards, so that
+// -(body up) is where it faces. Each clip therefore carries the inverse of its own table pose on the hips, which
 // stands the giant upright exactly when the body sits in that clip's pose; root motion is
 // authored in the same tilted frame so that walks move along the facing, level with the
 // ground, and turns spin about the world's vertical.
@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/mesh_data.h"
+#include "engine/assets/json_text.h"
+#include "game/titans/TitanPoses.h"
 #include "tools/gen_common.h"
 #include "tools/gen_rig.h"
-#include "engine/anim/mesh_data.h"
 
 using json = nlohmann::ordered_json;
 
@@ -41,27 +43,12 @@ double R(float v) {
     return r == 0 ? 0.0 : r;
 }
 json V(const Vector3& v) { return json::array({R(v.x), R(v.y), R(v.z)}); }
-// Keyframe arrays one key per line, everything else compact.
-std::string Dump(const json& j) { return j.dump(1) + "\n"; }
+std::string Dump(const json& j) { return JsonText::Write(j, JsonText::kTree); }
 
 // ---- the rest poses the clips are authored against -------------------------------------
-// The same rows as TitanManager::SetRoot (the plain titan's table).
-struct TablePose {
-    int id;
-    float y, ex, ey, ez;
-};
-const TablePose kPoses[] = {
-    {1, -3.172734f, -85.33007f, -83.69269f, 75.64793f},   {2, -2.197944f, -66.41256f, -33.37465f, -5.965263f},
-    {3, -2.665045f, -87.33691f, 157.7666f, 170.2705f},    {4, -1.148395f, -82.63195f, 118.7727f, -148.9033f},
-    {45, -1.551109f, -77.87531f, 2.938919f, 7.634134f},   {-45, -1.563985f, -77.8755f, -2.945497f, -7.625879f},
-    {90, -1.324329f, -75.1178f, 4.154155f, 7.591752f},    {-90, -1.344315f, -75.17285f, -4.128981f, -7.591367f},
-    {180, -0.9491281f, -75.05283f, 6.001729f, 10.70148f}, {201, -1.989626f, -75.93494f, -39.47107f, 47.58783f},
-    {202, -1.948474f, -68.13561f, 56.55235f, -9.658301f}, {203, -0.7778482f, -82.42754f, -111.5712f, 111.0131f},
-    {204, -1.637755f, -88.62997f, 96.33953f, -79.49569f}, {205, -1.570892f, -84.65426f, 115.9302f, -70.20457f},
-};
-const TablePose& Table(int id) {
-    for (auto& p : kPoses)
-        if (p.id == id) return p;
+// The plain titan's rows of the game's pose table.
+const TitanPose& Table(int id) {
+    if (const TitanPoseRow* row = FindTitanPose(id)) return row->plain;
     std::fprintf(stderr, "no pose %d\n", id);
     std::abort();
 }
@@ -78,7 +65,7 @@ struct Frame {
     Vector3 Dir(const Vector3& uprightDir) const { return Qi * (L * uprightDir); }
 };
 Frame FrameOf(int id) {
-    const TablePose& t = Table(id);
+    const TitanPose& t = Table(id);
     Frame fr;
     fr.Q = Quaternion::Euler(t.ex, t.ey, t.ez);
     fr.Qi = Quaternion::Inverse(fr.Q);
@@ -522,63 +509,22 @@ json Controller() {
 
 json Comp(const char* type) { return {{"type", type}}; }
 
-// A ragdoll bone: a kinematic body (the ragdoll switch turns it dynamic), a capsule along the
-// bone and a joint to the parent bone's body.
-struct RagBone {
-    const char* bone;
-    const char* parentBody;  // "" for the hips
-    float radius, length;
-    int direction;  // capsule axis in the bone's frame
-    Vector3 center;
-    float mass;
-};
-
 json TitanTemplate(const ModelData& m, const Look& k) {
     const SkeletonData& sk = m.skeleton;
-    const RagBone rag[] = {
-        {"hips", "", 0.17f, 0.45f, 0, {0, 0, 0}, 30},
-        {"chest", "hips", 0.22f, 0.5f, 0, {0, 0.12f, 0}, 30},
-        {"upperarm.L", "chest", 0.075f, 0.38f, 0, {-0.13f, 0, 0}, 8},
-        {"forearm.L", "upperarm.L", 0.07f, 0.4f, 0, {-0.16f, 0, 0}, 6},
-        {"upperarm.R", "chest", 0.075f, 0.38f, 0, {0.13f, 0, 0}, 8},
-        {"forearm.R", "upperarm.R", 0.07f, 0.4f, 0, {0.16f, 0, 0}, 6},
-        {"thigh.L", "hips", 0.1f, 0.5f, 1, {0, -0.2f, 0}, 12},
-        {"shin.L", "thigh.L", 0.085f, 0.5f, 1, {0, -0.22f, 0}, 9},
-        {"thigh.R", "hips", 0.1f, 0.5f, 1, {0, -0.2f, 0}, 12},
-        {"shin.R", "thigh.R", 0.085f, 0.5f, 1, {0, -0.22f, 0}, 9},
-    };
-    std::vector<json> bones(sk.bones.size());
+    gen::RigTree rig(sk, "Body/", R);
+    std::vector<json>& bones = rig.bones;
     for (size_t i = 0; i < sk.bones.size(); ++i) {
         const BoneData& b = sk.bones[i];
-        bones[i] = {{"name", b.name}, {"transform", {{"position", V(b.position)}}}};
-        json comps = json::array();
-        for (const RagBone& r : rag) {
-            if (b.name != r.bone) continue;
-            comps.push_back({{"type", "Rigidbody"}, {"mass", r.mass}, {"isKinematic", true}, {"angularDrag", 0.5}});
-            comps.push_back({{"type", "CapsuleCollider"},
-                             {"center", V(r.center)},
-                             {"radius", r.radius},
-                             {"height", r.length},
-                             {"direction", r.direction}});
-            if (*r.parentBody) {
-                std::string parentPath = "Body/" + sk.Path(sk.Find(r.parentBody));
-                comps.push_back({{"type", "CharacterJoint"}, {"connectedBody", parentPath}});
-            }
-        }
+        json comps = rig.Ragdoll(b.name, &gen::RagBone::titan);
         if (b.name == "neck") {
             // The neck: the hook's target and the kill trigger, with the head as one body.
             bones[i]["tag"] = "CanGrapple";
-            comps.push_back({{"type", "Rigidbody"}, {"mass", 10}, {"isKinematic", true}, {"angularDrag", 0.5}});
-            comps.push_back({{"type", "CapsuleCollider"},
-                             {"center", V({0, 0.22f, 0.01f})},
-                             {"radius", 0.14f},
-                             {"height", 0.36f},
-                             {"direction", 1}});
+            comps = rig.Body(10, 0.14f, 0.36f, 1, {0, 0.22f, 0.01f});
             comps.push_back({{"type", "SphereCollider"},
                              {"isTrigger", true},
                              {"center", V({0, 0.04f, 0})},
                              {"radius", 0.35f}});  // holds the hook's aim point, 2 units before the throat
-            comps.push_back({{"type", "CharacterJoint"}, {"connectedBody", "Body/" + sk.Path(sk.Find("chest"))}});
+            comps.push_back(rig.Joint("chest"));
             comps.push_back({{"type", "TitanNeck"}, {"fx", "prefabs/titanKillFx.json"}});
             // The blade that cuts the corpse at the neck on sliced levels; off until the kill.
             bones[i]["children"] =
@@ -597,10 +543,9 @@ json TitanTemplate(const ModelData& m, const Look& k) {
                   json::array({{{"type", "SpriteRenderer"}, {"billboard", false}, {"size", json::array({0.22, 0.22})}},
                                Comp("Face")})}};
     json hair = {{"name", "Hair"}, {"components", json::array({Comp("Haircut")})}, {"children", json::array()}};
+    const json paths = rig.Paths();
     for (size_t i = 1; i < m.meshes.size(); ++i) {
         // Hair meshes are bound to the same bones as the body (by path from the body object).
-        json paths = json::array();
-        for (size_t b = 0; b < sk.bones.size(); ++b) paths.push_back("Body/" + sk.Path((int)b));
         hair["children"].push_back({{"name", m.meshes[i].name},
                                     {"components", json::array({{{"type", "SkinnedMeshRenderer"},
                                                                  {"sharedMesh", m.name + "/" + m.meshes[i].name},
@@ -608,18 +553,7 @@ json TitanTemplate(const ModelData& m, const Look& k) {
                                                                  {"rootBone", "Body/hips"}}})}});
     }
     bones[(size_t)head]["children"] = json::array({face});
-    for (size_t i = sk.bones.size(); i-- > 0;) {
-        int p = sk.bones[i].parent;
-        if (p < 0) continue;
-        if (!bones[(size_t)p].contains("children")) bones[(size_t)p]["children"] = json::array();
-        auto& ch = bones[(size_t)p]["children"];
-        ch.insert(ch.begin(), bones[i]);
-    }
-    json paths = json::array();
-    for (size_t i = 0; i < sk.bones.size(); ++i) paths.push_back("Body/" + sk.Path((int)i));
-    json bodyKids = json::array();
-    for (size_t i = 0; i < sk.bones.size(); ++i)
-        if (sk.bones[i].parent < 0) bodyKids.push_back(bones[i]);
+    json bodyKids = rig.Nest();
     bodyKids.push_back(hair);
     const Frame walk = FrameOf(1);
     json body = {{"name", "Body"},
