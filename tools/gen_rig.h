@@ -1,10 +1,13 @@
 #pragma once
 // What the character and titan generators share: the humanoid rig every character is built on
-// (read from models/humanoid.json, so clips retarget across characters), a writer of clip
-// tracks keyed by bone name, and the rig as an object tree with its ragdoll.
+// (read from models/humanoid.json, so clips retarget across characters), mesh parts bound to
+// its bones, poses and a writer of clip tracks keyed by bone name, and the rig as an object
+// tree with its ragdoll.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -32,6 +35,66 @@ inline bool LoadRig(SkeletonData& out) {
     out = m->skeleton;
     return true;
 }
+
+// Parts of a skinned mesh, each placed in a bone's rest frame and bound to that bone.
+struct RigParts {
+    MeshData& md;
+    const SkeletonData& sk;
+    std::vector<Matrix4x4> rest;
+    // Limb capsules: segments round, rings in each cap, and how far past the limb's length
+    // the caps reach, in radii.
+    int limbSegments = 6, limbRings = 1;
+    float limbCaps = 1;
+
+    RigParts(MeshData& out, const SkeletonData& s) : md(out), sk(s), rest(s.RestMatrices()) {}
+    int Bone(const std::string& b) const { return sk.Find(b); }
+    Matrix4x4 Place(const std::string& b, const Vector3& at, const Quaternion& r) const {
+        return rest[(size_t)Bone(b)] * Matrix4x4::TRS(at, r, Vector3::one());
+    }
+    void Box(const std::string& part, const std::string& b, Vector3 at, Vector3 size, const Color& c,
+             const Quaternion& r = Quaternion::identity()) {
+        MeshBuild::BeginPart(md, part);
+        MeshBuild::Box(md, size, Place(b, at, r), c, Bone(b));
+        MeshBuild::EndPart(md);
+    }
+    void Cylinder(const std::string& part, const std::string& b, Vector3 at, float radius, float len, int segments,
+                  const Color& c, const Quaternion& r) {
+        MeshBuild::BeginPart(md, part);
+        MeshBuild::Cylinder(md, radius, len, segments, Place(b, at, r), c, Bone(b));
+        MeshBuild::EndPart(md);
+    }
+    // A limb of `len` from the bone's origin along `dir`.
+    void Limb(const std::string& part, const std::string& b, Vector3 dir, float len, float radius, const Color& c) {
+        Quaternion r = Quaternion::FromToRotation(Vector3::up(), dir);
+        MeshBuild::BeginPart(md, part);
+        MeshBuild::Capsule(md, radius, len + limbCaps * radius, limbSegments, limbRings, Place(b, dir * (len / 2), r),
+                           c, Bone(b));
+        MeshBuild::EndPart(md);
+    }
+};
+
+// A pose for clips that key a fixed list of bones (every clip of a character keys the same
+// ones, so that a cross-fade never leaves a bone in the pose of the clip before): the hips'
+// position and each listed bone's rotation as Euler angles, looked up by bone name.
+template <const auto& Bones>
+struct BonePose {
+    static constexpr size_t kCount = std::size(Bones);
+    Vector3 hips{0, 1.0f, 0};
+    Vector3 rot[kCount];
+    Vector3& operator[](const char* bone) {
+        for (size_t i = 0; i < kCount; ++i)
+            if (std::string(Bones[i]) == bone) return rot[i];
+        std::fprintf(stderr, "no posed bone %s\n", bone);
+        std::abort();
+    }
+    // Arms hanging down by `armDown` degrees, the forearms turned in by `forearm`.
+    void ArmsDown(float armDown, float forearm) {
+        (*this)["upperarm.L"] = {0, 0, armDown};
+        (*this)["upperarm.R"] = {0, 0, -armDown};
+        (*this)["forearm.L"] = {0, forearm, 0};
+        (*this)["forearm.R"] = {0, -forearm, 0};
+    }
+};
 
 struct Track {
     std::string path;
@@ -69,6 +132,15 @@ struct ClipWriter {
         return {{"name", name}, {"length", R(len)}, {"loop", loop}, {"tracks", Tracks()}};
     }
 };
+
+// A controller state that blends the walker's idle, walk and run clips by "speed": walking
+// from `walk`, running from `run` (the thresholds keep the numbers' types as written).
+inline json WalkerLocomotion(const std::string& state, const json& walk, const json& run) {
+    json motions = json::array({{{"clip", "walker/Idle"}, {"threshold", 0}},
+                                {{"clip", "walker/Walk"}, {"threshold", walk}},
+                                {{"clip", "walker/Run"}, {"threshold", run}}});
+    return {{"name", state}, {"blend", {{"parameter", "speed"}, {"motions", motions}}}};
+}
 
 // The ragdoll on the rig, for the running character and for the titan: each body is a
 // capsule along its bone (kinematic until the ragdoll switch turns it dynamic) held to the

@@ -108,71 +108,57 @@ ModelData Titan(const Look& k) {
     ModelData m;
     m.name = k.name;
     m.skeleton = g_rig;
-    std::vector<Matrix4x4> rest = m.skeleton.RestMatrices();
     MeshData md;
     md.name = "body";
-    auto bone = [&](const std::string& n) { return m.skeleton.Find(n); };
-    auto place = [&](const std::string& b, const Vector3& at, const Quaternion& r) {
-        return rest[(size_t)bone(b)] * Matrix4x4::TRS(at, r, Vector3::one());
-    };
-    auto box = [&](const std::string& part, const std::string& b, Vector3 at, Vector3 size, const Color& c,
-                   const Quaternion& r = Quaternion::identity()) {
-        MeshBuild::BeginPart(md, part);
-        MeshBuild::Box(md, size, place(b, at, r), c, bone(b));
-        MeshBuild::EndPart(md);
-    };
-    auto limb = [&](const std::string& part, const std::string& b, Vector3 dir, float len, float radius,
-                    const Color& c) {
-        Quaternion r = Quaternion::FromToRotation(Vector3::up(), dir);
-        MeshBuild::BeginPart(md, part);
-        MeshBuild::Capsule(md, radius, len + 2 * radius, 7, 2, place(b, dir * (len / 2), r), c, bone(b));
-        MeshBuild::EndPart(md);
-    };
+    gen::RigParts parts(md, m.skeleton);
+    parts.limbSegments = 7;  // rounder and fuller than the small characters' limbs
+    parts.limbRings = 2;
+    parts.limbCaps = 2;
     const float bulk = k.female ? 0.85f : (k.angry ? 1.15f : 1.0f);
     const Color eye{0.98f, 0.96f, 0.9f};
 
     // Trunk: a heavy barrel chest over a narrower belly, a loincloth at the hips.
-    box("pelvis", "hips", {0, -0.01f, 0}, {0.36f * bulk, 0.2f, 0.24f}, k.skin);
-    box("cloth", "hips", {0, -0.04f, 0}, {0.38f * bulk, 0.16f, 0.26f}, k.cloth);
-    box("cloth.front", "hips", {0, -0.15f, 0.1f}, {0.18f, 0.18f, 0.04f}, k.cloth);
-    box("belly", "spine", {0, 0.09f, 0.01f}, {0.33f * bulk, 0.22f, 0.23f}, k.skin);
-    box("chest", "chest", {0, 0.12f, 0}, {0.48f * bulk, 0.3f, 0.28f}, k.skin);
-    box("pecs", "chest", {0, 0.14f, 0.12f}, {0.38f * bulk, 0.12f, 0.06f}, k.skinDark);
-    if (k.female) box("bust", "chest", {0, 0.1f, 0.15f}, {0.3f, 0.1f, 0.08f}, k.cloth);
-    box("ribs", "spine", {0, 0.1f, 0.11f}, {0.2f * bulk, 0.04f, 0.03f}, k.skinDark);
-    box("traps", "chest", {0, 0.26f, -0.02f}, {0.3f * bulk, 0.07f, 0.18f}, k.skinDark);
-    limb("neck", "neck", {0, 1, 0}, 0.06f, 0.075f * bulk, k.skin);
+    parts.Box("pelvis", "hips", {0, -0.01f, 0}, {0.36f * bulk, 0.2f, 0.24f}, k.skin);
+    parts.Box("cloth", "hips", {0, -0.04f, 0}, {0.38f * bulk, 0.16f, 0.26f}, k.cloth);
+    parts.Box("cloth.front", "hips", {0, -0.15f, 0.1f}, {0.18f, 0.18f, 0.04f}, k.cloth);
+    parts.Box("belly", "spine", {0, 0.09f, 0.01f}, {0.33f * bulk, 0.22f, 0.23f}, k.skin);
+    parts.Box("chest", "chest", {0, 0.12f, 0}, {0.48f * bulk, 0.3f, 0.28f}, k.skin);
+    parts.Box("pecs", "chest", {0, 0.14f, 0.12f}, {0.38f * bulk, 0.12f, 0.06f}, k.skinDark);
+    if (k.female) parts.Box("bust", "chest", {0, 0.1f, 0.15f}, {0.3f, 0.1f, 0.08f}, k.cloth);
+    parts.Box("ribs", "spine", {0, 0.1f, 0.11f}, {0.2f * bulk, 0.04f, 0.03f}, k.skinDark);
+    parts.Box("traps", "chest", {0, 0.26f, -0.02f}, {0.3f * bulk, 0.07f, 0.18f}, k.skinDark);
+    parts.Limb("neck", "neck", {0, 1, 0}, 0.06f, 0.075f * bulk, k.skin);
 
     // Head: big, with a wide grin. The eyes and teeth are geometry so the face reads even
     // where the face sprite is hidden (from behind or in the distance).
-    box("head", "head", {0, 0.13f, 0.01f}, {0.26f, 0.29f, 0.27f}, k.skin);
-    box("jaw", "head", {0, 0.03f, 0.03f}, {0.24f * (k.angry ? 1.15f : 1.0f), 0.09f, 0.24f}, k.skin);
-    box("mouth", "head", {0, 0.045f, 0.14f}, {0.16f, k.angry ? 0.05f : 0.03f, 0.02f}, k.mouth);
-    box("teeth", "head", {0, 0.055f, 0.147f}, {0.14f, 0.018f, 0.01f}, eye);
-    box("nose", "head", {0, 0.11f, 0.155f}, {0.05f, 0.07f, 0.05f}, k.skinDark);
-    box("ear.L", "head", {-0.14f, 0.13f, 0}, {0.03f, 0.07f, 0.05f}, k.skinDark);
-    box("ear.R", "head", {0.14f, 0.13f, 0}, {0.03f, 0.07f, 0.05f}, k.skinDark);
+    parts.Box("head", "head", {0, 0.13f, 0.01f}, {0.26f, 0.29f, 0.27f}, k.skin);
+    parts.Box("jaw", "head", {0, 0.03f, 0.03f}, {0.24f * (k.angry ? 1.15f : 1.0f), 0.09f, 0.24f}, k.skin);
+    parts.Box("mouth", "head", {0, 0.045f, 0.14f}, {0.16f, k.angry ? 0.05f : 0.03f, 0.02f}, k.mouth);
+    parts.Box("teeth", "head", {0, 0.055f, 0.147f}, {0.14f, 0.018f, 0.01f}, eye);
+    parts.Box("nose", "head", {0, 0.11f, 0.155f}, {0.05f, 0.07f, 0.05f}, k.skinDark);
+    parts.Box("ear.L", "head", {-0.14f, 0.13f, 0}, {0.03f, 0.07f, 0.05f}, k.skinDark);
+    parts.Box("ear.R", "head", {0.14f, 0.13f, 0}, {0.03f, 0.07f, 0.05f}, k.skinDark);
     for (float s : {-1.0f, 1.0f}) {
         std::string side = s < 0 ? ".L" : ".R";
         // Brows slant down to the nose on the angry one.
-        box("brow" + side, "head", {s * 0.06f, 0.205f, 0.14f}, {0.08f, 0.02f, 0.02f}, k.hair,
-            Quaternion::Euler(0, 0, k.angry ? s * 22.0f : s * -6.0f));
+        parts.Box("brow" + side, "head", {s * 0.06f, 0.205f, 0.14f}, {0.08f, 0.02f, 0.02f}, k.hair,
+                  Quaternion::Euler(0, 0, k.angry ? s * 22.0f : s * -6.0f));
     }
-    box("hair.top", "head", {0, 0.28f, -0.01f}, {0.28f, 0.05f, 0.29f}, k.hair);
-    box("hair.back", "head", {0, 0.18f, -0.135f}, {0.28f, 0.2f, 0.04f}, k.hair);
+    parts.Box("hair.top", "head", {0, 0.28f, -0.01f}, {0.28f, 0.05f, 0.29f}, k.hair);
+    parts.Box("hair.back", "head", {0, 0.18f, -0.135f}, {0.28f, 0.2f, 0.04f}, k.hair);
 
     for (const char* side : {"L", "R"}) {
         float s = side[0] == 'L' ? -1.0f : 1.0f;
         auto n = [&](const char* base) { return std::string(base) + "." + side; };
-        box(n("delt"), n("shoulder"), {s * 0.1f, 0.0f, 0}, {0.15f * bulk, 0.13f, 0.16f}, k.skin);
-        limb(n("upperarm"), n("upperarm"), {s, 0, 0}, 0.25f, 0.072f * bulk, k.skin);
-        limb(n("forearm"), n("forearm"), {s, 0, 0}, 0.22f, 0.065f * bulk, k.skin);
-        box(n("fist"), n("hand"), {s * 0.06f, 0, 0}, {0.13f * bulk, 0.12f, 0.12f}, k.skinDark);
-        limb(n("thigh"), n("thigh"), {0, -1, 0}, 0.38f, 0.1f * bulk, k.skin);
-        limb(n("shin"), n("shin"), {0, -1, 0}, 0.38f, 0.08f * bulk, k.skin);
-        box(n("knee"), n("shin"), {0, -0.02f, 0.05f}, {0.11f, 0.09f, 0.06f}, k.skinDark);
-        box(n("foot"), n("foot"), {0, -0.03f, 0.05f}, {0.14f * bulk, 0.08f, 0.24f}, k.skinDark);
-        box(n("toe"), n("toe"), {0, -0.01f, 0.03f}, {0.14f * bulk, 0.05f, 0.08f}, k.skinDark);
+        parts.Box(n("delt"), n("shoulder"), {s * 0.1f, 0.0f, 0}, {0.15f * bulk, 0.13f, 0.16f}, k.skin);
+        parts.Limb(n("upperarm"), n("upperarm"), {s, 0, 0}, 0.25f, 0.072f * bulk, k.skin);
+        parts.Limb(n("forearm"), n("forearm"), {s, 0, 0}, 0.22f, 0.065f * bulk, k.skin);
+        parts.Box(n("fist"), n("hand"), {s * 0.06f, 0, 0}, {0.13f * bulk, 0.12f, 0.12f}, k.skinDark);
+        parts.Limb(n("thigh"), n("thigh"), {0, -1, 0}, 0.38f, 0.1f * bulk, k.skin);
+        parts.Limb(n("shin"), n("shin"), {0, -1, 0}, 0.38f, 0.08f * bulk, k.skin);
+        parts.Box(n("knee"), n("shin"), {0, -0.02f, 0.05f}, {0.11f, 0.09f, 0.06f}, k.skinDark);
+        parts.Box(n("foot"), n("foot"), {0, -0.03f, 0.05f}, {0.14f * bulk, 0.08f, 0.24f}, k.skinDark);
+        parts.Box(n("toe"), n("toe"), {0, -0.01f, 0.03f}, {0.14f * bulk, 0.05f, 0.08f}, k.skinDark);
     }
     m.meshes.push_back(md);
 
@@ -187,29 +173,29 @@ ModelData Titan(const Look& k) {
     };
     if (k.female) {
         hairMesh("hair0", [&] {  // long and straight down the back
-            box("long", "head", {0, 0.08f, -0.15f}, {0.3f, 0.42f, 0.05f}, k.hair);
-            box("sides", "head", {0, 0.14f, -0.02f}, {0.31f, 0.24f, 0.24f}, k.hair);
+            parts.Box("long", "head", {0, 0.08f, -0.15f}, {0.3f, 0.42f, 0.05f}, k.hair);
+            parts.Box("sides", "head", {0, 0.14f, -0.02f}, {0.31f, 0.24f, 0.24f}, k.hair);
         });
         hairMesh("hair1", [&] {  // a high bun
-            box("bun", "head", {0, 0.34f, -0.06f}, {0.13f, 0.11f, 0.13f}, k.hair);
-            box("sides", "head", {0, 0.18f, -0.03f}, {0.3f, 0.16f, 0.24f}, k.hair);
+            parts.Box("bun", "head", {0, 0.34f, -0.06f}, {0.13f, 0.11f, 0.13f}, k.hair);
+            parts.Box("sides", "head", {0, 0.18f, -0.03f}, {0.3f, 0.16f, 0.24f}, k.hair);
         });
         hairMesh("hair2", [&] {  // a bob
-            box("bob", "head", {0, 0.12f, -0.02f}, {0.32f, 0.2f, 0.27f}, k.hair);
-            box("fringe", "head", {0, 0.25f, 0.13f}, {0.26f, 0.05f, 0.04f}, k.hair);
+            parts.Box("bob", "head", {0, 0.12f, -0.02f}, {0.32f, 0.2f, 0.27f}, k.hair);
+            parts.Box("fringe", "head", {0, 0.25f, 0.13f}, {0.26f, 0.05f, 0.04f}, k.hair);
         });
     } else {
         hairMesh("hair0", [&] {  // crew cut
-            box("crown", "head", {0, 0.3f, 0}, {0.27f, 0.04f, 0.26f}, k.hair);
+            parts.Box("crown", "head", {0, 0.3f, 0}, {0.27f, 0.04f, 0.26f}, k.hair);
         });
         hairMesh("hair1", [&] {  // spikes
             for (int i = 0; i < 4; ++i)
-                box("spike" + std::to_string(i), "head", {-0.09f + 0.06f * (float)i, 0.32f, -0.02f},
-                    {0.06f, 0.1f, 0.2f}, k.hair, Quaternion::Euler(-20, 0, -20 + 13 * (float)i));
+                parts.Box("spike" + std::to_string(i), "head", {-0.09f + 0.06f * (float)i, 0.32f, -0.02f},
+                          {0.06f, 0.1f, 0.2f}, k.hair, Quaternion::Euler(-20, 0, -20 + 13 * (float)i));
         });
         hairMesh("hair2", [&] {  // shaggy mane over the neck
-            box("mane", "head", {0, 0.2f, -0.07f}, {0.32f, 0.22f, 0.2f}, k.hair);
-            box("tail", "head", {0, 0.02f, -0.15f}, {0.22f, 0.16f, 0.05f}, k.hair);
+            parts.Box("mane", "head", {0, 0.2f, -0.07f}, {0.32f, 0.22f, 0.2f}, k.hair);
+            parts.Box("tail", "head", {0, 0.02f, -0.15f}, {0.22f, 0.16f, 0.05f}, k.hair);
         });
     }
     return m;
@@ -224,24 +210,13 @@ const int kNumPosed = 14;
 // A pose in the upright frame: hips offset and rotation, and local Euler angles of the posed
 // bones (same conventions as the hero's clips: thigh x < 0 swings the leg forward, shin x > 0
 // bends the knee, upper arm z lowers the left arm when positive).
-struct Pose {
-    Vector3 hips{0, 1.0f, 0};
+struct Pose : gen::BonePose<kPosed> {
     Vector3 hipsRot;
-    Vector3 rot[kNumPosed];
-    Vector3& operator[](const char* b) {
-        for (int i = 0; i < kNumPosed; ++i)
-            if (std::string(kPosed[i]) == b) return rot[i];
-        std::fprintf(stderr, "no posed bone %s\n", b);
-        std::abort();
-    }
 };
 const float kArmDown = 72;
 Pose Standing() {
     Pose p;
-    p["upperarm.L"] = {0, 0, kArmDown};
-    p["upperarm.R"] = {0, 0, -kArmDown};
-    p["forearm.L"] = {0, 20, 0};
-    p["forearm.R"] = {0, -20, 0};
+    p.ArmsDown(kArmDown, 20);
     return p;
 }
 

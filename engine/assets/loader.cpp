@@ -105,7 +105,8 @@ private:
             if (!doc.is_object()) return fileFail("expected an object, got " + FieldJson::Describe(doc));
             if (!readObject(doc, nullptr, "", nullptr)) return false;
         }
-        return resolveDeferred();
+        // A template's required references may be filled by whoever places a copy.
+        return resolveDeferred() && (singleObject || checkRequired());
     }
 
     bool fileFail(const std::string& what) {
@@ -318,6 +319,30 @@ private:
             if (!err.empty()) return objectFail(d.field + ": " + err);
         }
         deferred_.clear();
+        return true;
+    }
+
+    // Every component built from the file, template copies included, has its required
+    // references (GF_REQUIRED) set; the first one empty fails the file.
+    bool checkRequired() {
+        for (GameObject* root : roots_)
+            if (!checkRequired(root, root->name)) return false;
+        return true;
+    }
+    bool checkRequired(GameObject* go, const std::string& path) {
+        for (auto& owned : go->components()) {
+            const Component& c = *owned;
+            if (c.destroyed()) continue;
+            for (const FieldDesc* f : FieldRegistry::Get().Fields(c)) {
+                if (!f->isSet || f->isSet(c)) continue;
+                const ComponentType* ct = TypeRegistry::Get().Find(typeid(c));
+                objectPath_ = path;
+                return objectFail((ct ? ct->name : std::string("?")) + "." + f->name +
+                                  ": a required reference is empty");
+            }
+        }
+        for (Transform* ch : go->transform()->children())
+            if (!checkRequired(ch->gameObject(), path + "/" + ch->gameObject()->name)) return false;
         return true;
     }
 
