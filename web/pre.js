@@ -29,7 +29,11 @@
     page.elsewhere = on;
     var s = document.getElementById('status');
     var bar = document.querySelector('#loading .bar');
-    if (s) s.textContent = on ? 'GIANTFALL IS OPEN IN ANOTHER TAB' : 'GIANTFALL';
+    if (s) {
+      s.textContent = on ? 'GIANTFALL IS OPEN IN ANOTHER TAB' : 'GIANTFALL';
+      s.style.textAlign = 'center';
+      s.style.padding = '0 24px';
+    }
     if (bar) bar.style.visibility = on ? 'hidden' : '';
   }
   function withSaveLock(start) {
