@@ -13,6 +13,7 @@
 GF_INSTALL(AnimAnimator) {
     GF_COMPONENT(Animator);
     GF_FIELDS(Animator, controller, applyRootMotion, speed);
+    GF_REQUIRED(Animator, controller);
 }
 
 // Scene files name clips and controllers; both come from content/anim on first request.
