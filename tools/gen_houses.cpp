@@ -95,7 +95,8 @@ json SmallTree(const std::string& name, Vector3 at, float s) {
 
 // A screen-space board pinned over `target` (a path inside the look), with a coin price
 // and, for house plots, the citizens needed; a construction's board names the building.
-// The board canvas draws under the panels.
+// The board canvas draws under the panels; the board fades out while it does not fit on
+// the screen or would peek out from under a panel or the top bar.
 json PriceBoard(const std::string& target, bool citizens, const std::string& name) {
     json canvas = Obj("BoardUI");
     canvas["components"] = json::array({Fill(), {{"type", "Canvas"}, {"referenceResolution", {720, 1280}}}});
@@ -103,6 +104,7 @@ json PriceBoard(const std::string& target, bool citizens, const std::string& nam
     const float h = citizens || named ? 96 : 56;
     json board = UIImage("Board", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {named ? 190.0f : 150.0f, h}), "panel",
                          {1, 1, 1, 0.94f});
+    board["components"].push_back({{"type", "CanvasGroup"}, {"interactable", false}, {"blocksRaycasts", false}});
     board["components"].push_back({{"type", "WorldPin"}, {"target", target}});
     auto row = [](const std::string& name, float y, const char* icon, const std::string& text) {
         json t = UIText(name, Rect({0, 0.5f}, {1, 0.5f}, {16, y}, {-52, 40}), text, 30, kInk, "MiddleCenter");
@@ -594,7 +596,7 @@ int main(int argc, char** argv) {
         ok &= Write(std::string("prefabs/city/house_plot_") + variants[i] + ".json", Pretty(HousePlot(kPlots[i])));
     ok &= Write("prefabs/city/construction_offline.json", Pretty(ConstructionLook("offline", "TREASURY", Treasury())));
     ok &= Write("prefabs/city/construction_missions.json",
-                Pretty(ConstructionLook("missions", "MISSIONS BOARD", MissionsBoard())));
+                Pretty(ConstructionLook("missions", "MISSIONS", MissionsBoard())));
     ok &=
         Write("prefabs/city/construction_fountain.json", Pretty(ConstructionLook("fountain", "FOUNTAIN", Fountain())));
     ok &= Write("prefabs/city/buildFx.json", Pretty(BuildFx()));
