@@ -1,3 +1,11 @@
+// Scene and template files: reading them into a scene, writing objects back as files, and
+// single fields as text (see loader.h for the file format).
+// Sections, in order:
+//   reading          FileLoader: objects, components, fields, deferred and required references
+//   loading          LoadSceneText/File, the template store and its cache
+//   writing          SaveSceneText/SaveTemplateText: fields that differ from a fresh component
+//   field text       GetFieldText/SetFieldText on a live component
+//   scene fallback   SceneManager builds scenes/<NAME>.json
 #include "engine/core/files.h"
 #include "engine/assets/loader.h"
 
@@ -22,6 +30,8 @@ GF_INSTALL(AssetsLoader) {
     // Behaviour's switch is a field of every behaviour in the files.
     GF_PROPERTY(Behaviour, enabled, enabled, SetEnabled);
 }
+
+// ---------------------------------------------------------------- reading
 
 namespace {
 
@@ -400,6 +410,8 @@ bool report(const std::string& line, std::string* error) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- loading
+
 bool LoadSceneText(Scene& scene, const std::string& text, const std::string& label, std::string* error) {
     Json doc;
     std::string err;
@@ -651,6 +663,8 @@ bool WriteContentFile(const std::string& path, const std::string& text, std::str
     return true;
 }
 
+// ---------------------------------------------------------------- field text
+
 namespace {
 // Reads a value into a live component: every object already exists, so references resolve
 // at once against the component's scene.
@@ -723,6 +737,8 @@ bool SetFieldText(Component& c, const std::string& field, const std::string& tex
     if (!f->read(c, j, ctx) || !ctx.notes.empty()) return report(label + ": " + ctx.message(), error);
     return true;
 }
+
+// ---------------------------------------------------------------- scene fallback
 
 void InstallSceneFileLoader() {
     SceneManager::SetFallbackBuilder([](Scene& scene, const std::string& name) {

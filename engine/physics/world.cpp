@@ -1,3 +1,14 @@
+// The per-scene physics world: the components' state mirrored into Bullet, stepped, and
+// its contacts turned into trigger and collision callbacks.
+// Sections, in order:
+//   helpers           pair filter and the proxies' layer, trigger and body kind
+//   layer matrix      Physics::IgnoreLayerCollision and the other static settings
+//   world             creating the Bullet world, finding a scene's world
+//   registration      components joining and leaving the world
+//   Bullet objects    shapes, compounds and bodies built from the components
+//   change detection  Flush: changed settings and moved transforms brought into Bullet
+//   the step          one fixed step and the poses written back
+//   contact events    the step's pairs, then Enter / Stay / Exit sent to both sides
 #include "engine/physics/world.h"
 
 #include <LinearMath/btConvexHullComputer.h>
@@ -9,6 +20,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/physics/internal.h"
+
+// ---- helpers ------------------------------------------------------------------------
 
 namespace {
 
@@ -744,6 +757,8 @@ PhysCollider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int childInde
     if (childIndex < 0 || childIndex >= (int)pb->solids.size()) return pb->solids[0];
     return pb->solids[(size_t)childIndex];
 }
+
+// ---- contact events -----------------------------------------------------------------
 
 namespace {
 // Everything that hears about a collider's contacts: behaviours on its object and on its

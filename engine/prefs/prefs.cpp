@@ -1,3 +1,14 @@
+// The preference store on SQLite (see prefs.h): every write its own transaction, damage
+// salvaged into a fresh store, trouble waited out with the writes pending.
+// Sections, in order:
+//   helpers               the store's state, value bits, file checks
+//   the store's own id    telling our database and WAL from a stranger's
+//   the side file of pending writes  writes kept on disk while the store is in trouble
+//   connections           opening a database file in a mode, with checks
+//   opening and salvage   adopting a connection, saving what a damaged file still holds
+//   writing               groups committed in one transaction, pending writes retried
+//   PlayerPrefs           open, close and the get/set calls
+//   PrefsBatch            several writes as one group
 #include "engine/prefs/prefs.h"
 
 #include <fcntl.h>
@@ -6,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +34,7 @@
 
 const char* PlayerPrefs::kFileName = "prefs.db";
 
+// ---- helpers ------------------------------------------------------------------------
 namespace {
 
 struct Slots {
@@ -457,6 +470,7 @@ Outcome connect(const std::string& file, Mode mode, Conn& c) {
     return Outcome::Ok;
 }
 
+// ---- opening and salvage ------------------------------------------------------------
 void adopt(Store& s, Conn& c, const std::string& file, bool writable) {
     closeDb(s);
     s.db = c.db;
@@ -501,20 +515,26 @@ Group salvageFrom(const std::string& name) {
         scan("SELECT key, i, fbits FROM prefs ORDER BY key DESC", nullptr, tail);
         // Between `last` (the last key read going forward) and the damage lie pages that
         // may still be whole; a seek lands past the damaged one when it starts far enough on.
-        for (int budget = 4096; budget > 0 && !last.empty(); --budget) {
+        // Seeks step through the successors of ever shorter prefixes of `last`, the nearest
+        // first, so that little is skipped beyond the damaged cells themselves.
+        int budget = 8192;
+        while (budget > 0 && !last.empty()) {
             bool moved = false;
-            for (size_t len = last.size(); len > 0 && !moved; --len) {
-                std::string probe = last.substr(0, len);
-                if ((unsigned char)probe.back() == 0xff) continue;
-                probe.back() = (char)((unsigned char)probe.back() + 1);
-                std::string next;
-                int n = scan("SELECT key, i, fbits FROM prefs WHERE key >= ?1 ORDER BY key", &probe, next);
-                if (n == -2) {
-                    budget = 0;
-                    moved = true;
-                } else if (n > 0) {
-                    last = next;
-                    moved = true;
+            for (size_t len = last.size(); len > 0 && !moved && budget > 0; --len) {
+                const std::string prefix = last.substr(0, len);
+                const int from = (unsigned char)prefix.back();
+                for (int c = from + 1; c <= std::min(from + 16, 0xff) && !moved && budget > 0; ++c, --budget) {
+                    std::string probe = prefix;
+                    probe.back() = (char)c;
+                    std::string next;
+                    int n = scan("SELECT key, i, fbits FROM prefs WHERE key >= ?1 ORDER BY key", &probe, next);
+                    if (n == -2) {
+                        budget = 0;
+                        moved = true;
+                    } else if (n > 0) {
+                        last = next;
+                        moved = true;
+                    }
                 }
             }
             if (!moved) break;
@@ -635,6 +655,7 @@ bool attach(Store& s) {
     return false;
 }
 
+// ---- writing ------------------------------------------------------------------------
 // Writes the groups in one transaction; on failure nothing of them is in the file.
 bool writeGroups(Store& s, const std::vector<Group>& groups, std::string& why) {
     bool ok = exec(s.db, "BEGIN IMMEDIATE");
@@ -750,6 +771,7 @@ bool lockFolder(Store& s, const std::string& dir) {
 
 }  // namespace
 
+// ---- PlayerPrefs --------------------------------------------------------------------
 std::string PlayerPrefs::DefaultDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg) return std::string(xdg) + "/giantfall";
@@ -883,6 +905,7 @@ bool PlayerPrefs::Retry() { return flushPending(S()); }
 
 long PlayerPrefs::LockedBy() { return S().lockedBy; }
 
+// ---- PrefsBatch ---------------------------------------------------------------------
 PrefsBatch::PrefsBatch() { ++ready().batchDepth; }
 
 PrefsBatch::~PrefsBatch() {
