@@ -81,8 +81,9 @@ struct City {
     }
 };
 
-// Second argument 1: the citizens' animators switched off, to show what the walking itself
-// costs next to the posing of the figures.
+// First argument: citizens walking (36 is the town's own pool, full); second argument 1: the
+// citizens' animators switched off, to show what the walking itself costs next to the
+// posing of the figures.
 void CityFrame(benchmark::State& state) {
     City city((int)state.range(0));
     if (state.range(1) == 1)
@@ -106,7 +107,8 @@ void CityFrame(benchmark::State& state) {
     }
     state.counters["walking"] = (double)city.pool->shown();
 }
-BENCHMARK(CityFrame)->Args({0, 0})->Args({200, 0})->Args({200, 1})->Iterations(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CityFrame)->Args({0, 0})->Args({36, 0})->Args({200, 0})->Args({200, 1})->Iterations(1200)->Unit(
+    benchmark::kMicrosecond);
 
 // Each round: a day passes, the page opens with a gain, the collect pays it and re-applies
 // the population. The figures are the pool's own: nothing is made or freed per collect.
