@@ -8,6 +8,8 @@
 // Usage: gen_hero [content folder]   (default: the source tree's content/)
 // The output is checked in; run again after changing this file. The rig is read from
 // models/humanoid.json so that every character shares the same bones and clips retarget.
+// Sections, in order: the characters, clips, controllers, templates and scenes, the test
+// level (main, at its end, writes them all).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -14,6 +14,9 @@
 //
 // Usage: gen_houses [content folder]   (default: the source tree's content/)
 // The output is checked in; run again after changing this file.
+//
+// Sections, in order: palette and parts (roofs, windows, signs, price boards, sites), the
+// looks (cottage, villa, plots, constructions), effects, the panels (main writes it all).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -39,6 +42,8 @@ using gen::V;
 using gen::Write;
 
 namespace {
+
+// ---- palette and parts -------------------------------------------------------------------
 
 const Color kDirt{0.78f, 0.62f, 0.4f}, kLawn{0.5f, 0.78f, 0.4f}, kHedge{0.3f, 0.6f, 0.3f}, kStone{0.8f, 0.78f, 0.74f},
     kWood{0.72f, 0.52f, 0.32f}, kDarkWood{0.45f, 0.3f, 0.2f}, kGlass{0.55f, 0.78f, 0.96f}, kFrame{0.98f, 0.97f, 0.94f},
@@ -175,6 +180,8 @@ json Site(float size, bool citizens, bool scaffold, const std::string& name = ""
     o["children"] = k;
     return o;
 }
+
+// ---- the looks ---------------------------------------------------------------------------
 
 // The built cottage: one storey, a ridge roof, a chimney, a path to the door, flower bushes.
 json Cottage(const Palette& p) {
@@ -348,6 +355,8 @@ json Fountain() {
     }
     return Group("Build", {}, k);
 }
+
+// ---- effects -----------------------------------------------------------------------------
 
 json Particles(const std::string& name, json settings) {
     json o = Obj(name);
