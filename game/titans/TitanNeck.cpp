@@ -158,17 +158,17 @@ Routine TitanNeck::GetKilled(Ref<PlayerController> player) {
     const bool plain = !TM || (!TM->sexyR && !TM->colossal);
     const int loot = Loot(angry, female);
     if (angry) {
-        PlayerPrefs::SetInt("angrytitanskilled", PlayerPrefs::GetInt("angrytitanskilled") + 1);
+        PlayerPrefs::SetInt("angrytitanskilled", Mathf::AddClamped(PlayerPrefs::GetInt("angrytitanskilled"), 1));
         if (PlayerPrefs::GetInt("titan3") == 0 && GM) GM->newtitan = true;
         PlayerPrefs::SetInt("titan3", 1);
     } else if (female) {
-        PlayerPrefs::SetInt("femaletitanskilled", PlayerPrefs::GetInt("femaletitanskilled") + 1);
+        PlayerPrefs::SetInt("femaletitanskilled", Mathf::AddClamped(PlayerPrefs::GetInt("femaletitanskilled"), 1));
         if (PlayerPrefs::GetInt("titan2") == 0 && GM) GM->newtitan = true;
         PlayerPrefs::SetInt("titan2", 1);
     } else {
         PlayerPrefs::SetInt("titan1", 1);
     }
-    PlayerPrefs::SetInt("titanskilled", PlayerPrefs::GetInt("titanskilled") + 1);
+    PlayerPrefs::SetInt("titanskilled", Mathf::AddClamped(PlayerPrefs::GetInt("titanskilled"), 1));
     if (TM && TM->AM) playRandom(TM->audio.get(), female ? TM->AM->deadFemale : TM->AM->dead);
 
     if (!sliceable) {
