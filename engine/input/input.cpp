@@ -27,6 +27,14 @@ State& st() {
     return s;
 }
 
+std::function<void(const Input::QueuedEvent&)>& observer() {
+    static std::function<void(const Input::QueuedEvent&)> fn;
+    return fn;
+}
+void observe(Input::QueuedEvent e) {
+    if (observer()) observer()(e);
+}
+
 }  // namespace
 
 bool Input::GetMouseButtonDown(int b) { return b >= 0 && b < 2 && st().down[b]; }
@@ -57,16 +65,43 @@ void Input::SetAxisSource(const std::string& name, std::function<float()> source
 void Input::ClearAxisSource(const std::string& name) { st().axes.erase(name); }
 
 void Input::QueuePointerDown(int button, float x, float y) {
+    observe({QueuedEvent::Down, button, x, y});
     st().queue.push_back({Event::Move, 0, x, y});
     st().queue.push_back({Event::Down, button, x, y});
 }
-void Input::QueuePointerMove(float x, float y) { st().queue.push_back({Event::Move, 0, x, y}); }
-void Input::QueuePointerUp(int button) { st().queue.push_back({Event::Up, button}); }
+void Input::QueuePointerMove(float x, float y) {
+    observe({QueuedEvent::Move, 0, x, y});
+    st().queue.push_back({Event::Move, 0, x, y});
+}
+void Input::QueuePointerUp(int button) {
+    observe({QueuedEvent::Up, button});
+    st().queue.push_back({Event::Up, button});
+}
 void Input::QueueKey(KeyCode k, bool down) {
+    QueuedEvent q{QueuedEvent::Key};
+    q.key = k;
+    q.keyDown = down;
+    observe(q);
     Event e{Event::Key};
     e.key = k;
     e.keyDown = down;
     st().queue.push_back(e);
+}
+
+void Input::SetQueueObserver(std::function<void(const QueuedEvent&)> fn) { observer() = std::move(fn); }
+
+std::string Input::KeyName(KeyCode k) {
+    if (k >= KeyCode::A && k <= KeyCode::Z) return std::string(1, (char)('A' + ((int)k - (int)KeyCode::A)));
+    switch (k) {
+        case KeyCode::Space: return "Space";
+        case KeyCode::Escape: return "Escape";
+        case KeyCode::Return: return "Return";
+        case KeyCode::LeftArrow: return "LeftArrow";
+        case KeyCode::RightArrow: return "RightArrow";
+        case KeyCode::UpArrow: return "UpArrow";
+        case KeyCode::DownArrow: return "DownArrow";
+        default: return "";
+    }
 }
 
 KeyCode Input::KeyFromName(const std::string& name) {

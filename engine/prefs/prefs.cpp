@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -867,6 +868,14 @@ bool PlayerPrefs::HasInt(const std::string& key) {
 bool PlayerPrefs::HasFloat(const std::string& key) {
     const Slots* v = find(key);
     return v && v->hasFloat;
+}
+
+std::vector<PlayerPrefs::Entry> PlayerPrefs::All() {
+    std::vector<Entry> out;
+    for (const auto& [key, v] : ready().mirror)
+        if (v.hasInt || v.hasFloat) out.push_back({key, v.hasInt, v.hasFloat, v.i, v.f});
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    return out;
 }
 
 void PlayerPrefs::SetWriteHook(WriteHook hook) { S().afterWrite = hook; }
