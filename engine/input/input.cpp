@@ -93,14 +93,22 @@ void Input::SetQueueObserver(std::function<void(const QueuedEvent&)> fn) { obser
 std::string Input::KeyName(KeyCode k) {
     if (k >= KeyCode::A && k <= KeyCode::Z) return std::string(1, (char)('A' + ((int)k - (int)KeyCode::A)));
     switch (k) {
-        case KeyCode::Space: return "Space";
-        case KeyCode::Escape: return "Escape";
-        case KeyCode::Return: return "Return";
-        case KeyCode::LeftArrow: return "LeftArrow";
-        case KeyCode::RightArrow: return "RightArrow";
-        case KeyCode::UpArrow: return "UpArrow";
-        case KeyCode::DownArrow: return "DownArrow";
-        default: return "";
+        case KeyCode::Space:
+            return "Space";
+        case KeyCode::Escape:
+            return "Escape";
+        case KeyCode::Return:
+            return "Return";
+        case KeyCode::LeftArrow:
+            return "LeftArrow";
+        case KeyCode::RightArrow:
+            return "RightArrow";
+        case KeyCode::UpArrow:
+            return "UpArrow";
+        case KeyCode::DownArrow:
+            return "DownArrow";
+        default:
+            return "";
     }
 }
 
