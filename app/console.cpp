@@ -136,6 +136,11 @@ private:
 namespace {
 using Args = std::vector<std::string>;
 Console* g_current = nullptr;  // the console running the command (the built-ins act on it)
+using WordCall = std::function<std::string(Component&, const Args&)>;
+std::map<std::string, WordCall>& wordCalls() {
+    static std::map<std::string, WordCall> m;
+    return m;
+}
 }  // namespace
 
 struct ConsoleBuiltIns {
@@ -212,6 +217,13 @@ struct ConsoleBuiltIns {
     }
     static std::string call(const Args& a) {
         const std::string usage = "error: usage: call Component.Operation [ARG]";
+        if (!a.empty())
+            if (auto w = wordCalls().find(a[0]); w != wordCalls().end()) {
+                const ComponentType* type = TypeRegistry::Get().Find(a[0].substr(0, a[0].find('.')));
+                Component* c = type ? firstEnabled(*type) : nullptr;
+                if (!c) return "error: no enabled " + a[0].substr(0, a[0].find('.')) + " in the scene";
+                return w->second(*c, Args(a.begin() + 1, a.end()));
+            }
         if (a.empty() || a.size() > 2) return usage;
         size_t dot = a[0].find('.');
         if (dot == std::string::npos) return usage;
@@ -283,6 +295,9 @@ std::map<std::string, Handler>& commands() {
 }  // namespace
 
 void Console::AddCommand(const std::string& name, Handler fn) { commands()[name] = std::move(fn); }
+void Console::AddWordCall(const std::string& typeDotOperation, WordCall fn) {
+    wordCalls()[typeDotOperation] = std::move(fn);
+}
 
 void Console::Step(long n) {
     if (!started_) {

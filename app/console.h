@@ -7,6 +7,8 @@
 
 #include "app/app.h"
 
+class Component;
+
 class Console {
 public:
     explicit Console(const AppOptions& o) : opts_(o) {}
@@ -18,6 +20,11 @@ public:
     // Later features add commands here: name -> handler(args) returning the reply.
     static void AddCommand(const std::string& name,
                            std::function<std::string(const std::vector<std::string>& args)> fn);
+    // An operation `call` runs with words rather than one number ("Type.Operation"): the
+    // handler gets the first enabled component of the type and the words after the name,
+    // and returns the reply.
+    static void AddWordCall(const std::string& typeDotOperation,
+                            std::function<std::string(Component&, const std::vector<std::string>& words)> fn);
 
 private:
     friend struct ConsoleBuiltIns;  // the built-in commands (app/console.cpp)

@@ -201,11 +201,20 @@ std::string walk(const std::vector<std::string>& a) {
     return "error: stuck at " + ShortestFloatText(p.x) + " " + ShortestFloatText(p.y) + " " + ShortestFloatText(p.z);
 }
 
+// `call CityUI.SwitchState House true`: a station kind and whether its panel is wanted.
+std::string switchState(Component& c, const std::vector<std::string>& w) {
+    if (w.size() != 2 || (w[1] != "true" && w[1] != "false"))
+        return "error: usage: call CityUI.SwitchState KIND true|false";
+    static_cast<CityUI&>(c).SwitchState(w[0], w[1] == "true");
+    return "ok";
+}
+
 }  // namespace
 
 GF_INSTALL(ConsoleCity) {
     Console::AddCommand("walk", walk);
     Console::AddCommand("panel", panel);
+    Console::AddWordCall("CityUI.SwitchState", switchState);
 }
 
 std::string TextOfComponentField(const std::string& spec) {

@@ -53,9 +53,8 @@ std::string usage(const std::string& contentDir) {
            joined(sceneNames(contentDir)) +
            "\n"
            "                       (and RenderDemo in a window: the renderer's showcase)\n"
-           "  --level N            start from level N (written to the save first; a fresh\n"
-           "                       save's first visit to the town sets level 1: pair it with\n"
-           "                       --scene GAME or a save that has been to the town)\n"
+           "  --level N            start from level N (written to the save first, so the\n"
+           "                       town's portal and --autoplay go on from there)\n"
            "  --headless           no window, no GL, no audio; fixed 1/60 s frames; the screen\n"
            "                       is 720x1280. Without --console it plays --frames frames\n"
            "                       and prints one summary line\n"

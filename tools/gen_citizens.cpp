@@ -92,95 +92,79 @@ Look Roll(int i) {
 MeshData Figure(const std::string& name, const Look& k) {
     MeshData md;
     md.name = name;
-    std::vector<Matrix4x4> rest = g_rig.RestMatrices();
-    auto bone = [&](const std::string& n) { return g_rig.Find(n); };
-    auto at = [&](const std::string& b, Vector3 p, const Quaternion& r) {
-        return rest[(size_t)bone(b)] * Matrix4x4::TRS(p, r, Vector3::one());
-    };
+    gen::RigParts parts(md, g_rig);
     const Quaternion id = Quaternion::identity();
-    auto box = [&](const std::string& part, const std::string& b, Vector3 p, Vector3 size, const Color& c,
-                   const Quaternion& r = Quaternion::identity()) {
-        MeshBuild::BeginPart(md, part);
-        MeshBuild::Box(md, size, at(b, p, r), c, bone(b));
-        MeshBuild::EndPart(md);
-    };
-    auto limb = [&](const std::string& part, const std::string& b, Vector3 dir, float len, float radius,
-                    const Color& c) {
-        MeshBuild::BeginPart(md, part);
-        MeshBuild::Capsule(md, radius, len + radius, 6, 1,
-                           at(b, dir * (len / 2), Quaternion::FromToRotation(Vector3::up(), dir)), c, bone(b));
-        MeshBuild::EndPart(md);
-    };
     const float g = k.girth, sh = k.shoulders;
     const Color topDark = Darker(k.top, 0.78f), dark{0.1f, 0.08f, 0.1f, 1};
     const bool longSleeves = k.top_ == Top::Jacket;
     const bool bareLegs = k.legs_ != Legs::Trousers;
 
     // Body.
-    box("pelvis", "hips", {0, 0, 0}, {0.32f * g, 0.18f, 0.22f * g}, k.legs_ == Legs::Skirt ? k.legs : k.legs);
-    box("belly", "spine", {0, 0.09f, 0.01f * g}, {0.3f * g, 0.2f, 0.2f * g}, k.top);
-    box("torso", "chest", {0, 0.12f, 0}, {0.4f * sh, 0.27f, 0.23f * std::fmin(g, 1.2f)}, k.top);
+    parts.Box("pelvis", "hips", {0, 0, 0}, {0.32f * g, 0.18f, 0.22f * g}, k.legs_ == Legs::Skirt ? k.legs : k.legs);
+    parts.Box("belly", "spine", {0, 0.09f, 0.01f * g}, {0.3f * g, 0.2f, 0.2f * g}, k.top);
+    parts.Box("torso", "chest", {0, 0.12f, 0}, {0.4f * sh, 0.27f, 0.23f * std::fmin(g, 1.2f)}, k.top);
     if (k.top_ == Top::Jacket) {
-        box("lapel.L", "chest", {-0.07f, 0.12f, 0.12f}, {0.08f, 0.24f, 0.02f}, topDark);
-        box("lapel.R", "chest", {0.07f, 0.12f, 0.12f}, {0.08f, 0.24f, 0.02f}, topDark);
-        box("shirt", "chest", {0, 0.14f, 0.118f}, {0.06f, 0.2f, 0.02f}, {0.95f, 0.95f, 0.95f});
+        parts.Box("lapel.L", "chest", {-0.07f, 0.12f, 0.12f}, {0.08f, 0.24f, 0.02f}, topDark);
+        parts.Box("lapel.R", "chest", {0.07f, 0.12f, 0.12f}, {0.08f, 0.24f, 0.02f}, topDark);
+        parts.Box("shirt", "chest", {0, 0.14f, 0.118f}, {0.06f, 0.2f, 0.02f}, {0.95f, 0.95f, 0.95f});
     }
-    if (k.top_ == Top::Vest) box("vest", "chest", {0, 0.1f, 0.005f}, {0.42f * sh, 0.22f, 0.245f}, k.extra);
+    if (k.top_ == Top::Vest) parts.Box("vest", "chest", {0, 0.1f, 0.005f}, {0.42f * sh, 0.22f, 0.245f}, k.extra);
     if (k.top_ == Top::Dress || k.legs_ == Legs::Skirt) {
         // A flared skirt from the waist to the knees.
         MeshBuild::BeginPart(md, "skirt");
-        MeshBuild::Cylinder(md, 0.2f * g, 0.36f, 8, at("hips", {0, -0.15f, 0}, id),
-                            k.top_ == Top::Dress ? k.top : k.legs, bone("hips"));
+        MeshBuild::Cylinder(md, 0.2f * g, 0.36f, 8, parts.Place("hips", {0, -0.15f, 0}, id),
+                            k.top_ == Top::Dress ? k.top : k.legs, parts.Bone("hips"));
         MeshBuild::EndPart(md);
     }
-    if (k.apron) box("apron", "spine", {0, -0.05f, 0.11f * g + 0.01f}, {0.26f, 0.42f, 0.02f}, {0.96f, 0.96f, 0.94f});
-    if (k.scarf) box("scarf", "neck", {0, 0, 0}, {0.22f, 0.08f, 0.22f}, k.extra);
+    if (k.apron)
+        parts.Box("apron", "spine", {0, -0.05f, 0.11f * g + 0.01f}, {0.26f, 0.42f, 0.02f}, {0.96f, 0.96f, 0.94f});
+    if (k.scarf) parts.Box("scarf", "neck", {0, 0, 0}, {0.22f, 0.08f, 0.22f}, k.extra);
     MeshBuild::BeginPart(md, "neck");
-    MeshBuild::Cylinder(md, 0.05f, 0.1f, 6, at("neck", {0, 0.03f, 0}, id), k.skin, bone("neck"));
+    MeshBuild::Cylinder(md, 0.05f, 0.1f, 6, parts.Place("neck", {0, 0.03f, 0}, id), k.skin, parts.Bone("neck"));
     MeshBuild::EndPart(md);
 
     // Head and hair.
-    box("head", "head", {0, 0.13f, 0.01f}, {0.24f, 0.27f, 0.25f}, k.skin);
-    box("eye.L", "head", {-0.055f, 0.15f, 0.135f}, {0.04f, 0.05f, 0.02f}, dark);
-    box("eye.R", "head", {0.055f, 0.15f, 0.135f}, {0.04f, 0.05f, 0.02f}, dark);
-    box("nose", "head", {0, 0.1f, 0.14f}, {0.03f, 0.045f, 0.03f}, Darker(k.skin, 0.92f));
-    if (k.glasses) box("glasses", "head", {0, 0.15f, 0.145f}, {0.2f, 0.03f, 0.01f}, dark);
+    parts.Box("head", "head", {0, 0.13f, 0.01f}, {0.24f, 0.27f, 0.25f}, k.skin);
+    parts.Box("eye.L", "head", {-0.055f, 0.15f, 0.135f}, {0.04f, 0.05f, 0.02f}, dark);
+    parts.Box("eye.R", "head", {0.055f, 0.15f, 0.135f}, {0.04f, 0.05f, 0.02f}, dark);
+    parts.Box("nose", "head", {0, 0.1f, 0.14f}, {0.03f, 0.045f, 0.03f}, Darker(k.skin, 0.92f));
+    if (k.glasses) parts.Box("glasses", "head", {0, 0.15f, 0.145f}, {0.2f, 0.03f, 0.01f}, dark);
     switch (k.hair_) {
         case Hair::Short:
-            box("hair", "head", {0, 0.27f, -0.01f}, {0.26f, 0.06f, 0.27f}, k.hair);
-            box("hair.back", "head", {0, 0.17f, -0.115f}, {0.26f, 0.18f, 0.04f}, k.hair);
+            parts.Box("hair", "head", {0, 0.27f, -0.01f}, {0.26f, 0.06f, 0.27f}, k.hair);
+            parts.Box("hair.back", "head", {0, 0.17f, -0.115f}, {0.26f, 0.18f, 0.04f}, k.hair);
             break;
         case Hair::Long:
-            box("hair", "head", {0, 0.27f, -0.01f}, {0.27f, 0.07f, 0.28f}, k.hair);
-            box("hair.back", "head", {0, 0.08f, -0.12f}, {0.28f, 0.4f, 0.06f}, k.hair);
-            box("hair.L", "head", {-0.13f, 0.12f, -0.02f}, {0.04f, 0.3f, 0.2f}, k.hair);
-            box("hair.R", "head", {0.13f, 0.12f, -0.02f}, {0.04f, 0.3f, 0.2f}, k.hair);
+            parts.Box("hair", "head", {0, 0.27f, -0.01f}, {0.27f, 0.07f, 0.28f}, k.hair);
+            parts.Box("hair.back", "head", {0, 0.08f, -0.12f}, {0.28f, 0.4f, 0.06f}, k.hair);
+            parts.Box("hair.L", "head", {-0.13f, 0.12f, -0.02f}, {0.04f, 0.3f, 0.2f}, k.hair);
+            parts.Box("hair.R", "head", {0.13f, 0.12f, -0.02f}, {0.04f, 0.3f, 0.2f}, k.hair);
             break;
         case Hair::Bun:
-            box("hair", "head", {0, 0.27f, -0.01f}, {0.26f, 0.06f, 0.27f}, k.hair);
-            box("bun", "head", {0, 0.32f, -0.1f}, {0.12f, 0.12f, 0.12f}, k.hair);
+            parts.Box("hair", "head", {0, 0.27f, -0.01f}, {0.26f, 0.06f, 0.27f}, k.hair);
+            parts.Box("bun", "head", {0, 0.32f, -0.1f}, {0.12f, 0.12f, 0.12f}, k.hair);
             break;
         case Hair::Curly:
             for (int c = 0; c < 5; ++c)
-                box("curl" + std::to_string(c), "head", {-0.1f + 0.05f * (float)c, 0.28f, -0.02f},
-                    {0.09f, 0.09f, 0.28f}, k.hair);
+                parts.Box("curl" + std::to_string(c), "head", {-0.1f + 0.05f * (float)c, 0.28f, -0.02f},
+                          {0.09f, 0.09f, 0.28f}, k.hair);
             break;
         case Hair::Bald:
-            box("hair.back", "head", {0, 0.12f, -0.115f}, {0.25f, 0.08f, 0.04f}, k.hair);
+            parts.Box("hair.back", "head", {0, 0.12f, -0.115f}, {0.25f, 0.08f, 0.04f}, k.hair);
             break;
     }
     switch (k.hat) {
         case Hat::Cap:
-            box("cap", "head", {0, 0.3f, 0}, {0.27f, 0.07f, 0.28f}, k.extra);
-            box("cap.peak", "head", {0, 0.275f, 0.17f}, {0.2f, 0.02f, 0.1f}, Darker(k.extra, 0.8f));
+            parts.Box("cap", "head", {0, 0.3f, 0}, {0.27f, 0.07f, 0.28f}, k.extra);
+            parts.Box("cap.peak", "head", {0, 0.275f, 0.17f}, {0.2f, 0.02f, 0.1f}, Darker(k.extra, 0.8f));
             break;
         case Hat::Brim:
-            box("hat.brim", "head", {0, 0.28f, 0}, {0.42f, 0.02f, 0.42f}, Darker(k.extra, 0.7f));
-            box("hat.crown", "head", {0, 0.34f, 0}, {0.24f, 0.12f, 0.24f}, Darker(k.extra, 0.7f));
+            parts.Box("hat.brim", "head", {0, 0.28f, 0}, {0.42f, 0.02f, 0.42f}, Darker(k.extra, 0.7f));
+            parts.Box("hat.crown", "head", {0, 0.34f, 0}, {0.24f, 0.12f, 0.24f}, Darker(k.extra, 0.7f));
             break;
         case Hat::Beanie:
-            box("beanie", "head", {0, 0.3f, -0.01f}, {0.27f, 0.1f, 0.28f}, k.extra);
-            box("beanie.top", "head", {0, 0.37f, -0.01f}, {0.07f, 0.05f, 0.07f}, kCloth[8]);
+            parts.Box("beanie", "head", {0, 0.3f, -0.01f}, {0.27f, 0.1f, 0.28f}, k.extra);
+            parts.Box("beanie.top", "head", {0, 0.37f, -0.01f}, {0.07f, 0.05f, 0.07f}, kCloth[8]);
             break;
         case Hat::None:
             break;
@@ -190,14 +174,15 @@ MeshData Figure(const std::string& name, const Look& k) {
     for (const char* side : {"L", "R"}) {
         float s = side[0] == 'L' ? -1.0f : 1.0f;
         auto n = [&](const char* base) { return std::string(base) + "." + side; };
-        limb(n("upperarm"), n("upperarm"), {s, 0, 0}, 0.26f, 0.056f * std::sqrt(g), k.top);
-        limb(n("forearm"), n("forearm"), {s, 0, 0}, 0.24f, 0.048f * std::sqrt(g), longSleeves ? k.top : k.skin);
-        box(n("hand"), n("hand"), {s * 0.05f, 0, 0}, {0.09f, 0.09f, 0.09f}, k.skin);
-        limb(n("thigh"), n("thigh"), {0, -1, 0}, 0.41f, 0.08f * std::sqrt(g), k.legs_ == Legs::Skirt ? k.skin : k.legs);
-        limb(n("shin"), n("shin"), {0, -1, 0}, 0.42f, 0.062f, bareLegs ? k.skin : k.legs);
-        if (k.legs_ == Legs::Shorts) box(n("hem"), n("thigh"), {0, -0.3f, 0}, {0.19f, 0.06f, 0.19f}, k.legs);
-        box(n("foot"), n("foot"), {0, -0.03f, 0.05f}, {0.12f, 0.08f, 0.2f}, k.shoes);
-        box(n("toe"), n("toe"), {0, 0, 0.03f}, {0.12f, 0.06f, 0.07f}, k.shoes);
+        parts.Limb(n("upperarm"), n("upperarm"), {s, 0, 0}, 0.26f, 0.056f * std::sqrt(g), k.top);
+        parts.Limb(n("forearm"), n("forearm"), {s, 0, 0}, 0.24f, 0.048f * std::sqrt(g), longSleeves ? k.top : k.skin);
+        parts.Box(n("hand"), n("hand"), {s * 0.05f, 0, 0}, {0.09f, 0.09f, 0.09f}, k.skin);
+        parts.Limb(n("thigh"), n("thigh"), {0, -1, 0}, 0.41f, 0.08f * std::sqrt(g),
+                   k.legs_ == Legs::Skirt ? k.skin : k.legs);
+        parts.Limb(n("shin"), n("shin"), {0, -1, 0}, 0.42f, 0.062f, bareLegs ? k.skin : k.legs);
+        if (k.legs_ == Legs::Shorts) parts.Box(n("hem"), n("thigh"), {0, -0.3f, 0}, {0.19f, 0.06f, 0.19f}, k.legs);
+        parts.Box(n("foot"), n("foot"), {0, -0.03f, 0.05f}, {0.12f, 0.08f, 0.2f}, k.shoes);
+        parts.Box(n("toe"), n("toe"), {0, 0, 0.03f}, {0.12f, 0.06f, 0.07f}, k.shoes);
     }
     return md;
 }
@@ -293,19 +278,13 @@ int main(int argc, char** argv) {
     }
     bool ok = Write("models/citizens.json", ModelToJson(model));
 
-    ok &= Write("anim/citizen.controller.json", Pretty(json::parse(R"({
-  "name": "citizen",
-  "parameters": [{"name": "speed", "type": "float", "default": 0}],
-  "layers": [{
-    "name": "Base Layer",
-    "defaultState": "Idle_Breathing",
-    "states": [
-      {"name": "Idle_Breathing", "blend": {"parameter": "speed", "motions": [
-        {"clip": "walker/Idle", "threshold": 0}, {"clip": "walker/Walk", "threshold": 0.035},
-        {"clip": "walker/Run", "threshold": 0.16}]}}
-    ]
-  }]
-})")));
+    json controller = {
+        {"name", "citizen"},
+        {"parameters", json::array({{{"name", "speed"}, {"type", "float"}, {"default", 0}}})},
+        {"layers", json::array({{{"name", "Base Layer"},
+                                 {"defaultState", "Idle_Breathing"},
+                                 {"states", json::array({gen::WalkerLocomotion("Idle_Breathing", 0.035, 0.16)})}}})}};
+    ok &= Write("anim/citizen.controller.json", Pretty(controller));
 
     Graph G = Streets();
     json roads = Obj("Roads");

@@ -1,62 +1,21 @@
 #pragma once
 // What the level generators share: readable JSON output and the course pieces (blocks,
 // pillars, loose crates, buildings) a level is put together from.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "engine/assets/json_text.h"
 #include "engine/math/math.h"
 #include "tools/gen_common.h"
 
 namespace gen {
 using json = nlohmann::ordered_json;
 
-// Readable data: short records on one line, keyframes one per line, the rest one member per line.
-inline bool Flat(const json& j) {
-    if (!j.is_array()) return !j.is_object();
-    for (auto& e : j)
-        if (e.is_object() ||
-            (e.is_array() && !std::all_of(e.begin(), e.end(), [](const json& x) { return x.is_primitive(); })))
-            return false;
-    return true;
-}
-inline void Pretty(const json& j, int depth, std::string& out) {
-    std::string pad((size_t)depth * 2, ' '), in((size_t)(depth + 1) * 2, ' ');
-    if ((j.is_object() || j.is_array()) && j.dump().size() <= 100 && depth > 0) {
-        out += j.dump();
-    } else if (j.is_object()) {
-        out += "{\n";
-        size_t i = 0;
-        for (auto it = j.begin(); it != j.end(); ++it, ++i) {
-            out += in + json(it.key()).dump() + ": ";
-            Pretty(it.value(), depth + 1, out);
-            out += i + 1 < j.size() ? ",\n" : "\n";
-        }
-        out += pad + "}";
-    } else if (j.is_array() && !Flat(j)) {
-        out += "[\n";
-        for (size_t i = 0; i < j.size(); ++i) {
-            out += in;
-            Pretty(j[i], depth + 1, out);
-            out += i + 1 < j.size() ? ",\n" : "\n";
-        }
-        out += pad + "]";
-    } else if (j.is_array() && j.size() > 0 && j[0].is_array()) {
-        out += "[\n";
-        for (size_t i = 0; i < j.size(); ++i) out += in + j[i].dump() + (i + 1 < j.size() ? ",\n" : "\n");
-        out += pad + "]";
-    } else {
-        out += j.dump();
-    }
-}
-inline std::string Pretty(const json& j) {
-    std::string out;
-    Pretty(j, 0, out);
-    return out + "\n";
-}
+// Levels, prefabs, clips and controllers: short records on one line, keyframes one a line.
+inline std::string Pretty(const json& j) { return JsonText::Write(j, JsonText::kContent); }
 
 inline json V(float x, float y, float z) { return json::array({R(x), R(y), R(z)}); }
 

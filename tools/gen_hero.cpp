@@ -59,91 +59,68 @@ ModelData Character(const std::string& name, const Look& k) {
     ModelData m;
     m.name = name;
     m.skeleton = g_rig;
-    std::vector<Matrix4x4> rest = m.skeleton.RestMatrices();
     MeshData md;
     md.name = "body";
     std::vector<MeshData> extra;  // the weapons, each drawn on its own
-    auto bone = [&](const std::string& n) { return m.skeleton.Find(n); };
-    auto place = [&](const std::string& b, const Vector3& at, const Quaternion& r) {
-        return rest[(size_t)bone(b)] * Matrix4x4::TRS(at, r, Vector3::one());
-    };
+    gen::RigParts parts(md, m.skeleton);
     const Quaternion id = Quaternion::identity();
-    auto box = [&](const std::string& part, const std::string& b, Vector3 at, Vector3 size, const Color& c,
-                   const Quaternion& r = Quaternion::identity()) {
-        MeshBuild::BeginPart(md, part);
-        MeshBuild::Box(md, size, place(b, at, r), c, bone(b));
-        MeshBuild::EndPart(md);
-    };
-    auto cyl = [&](const std::string& part, const std::string& b, Vector3 at, float radius, float len, int sides,
-                   const Color& c, const Quaternion& r) {
-        MeshBuild::BeginPart(md, part);
-        MeshBuild::Cylinder(md, radius, len, sides, place(b, at, r), c, bone(b));
-        MeshBuild::EndPart(md);
-    };
-    auto limb = [&](const std::string& part, const std::string& b, Vector3 dir, float len, float radius,
-                    const Color& c) {
-        Quaternion r = Quaternion::FromToRotation(Vector3::up(), dir);
-        MeshBuild::BeginPart(md, part);
-        MeshBuild::Capsule(md, radius, len + radius, 6, 1, place(b, dir * (len / 2), r), c, bone(b));
-        MeshBuild::EndPart(md);
-    };
     const Color dark{0.1f, 0.08f, 0.1f}, white{0.97f, 0.97f, 0.97f};
 
-    box("pelvis", "hips", {0, 0, 0}, {0.34f, 0.18f, 0.22f}, k.pants);
-    box("belt", "hips", {0, 0.09f, 0}, {0.36f, 0.05f, 0.24f}, k.belt);
-    box("belly", "spine", {0, 0.09f, 0}, {0.32f, 0.2f, 0.2f}, k.top);
-    box("torso", "chest", {0, 0.12f, 0}, {0.44f, 0.28f, 0.25f}, k.top);
-    box("collar", "chest", {0, 0.24f, 0}, {0.3f, 0.06f, 0.22f}, k.topDark);
+    parts.Box("pelvis", "hips", {0, 0, 0}, {0.34f, 0.18f, 0.22f}, k.pants);
+    parts.Box("belt", "hips", {0, 0.09f, 0}, {0.36f, 0.05f, 0.24f}, k.belt);
+    parts.Box("belly", "spine", {0, 0.09f, 0}, {0.32f, 0.2f, 0.2f}, k.top);
+    parts.Box("torso", "chest", {0, 0.12f, 0}, {0.44f, 0.28f, 0.25f}, k.top);
+    parts.Box("collar", "chest", {0, 0.24f, 0}, {0.3f, 0.06f, 0.22f}, k.topDark);
     // The back panel is what the camera sees most of the time: a darker stripe gives the
     // torso a shape instead of a flat block.
-    box("back", "chest", {0, 0.08f, -0.13f}, {0.2f, 0.3f, 0.02f}, k.topDark);
-    box("scarf", "neck", {0, 0.0f, 0}, {0.24f, 0.08f, 0.24f}, k.scarf);
-    box("scarf.tail", "chest", {0.06f, 0.08f, -0.2f}, {0.1f, 0.3f, 0.04f}, k.scarf,
-        Quaternion::Euler(-35, 0, 12));
-    cyl("neck", "neck", {0, 0.03f, 0}, 0.055f, 0.1f, 6, k.skin, id);
+    parts.Box("back", "chest", {0, 0.08f, -0.13f}, {0.2f, 0.3f, 0.02f}, k.topDark);
+    parts.Box("scarf", "neck", {0, 0.0f, 0}, {0.24f, 0.08f, 0.24f}, k.scarf);
+    parts.Box("scarf.tail", "chest", {0.06f, 0.08f, -0.2f}, {0.1f, 0.3f, 0.04f}, k.scarf,
+              Quaternion::Euler(-35, 0, 12));
+    parts.Cylinder("neck", "neck", {0, 0.03f, 0}, 0.055f, 0.1f, 6, k.skin, id);
 
     // Head: a little oversized on purpose so the face and hair carry at a small size.
-    box("head", "head", {0, 0.14f, 0.01f}, {0.28f, 0.3f, 0.28f}, k.skin);
-    box("hair", "head", {0, 0.3f, -0.01f}, {0.31f, 0.08f, 0.31f}, k.hair);
-    box("hair.back", "head", {0, 0.17f, -0.13f}, {0.31f, 0.22f, 0.06f}, k.hair);
-    box("hair.fringe", "head", {0.04f, 0.26f, 0.14f}, {0.24f, 0.07f, 0.04f}, k.hair);
+    parts.Box("head", "head", {0, 0.14f, 0.01f}, {0.28f, 0.3f, 0.28f}, k.skin);
+    parts.Box("hair", "head", {0, 0.3f, -0.01f}, {0.31f, 0.08f, 0.31f}, k.hair);
+    parts.Box("hair.back", "head", {0, 0.17f, -0.13f}, {0.31f, 0.22f, 0.06f}, k.hair);
+    parts.Box("hair.fringe", "head", {0.04f, 0.26f, 0.14f}, {0.24f, 0.07f, 0.04f}, k.hair);
     for (int i = 0; i < 3; ++i) {
         float x = -0.09f + 0.09f * (float)i;
-        box("hair.spike" + std::to_string(i), "head", {x, 0.33f, -0.09f}, {0.08f, 0.14f, 0.08f}, k.hair,
-            Quaternion::Euler(-40, 0, -15 + 15 * (float)i));
+        parts.Box("hair.spike" + std::to_string(i), "head", {x, 0.33f, -0.09f}, {0.08f, 0.14f, 0.08f}, k.hair,
+                  Quaternion::Euler(-40, 0, -15 + 15 * (float)i));
     }
     if (k.armed) {
         // A headband in the scarf's colour, knotted at the back of the head: the part of the
         // head the chase camera sees.
-        box("band", "head", {0, 0.23f, 0}, {0.33f, 0.06f, 0.33f}, k.scarf);
-        box("band.knot", "head", {0, 0.22f, -0.18f}, {0.1f, 0.09f, 0.05f}, k.scarf);
+        parts.Box("band", "head", {0, 0.23f, 0}, {0.33f, 0.06f, 0.33f}, k.scarf);
+        parts.Box("band.knot", "head", {0, 0.22f, -0.18f}, {0.1f, 0.09f, 0.05f}, k.scarf);
     }
-    box("eye.L", "head", {-0.065f, 0.16f, 0.15f}, {0.05f, 0.06f, 0.02f}, dark);
-    box("eye.R", "head", {0.065f, 0.16f, 0.15f}, {0.05f, 0.06f, 0.02f}, dark);
-    box("nose", "head", {0, 0.11f, 0.155f}, {0.035f, 0.05f, 0.03f}, k.skin);
+    parts.Box("eye.L", "head", {-0.065f, 0.16f, 0.15f}, {0.05f, 0.06f, 0.02f}, dark);
+    parts.Box("eye.R", "head", {0.065f, 0.16f, 0.15f}, {0.05f, 0.06f, 0.02f}, dark);
+    parts.Box("nose", "head", {0, 0.11f, 0.155f}, {0.035f, 0.05f, 0.03f}, k.skin);
 
     for (const char* side : {"L", "R"}) {
         float s = side[0] == 'L' ? -1.0f : 1.0f;
         auto n = [&](const char* base) { return std::string(base) + "." + side; };
-        box(n("pad"), n("shoulder"), {s * 0.1f, 0.02f, 0}, {0.16f, 0.1f, 0.18f}, k.topDark);
-        limb(n("upperarm"), n("upperarm"), {s, 0, 0}, 0.27f, 0.062f, k.top);
-        limb(n("forearm"), n("forearm"), {s, 0, 0}, 0.25f, 0.052f, k.armed ? k.top : k.skin);
-        box(n("cuff"), n("forearm"), {s * 0.22f, 0, 0}, {0.06f, 0.12f, 0.12f}, k.armed ? k.belt : k.topDark);
-        box(n("hand"), n("hand"), {s * 0.05f, 0, 0}, {0.1f, 0.1f, 0.1f}, k.skin);
-        limb(n("thigh"), n("thigh"), {0, -1, 0}, 0.42f, 0.085f, k.pants);
-        limb(n("shin"), n("shin"), {0, -1, 0}, 0.43f, 0.068f, k.armed ? k.pants : k.skin);
-        box(n("boot"), n("shin"), {0, -0.33f, 0.01f}, {0.16f, 0.2f, 0.17f}, k.boots);
-        box(n("foot"), n("foot"), {0, -0.03f, 0.05f}, {0.14f, 0.08f, 0.22f}, k.boots);
-        box(n("toe"), n("toe"), {0, 0, 0.03f}, {0.14f, 0.06f, 0.08f}, k.boots);
+        parts.Box(n("pad"), n("shoulder"), {s * 0.1f, 0.02f, 0}, {0.16f, 0.1f, 0.18f}, k.topDark);
+        parts.Limb(n("upperarm"), n("upperarm"), {s, 0, 0}, 0.27f, 0.062f, k.top);
+        parts.Limb(n("forearm"), n("forearm"), {s, 0, 0}, 0.25f, 0.052f, k.armed ? k.top : k.skin);
+        parts.Box(n("cuff"), n("forearm"), {s * 0.22f, 0, 0}, {0.06f, 0.12f, 0.12f}, k.armed ? k.belt : k.topDark);
+        parts.Box(n("hand"), n("hand"), {s * 0.05f, 0, 0}, {0.1f, 0.1f, 0.1f}, k.skin);
+        parts.Limb(n("thigh"), n("thigh"), {0, -1, 0}, 0.42f, 0.085f, k.pants);
+        parts.Limb(n("shin"), n("shin"), {0, -1, 0}, 0.43f, 0.068f, k.armed ? k.pants : k.skin);
+        parts.Box(n("boot"), n("shin"), {0, -0.33f, 0.01f}, {0.16f, 0.2f, 0.17f}, k.boots);
+        parts.Box(n("foot"), n("foot"), {0, -0.03f, 0.05f}, {0.14f, 0.08f, 0.22f}, k.boots);
+        parts.Box(n("toe"), n("toe"), {0, 0, 0.03f}, {0.14f, 0.06f, 0.08f}, k.boots);
     }
 
     if (k.armed) {
         // Gas tanks of the hook gear, slung on the hips and pointing back.
         for (float s : {-1.0f, 1.0f}) {
-            cyl(s < 0 ? "tank.L" : "tank.R", "hips", {s * 0.23f, 0.0f, -0.08f}, 0.06f, 0.34f, 6,
-                {0.78f, 0.82f, 0.86f}, Quaternion::Euler(90, 0, 0));
-            box(s < 0 ? "tank.cap.L" : "tank.cap.R", "hips", {s * 0.23f, 0.0f, -0.26f}, {0.09f, 0.09f, 0.04f},
-                k.scarf);
+            parts.Cylinder(s < 0 ? "tank.L" : "tank.R", "hips", {s * 0.23f, 0.0f, -0.08f}, 0.06f, 0.34f, 6,
+                           {0.78f, 0.82f, 0.86f}, Quaternion::Euler(90, 0, 0));
+            parts.Box(s < 0 ? "tank.cap.L" : "tank.cap.R", "hips", {s * 0.23f, 0.0f, -0.26f}, {0.09f, 0.09f, 0.04f},
+                      k.scarf);
         }
         // Sword in the right fist. The blade leaves the fist along the hand's up axis tipped
         // back, so with the arm hanging it sticks out to the side and behind: a clear line in
@@ -182,8 +159,8 @@ ModelData Character(const std::string& name, const Look& k) {
         extra.push_back(gunMesh);
         extra.push_back(tip);
     } else {
-        box("cap", "head", {0, 0.31f, 0.03f}, {0.32f, 0.07f, 0.33f}, k.scarf);
-        box("cap.peak", "head", {0, 0.28f, 0.2f}, {0.28f, 0.03f, 0.14f}, k.scarf);
+        parts.Box("cap", "head", {0, 0.31f, 0.03f}, {0.32f, 0.07f, 0.33f}, k.scarf);
+        parts.Box("cap.peak", "head", {0, 0.28f, 0.2f}, {0.28f, 0.03f, 0.14f}, k.scarf);
     }
     m.meshes.push_back(md);
     for (auto& e : extra) m.meshes.push_back(e);
@@ -204,23 +181,11 @@ const char* const kPosed[] = {"hips", "spine", "chest", "head", "upperarm.L", "f
                               "upperarm.R", "forearm.R", "hand.R", "thigh.L", "shin.L", "foot.L",
                               "thigh.R", "shin.R", "foot.R"};
 
-struct Pose {
-    Vector3 hips{0, 1.0f, 0};
-    Vector3 rot[16];
-    Vector3& operator[](const char* bone) {
-        for (size_t i = 0; i < 16; ++i)
-            if (std::string(kPosed[i]) == bone) return rot[i];
-        std::fprintf(stderr, "no posed bone %s\n", bone);
-        std::abort();
-    }
-};
+using Pose = gen::BonePose<kPosed>;
 
 Pose Standing() {
     Pose p;
-    p["upperarm.L"] = {0, 0, kArmDown};
-    p["upperarm.R"] = {0, 0, -kArmDown};
-    p["forearm.L"] = {0, 15, 0};
-    p["forearm.R"] = {0, -15, 0};
+    p.ArmsDown(kArmDown, 15);
     return p;
 }
 
@@ -529,62 +494,35 @@ json HeroController() {
 }
 
 json WalkerController() {
-    return json::parse(R"({
+    json c = json::parse(R"({
   "name": "walker",
   "parameters": [{"name": "speed", "type": "float", "default": 0}, {"name": "Saved", "type": "trigger"}],
   "layers": [{
     "name": "Base Layer",
     "defaultState": "Locomotion",
-    "states": [
-      {"name": "Locomotion", "blend": {"parameter": "speed", "motions": [
-        {"clip": "walker/Idle", "threshold": 0}, {"clip": "walker/Walk", "threshold": 0.4},
-        {"clip": "walker/Run", "threshold": 1}]}},
-      {"name": "Cheer", "clip": "walker/Cheer"}
-    ],
+    "states": [],
     "transitions": [
       {"from": "Any State", "to": "Cheer", "duration": 0.15, "canTransitionToSelf": false,
        "conditions": [{"parameter": "Saved", "mode": "if"}]}
     ]
   }]
 })");
+    c["layers"][0]["states"] =
+        json::array({gen::WalkerLocomotion("Locomotion", 0.4, 1), {{"name", "Cheer"}, {"clip", "walker/Cheer"}}});
+    return c;
 }
 
 // ---- templates and scenes ---------------------------------------------------------------
 
-
 // The model as an object tree: the bones as children in their rest pose and one skinned
-// renderer on the root bound to them, with the animator driving the bones by path.
-// A ragdoll bone: a kinematic body (the ragdoll switch turns it dynamic), a capsule along the
-// bone, and a joint to the parent bone's body. Their colliders are off while animated.
-struct RagBone {
-    const char* bone;
-    const char* parentBody;  // "" for the hips
-    float radius, length;
-    int direction;  // capsule axis in the bone's frame
-    Vector3 center;
-    float mass;
-};
-const RagBone kHeroRagdoll[] = {
-    {"hips", "", 0.15f, 0.4f, 0, {0, 0, 0}, 0.25f},
-    {"chest", "hips", 0.18f, 0.42f, 0, {0, 0.1f, 0}, 0.25f},
-    {"head", "chest", 0.14f, 0.3f, 1, {0, 0.12f, 0}, 0.08f},
-    {"upperarm.L", "chest", 0.06f, 0.3f, 0, {-0.12f, 0, 0}, 0.05f},
-    {"forearm.L", "upperarm.L", 0.055f, 0.32f, 0, {-0.14f, 0, 0}, 0.04f},
-    {"upperarm.R", "chest", 0.06f, 0.3f, 0, {0.12f, 0, 0}, 0.05f},
-    {"forearm.R", "upperarm.R", 0.055f, 0.32f, 0, {0.14f, 0, 0}, 0.04f},
-    {"thigh.L", "hips", 0.08f, 0.42f, 1, {0, -0.18f, 0}, 0.08f},
-    {"shin.L", "thigh.L", 0.07f, 0.42f, 1, {0, -0.2f, 0}, 0.06f},
-    {"thigh.R", "hips", 0.08f, 0.42f, 1, {0, -0.18f, 0}, 0.08f},
-    {"shin.R", "thigh.R", 0.07f, 0.42f, 1, {0, -0.2f, 0}, 0.06f},
-};
-
+// renderer on the root bound to them, with the animator driving the bones by path. With the
+// ragdoll, its bodies' colliders are off while animated.
 json ModelTemplate(const ModelData& m, const std::string& controller, bool ragdoll = false) {
     const SkeletonData& sk = m.skeleton;
-    std::vector<json> bones(sk.bones.size());
+    gen::RigTree rig(sk, "", R);
+    std::vector<json>& bones = rig.bones;
     for (size_t i = 0; i < sk.bones.size(); ++i) {
         const BoneData& b = sk.bones[i];
-        bones[i] = Obj(b.name);
-        bones[i]["transform"] = {{"position", V(b.position.x, b.position.y, b.position.z)}};
         if (m.Mesh("sword") && b.name == "hand.R") {
             json sword = Obj("Sword");
             sword["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", m.name + "/sword"}}, Comp("Sword")});
@@ -612,40 +550,18 @@ json ModelTemplate(const ModelData& m, const std::string& controller, bool ragdo
                                                {{"type", "Footprint"}, {"footprint", "prefabs/footprint.json"}}});
             bones[i]["children"] = json::array({print});
         }
-        for (const RagBone& r : kHeroRagdoll) {
-            if (b.name != r.bone) continue;
-            json comps = json::array();
-            comps.push_back({{"type", "Rigidbody"}, {"mass", r.mass}, {"isKinematic", true}, {"angularDrag", 0.5}});
-            comps.push_back({{"type", "CapsuleCollider"},
-                             {"center", V(r.center.x, r.center.y, r.center.z)},
-                             {"radius", r.radius},
-                             {"height", r.length},
-                             {"direction", r.direction}});
-            if (*r.parentBody) comps.push_back({{"type", "CharacterJoint"}, {"connectedBody", sk.Path(sk.Find(r.parentBody))}});
-            bones[i]["components"] = comps;
-        }
+        json rag = rig.Ragdoll(b.name, &gen::RagBone::hero);
+        if (!rag.empty()) bones[i]["components"] = rag;
     }
-    // Children were listed after their parents: attach from the last bone back.
-    for (size_t i = sk.bones.size(); i-- > 0;) {
-        int p = sk.bones[i].parent;
-        if (p < 0) continue;
-        if (!bones[(size_t)p].contains("children")) bones[(size_t)p]["children"] = json::array();
-        auto& ch = bones[(size_t)p]["children"];
-        ch.insert(ch.begin(), bones[i]);
-    }
-    json paths = json::array();
-    for (size_t i = 0; i < sk.bones.size(); ++i) paths.push_back(sk.Path((int)i));
+    json paths = rig.Paths();
+    json kids = rig.Nest();
     json root = Obj(m.name);
     root["components"] = json::array(
         {{{"type", "Animator"}, {"controller", controller}},
          {{"type", "SkinnedMeshRenderer"}, {"sharedMesh", m.name + "/body"}, {"bones", paths}, {"rootBone", "hips"}}});
-    json kids = json::array();
-    for (size_t i = 0; i < sk.bones.size(); ++i)
-        if (sk.bones[i].parent < 0) kids.push_back(bones[i]);
     root["children"] = kids;
     return root;
 }
-
 
 // ---- the test level ---------------------------------------------------------------------
 json TestLevel() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/anim/mesh_data.h"
+#include "engine/assets/json_text.h"
 #include "tools/gen_common.h"
 #include "tools/gen_rig.h"
 
@@ -26,51 +27,7 @@ using gen::R;
 using gen::Write;
 using gen::ClipWriter;
 
-// Readable data: objects one member per line, arrays of numbers (and of short number
-// arrays, like keyframes) on one line each.
-bool Flat(const json& j) {
-    if (!j.is_array()) return !j.is_object();
-    for (auto& e : j)
-        if (e.is_object() ||
-            (e.is_array() && !std::all_of(e.begin(), e.end(), [](const json& x) { return x.is_primitive(); })))
-            return false;
-    return true;
-}
-void Pretty(const json& j, int depth, std::string& out) {
-    std::string pad((size_t)depth * 2, ' '), in((size_t)(depth + 1) * 2, ' ');
-    if (j.is_object() && j.dump().size() <= 90 && Flat(json(std::vector<json>(j.begin(), j.end())))) {
-        out += j.dump();  // a short record on one line
-    } else if (j.is_object()) {
-        out += "{\n";
-        size_t i = 0;
-        for (auto it = j.begin(); it != j.end(); ++it, ++i) {
-            out += in + json(it.key()).dump() + ": ";
-            Pretty(it.value(), depth + 1, out);
-            out += i + 1 < j.size() ? ",\n" : "\n";
-        }
-        out += pad + "}";
-    } else if (j.is_array() && !Flat(j)) {
-        out += "[\n";
-        for (size_t i = 0; i < j.size(); ++i) {
-            out += in;
-            Pretty(j[i], depth + 1, out);
-            out += i + 1 < j.size() ? ",\n" : "\n";
-        }
-        out += pad + "]";
-    } else if (j.is_array() && j.size() > 0 && j[0].is_array()) {
-        // Keyframes: one per line.
-        out += "[\n";
-        for (size_t i = 0; i < j.size(); ++i) out += in + j[i].dump() + (i + 1 < j.size() ? ",\n" : "\n");
-        out += pad + "]";
-    } else {
-        out += j.dump();
-    }
-}
-std::string Pretty(const json& j) {
-    std::string out;
-    Pretty(j, 0, out);
-    return out + "\n";
-}
+std::string Pretty(const json& j) { return JsonText::Write(j, JsonText::kRecords); }
 
 // ---- props ------------------------------------------------------------------------------
 

@@ -4,9 +4,9 @@
 //   prefabs/titan_male.json, titan_female.json, titan_angry.json   ready-to-place titans
 // Usage: gen_titans [content folder]   (default: the source tree's content/)
 //
-// The titan's animated body is rotated by rest poses chosen per clip (TitanManager's pose
-// tables): lying on its back with its up axis pointing backwards, so that -(body up) is where
-// it faces. Each clip therefore carries the inverse of its own table pose on the hips, which
+// The titan's animated body is rotated by rest poses chosen per clip (the game's pose table,
+// game/titans/TitanPoses.h): lying on its back with its up axis pointing backwards, so that
+// -(body up) is where it faces. Each clip therefore carries the inverse of its own table pose on the hips, which
 // stands the giant upright exactly when the body sits in that clip's pose; root motion is
 // authored in the same tilted frame so that walks move along the facing, level with the
 // ground, and turns spin about the world's vertical.
@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/mesh_data.h"
+#include "engine/assets/json_text.h"
+#include "game/titans/TitanPoses.h"
 #include "tools/gen_common.h"
 #include "tools/gen_rig.h"
-#include "engine/anim/mesh_data.h"
 
 using json = nlohmann::ordered_json;
 
@@ -41,27 +43,12 @@ double R(float v) {
     return r == 0 ? 0.0 : r;
 }
 json V(const Vector3& v) { return json::array({R(v.x), R(v.y), R(v.z)}); }
-// Keyframe arrays one key per line, everything else compact.
-std::string Dump(const json& j) { return j.dump(1) + "\n"; }
+std::string Dump(const json& j) { return JsonText::Write(j, JsonText::kTree); }
 
 // ---- the rest poses the clips are authored against -------------------------------------
-// The same rows as TitanManager::SetRoot (the plain titan's table).
-struct TablePose {
-    int id;
-    float y, ex, ey, ez;
-};
-const TablePose kPoses[] = {
-    {1, -3.172734f, -85.33007f, -83.69269f, 75.64793f},   {2, -2.197944f, -66.41256f, -33.37465f, -5.965263f},
-    {3, -2.665045f, -87.33691f, 157.7666f, 170.2705f},    {4, -1.148395f, -82.63195f, 118.7727f, -148.9033f},
-    {45, -1.551109f, -77.87531f, 2.938919f, 7.634134f},   {-45, -1.563985f, -77.8755f, -2.945497f, -7.625879f},
-    {90, -1.324329f, -75.1178f, 4.154155f, 7.591752f},    {-90, -1.344315f, -75.17285f, -4.128981f, -7.591367f},
-    {180, -0.9491281f, -75.05283f, 6.001729f, 10.70148f}, {201, -1.989626f, -75.93494f, -39.47107f, 47.58783f},
-    {202, -1.948474f, -68.13561f, 56.55235f, -9.658301f}, {203, -0.7778482f, -82.42754f, -111.5712f, 111.0131f},
-    {204, -1.637755f, -88.62997f, 96.33953f, -79.49569f}, {205, -1.570892f, -84.65426f, 115.9302f, -70.20457f},
-};
-const TablePose& Table(int id) {
-    for (auto& p : kPoses)
-        if (p.id == id) return p;
+// The plain titan's rows of the game's pose table.
+const TitanPose& Table(int id) {
+    if (const TitanPoseRow* row = FindTitanPose(id)) return row->plain;
     std::fprintf(stderr, "no pose %d\n", id);
     std::abort();
 }
@@ -78,7 +65,7 @@ struct Frame {
     Vector3 Dir(const Vector3& uprightDir) const { return Qi * (L * uprightDir); }
 };
 Frame FrameOf(int id) {
-    const TablePose& t = Table(id);
+    const TitanPose& t = Table(id);
     Frame fr;
     fr.Q = Quaternion::Euler(t.ex, t.ey, t.ez);
     fr.Qi = Quaternion::Inverse(fr.Q);
@@ -121,71 +108,57 @@ ModelData Titan(const Look& k) {
     ModelData m;
     m.name = k.name;
     m.skeleton = g_rig;
-    std::vector<Matrix4x4> rest = m.skeleton.RestMatrices();
     MeshData md;
     md.name = "body";
-    auto bone = [&](const std::string& n) { return m.skeleton.Find(n); };
-    auto place = [&](const std::string& b, const Vector3& at, const Quaternion& r) {
-        return rest[(size_t)bone(b)] * Matrix4x4::TRS(at, r, Vector3::one());
-    };
-    auto box = [&](const std::string& part, const std::string& b, Vector3 at, Vector3 size, const Color& c,
-                   const Quaternion& r = Quaternion::identity()) {
-        MeshBuild::BeginPart(md, part);
-        MeshBuild::Box(md, size, place(b, at, r), c, bone(b));
-        MeshBuild::EndPart(md);
-    };
-    auto limb = [&](const std::string& part, const std::string& b, Vector3 dir, float len, float radius,
-                    const Color& c) {
-        Quaternion r = Quaternion::FromToRotation(Vector3::up(), dir);
-        MeshBuild::BeginPart(md, part);
-        MeshBuild::Capsule(md, radius, len + 2 * radius, 7, 2, place(b, dir * (len / 2), r), c, bone(b));
-        MeshBuild::EndPart(md);
-    };
+    gen::RigParts parts(md, m.skeleton);
+    parts.limbSegments = 7;  // rounder and fuller than the small characters' limbs
+    parts.limbRings = 2;
+    parts.limbCaps = 2;
     const float bulk = k.female ? 0.85f : (k.angry ? 1.15f : 1.0f);
     const Color eye{0.98f, 0.96f, 0.9f};
 
     // Trunk: a heavy barrel chest over a narrower belly, a loincloth at the hips.
-    box("pelvis", "hips", {0, -0.01f, 0}, {0.36f * bulk, 0.2f, 0.24f}, k.skin);
-    box("cloth", "hips", {0, -0.04f, 0}, {0.38f * bulk, 0.16f, 0.26f}, k.cloth);
-    box("cloth.front", "hips", {0, -0.15f, 0.1f}, {0.18f, 0.18f, 0.04f}, k.cloth);
-    box("belly", "spine", {0, 0.09f, 0.01f}, {0.33f * bulk, 0.22f, 0.23f}, k.skin);
-    box("chest", "chest", {0, 0.12f, 0}, {0.48f * bulk, 0.3f, 0.28f}, k.skin);
-    box("pecs", "chest", {0, 0.14f, 0.12f}, {0.38f * bulk, 0.12f, 0.06f}, k.skinDark);
-    if (k.female) box("bust", "chest", {0, 0.1f, 0.15f}, {0.3f, 0.1f, 0.08f}, k.cloth);
-    box("ribs", "spine", {0, 0.1f, 0.11f}, {0.2f * bulk, 0.04f, 0.03f}, k.skinDark);
-    box("traps", "chest", {0, 0.26f, -0.02f}, {0.3f * bulk, 0.07f, 0.18f}, k.skinDark);
-    limb("neck", "neck", {0, 1, 0}, 0.06f, 0.075f * bulk, k.skin);
+    parts.Box("pelvis", "hips", {0, -0.01f, 0}, {0.36f * bulk, 0.2f, 0.24f}, k.skin);
+    parts.Box("cloth", "hips", {0, -0.04f, 0}, {0.38f * bulk, 0.16f, 0.26f}, k.cloth);
+    parts.Box("cloth.front", "hips", {0, -0.15f, 0.1f}, {0.18f, 0.18f, 0.04f}, k.cloth);
+    parts.Box("belly", "spine", {0, 0.09f, 0.01f}, {0.33f * bulk, 0.22f, 0.23f}, k.skin);
+    parts.Box("chest", "chest", {0, 0.12f, 0}, {0.48f * bulk, 0.3f, 0.28f}, k.skin);
+    parts.Box("pecs", "chest", {0, 0.14f, 0.12f}, {0.38f * bulk, 0.12f, 0.06f}, k.skinDark);
+    if (k.female) parts.Box("bust", "chest", {0, 0.1f, 0.15f}, {0.3f, 0.1f, 0.08f}, k.cloth);
+    parts.Box("ribs", "spine", {0, 0.1f, 0.11f}, {0.2f * bulk, 0.04f, 0.03f}, k.skinDark);
+    parts.Box("traps", "chest", {0, 0.26f, -0.02f}, {0.3f * bulk, 0.07f, 0.18f}, k.skinDark);
+    parts.Limb("neck", "neck", {0, 1, 0}, 0.06f, 0.075f * bulk, k.skin);
 
     // Head: big, with a wide grin. The eyes and teeth are geometry so the face reads even
     // where the face sprite is hidden (from behind or in the distance).
-    box("head", "head", {0, 0.13f, 0.01f}, {0.26f, 0.29f, 0.27f}, k.skin);
-    box("jaw", "head", {0, 0.03f, 0.03f}, {0.24f * (k.angry ? 1.15f : 1.0f), 0.09f, 0.24f}, k.skin);
-    box("mouth", "head", {0, 0.045f, 0.14f}, {0.16f, k.angry ? 0.05f : 0.03f, 0.02f}, k.mouth);
-    box("teeth", "head", {0, 0.055f, 0.147f}, {0.14f, 0.018f, 0.01f}, eye);
-    box("nose", "head", {0, 0.11f, 0.155f}, {0.05f, 0.07f, 0.05f}, k.skinDark);
-    box("ear.L", "head", {-0.14f, 0.13f, 0}, {0.03f, 0.07f, 0.05f}, k.skinDark);
-    box("ear.R", "head", {0.14f, 0.13f, 0}, {0.03f, 0.07f, 0.05f}, k.skinDark);
+    parts.Box("head", "head", {0, 0.13f, 0.01f}, {0.26f, 0.29f, 0.27f}, k.skin);
+    parts.Box("jaw", "head", {0, 0.03f, 0.03f}, {0.24f * (k.angry ? 1.15f : 1.0f), 0.09f, 0.24f}, k.skin);
+    parts.Box("mouth", "head", {0, 0.045f, 0.14f}, {0.16f, k.angry ? 0.05f : 0.03f, 0.02f}, k.mouth);
+    parts.Box("teeth", "head", {0, 0.055f, 0.147f}, {0.14f, 0.018f, 0.01f}, eye);
+    parts.Box("nose", "head", {0, 0.11f, 0.155f}, {0.05f, 0.07f, 0.05f}, k.skinDark);
+    parts.Box("ear.L", "head", {-0.14f, 0.13f, 0}, {0.03f, 0.07f, 0.05f}, k.skinDark);
+    parts.Box("ear.R", "head", {0.14f, 0.13f, 0}, {0.03f, 0.07f, 0.05f}, k.skinDark);
     for (float s : {-1.0f, 1.0f}) {
         std::string side = s < 0 ? ".L" : ".R";
         // Brows slant down to the nose on the angry one.
-        box("brow" + side, "head", {s * 0.06f, 0.205f, 0.14f}, {0.08f, 0.02f, 0.02f}, k.hair,
-            Quaternion::Euler(0, 0, k.angry ? s * 22.0f : s * -6.0f));
+        parts.Box("brow" + side, "head", {s * 0.06f, 0.205f, 0.14f}, {0.08f, 0.02f, 0.02f}, k.hair,
+                  Quaternion::Euler(0, 0, k.angry ? s * 22.0f : s * -6.0f));
     }
-    box("hair.top", "head", {0, 0.28f, -0.01f}, {0.28f, 0.05f, 0.29f}, k.hair);
-    box("hair.back", "head", {0, 0.18f, -0.135f}, {0.28f, 0.2f, 0.04f}, k.hair);
+    parts.Box("hair.top", "head", {0, 0.28f, -0.01f}, {0.28f, 0.05f, 0.29f}, k.hair);
+    parts.Box("hair.back", "head", {0, 0.18f, -0.135f}, {0.28f, 0.2f, 0.04f}, k.hair);
 
     for (const char* side : {"L", "R"}) {
         float s = side[0] == 'L' ? -1.0f : 1.0f;
         auto n = [&](const char* base) { return std::string(base) + "." + side; };
-        box(n("delt"), n("shoulder"), {s * 0.1f, 0.0f, 0}, {0.15f * bulk, 0.13f, 0.16f}, k.skin);
-        limb(n("upperarm"), n("upperarm"), {s, 0, 0}, 0.25f, 0.072f * bulk, k.skin);
-        limb(n("forearm"), n("forearm"), {s, 0, 0}, 0.22f, 0.065f * bulk, k.skin);
-        box(n("fist"), n("hand"), {s * 0.06f, 0, 0}, {0.13f * bulk, 0.12f, 0.12f}, k.skinDark);
-        limb(n("thigh"), n("thigh"), {0, -1, 0}, 0.38f, 0.1f * bulk, k.skin);
-        limb(n("shin"), n("shin"), {0, -1, 0}, 0.38f, 0.08f * bulk, k.skin);
-        box(n("knee"), n("shin"), {0, -0.02f, 0.05f}, {0.11f, 0.09f, 0.06f}, k.skinDark);
-        box(n("foot"), n("foot"), {0, -0.03f, 0.05f}, {0.14f * bulk, 0.08f, 0.24f}, k.skinDark);
-        box(n("toe"), n("toe"), {0, -0.01f, 0.03f}, {0.14f * bulk, 0.05f, 0.08f}, k.skinDark);
+        parts.Box(n("delt"), n("shoulder"), {s * 0.1f, 0.0f, 0}, {0.15f * bulk, 0.13f, 0.16f}, k.skin);
+        parts.Limb(n("upperarm"), n("upperarm"), {s, 0, 0}, 0.25f, 0.072f * bulk, k.skin);
+        parts.Limb(n("forearm"), n("forearm"), {s, 0, 0}, 0.22f, 0.065f * bulk, k.skin);
+        parts.Box(n("fist"), n("hand"), {s * 0.06f, 0, 0}, {0.13f * bulk, 0.12f, 0.12f}, k.skinDark);
+        parts.Limb(n("thigh"), n("thigh"), {0, -1, 0}, 0.38f, 0.1f * bulk, k.skin);
+        parts.Limb(n("shin"), n("shin"), {0, -1, 0}, 0.38f, 0.08f * bulk, k.skin);
+        parts.Box(n("knee"), n("shin"), {0, -0.02f, 0.05f}, {0.11f, 0.09f, 0.06f}, k.skinDark);
+        parts.Box(n("foot"), n("foot"), {0, -0.03f, 0.05f}, {0.14f * bulk, 0.08f, 0.24f}, k.skinDark);
+        parts.Box(n("toe"), n("toe"), {0, -0.01f, 0.03f}, {0.14f * bulk, 0.05f, 0.08f}, k.skinDark);
     }
     m.meshes.push_back(md);
 
@@ -200,29 +173,29 @@ ModelData Titan(const Look& k) {
     };
     if (k.female) {
         hairMesh("hair0", [&] {  // long and straight down the back
-            box("long", "head", {0, 0.08f, -0.15f}, {0.3f, 0.42f, 0.05f}, k.hair);
-            box("sides", "head", {0, 0.14f, -0.02f}, {0.31f, 0.24f, 0.24f}, k.hair);
+            parts.Box("long", "head", {0, 0.08f, -0.15f}, {0.3f, 0.42f, 0.05f}, k.hair);
+            parts.Box("sides", "head", {0, 0.14f, -0.02f}, {0.31f, 0.24f, 0.24f}, k.hair);
         });
         hairMesh("hair1", [&] {  // a high bun
-            box("bun", "head", {0, 0.34f, -0.06f}, {0.13f, 0.11f, 0.13f}, k.hair);
-            box("sides", "head", {0, 0.18f, -0.03f}, {0.3f, 0.16f, 0.24f}, k.hair);
+            parts.Box("bun", "head", {0, 0.34f, -0.06f}, {0.13f, 0.11f, 0.13f}, k.hair);
+            parts.Box("sides", "head", {0, 0.18f, -0.03f}, {0.3f, 0.16f, 0.24f}, k.hair);
         });
         hairMesh("hair2", [&] {  // a bob
-            box("bob", "head", {0, 0.12f, -0.02f}, {0.32f, 0.2f, 0.27f}, k.hair);
-            box("fringe", "head", {0, 0.25f, 0.13f}, {0.26f, 0.05f, 0.04f}, k.hair);
+            parts.Box("bob", "head", {0, 0.12f, -0.02f}, {0.32f, 0.2f, 0.27f}, k.hair);
+            parts.Box("fringe", "head", {0, 0.25f, 0.13f}, {0.26f, 0.05f, 0.04f}, k.hair);
         });
     } else {
         hairMesh("hair0", [&] {  // crew cut
-            box("crown", "head", {0, 0.3f, 0}, {0.27f, 0.04f, 0.26f}, k.hair);
+            parts.Box("crown", "head", {0, 0.3f, 0}, {0.27f, 0.04f, 0.26f}, k.hair);
         });
         hairMesh("hair1", [&] {  // spikes
             for (int i = 0; i < 4; ++i)
-                box("spike" + std::to_string(i), "head", {-0.09f + 0.06f * (float)i, 0.32f, -0.02f},
-                    {0.06f, 0.1f, 0.2f}, k.hair, Quaternion::Euler(-20, 0, -20 + 13 * (float)i));
+                parts.Box("spike" + std::to_string(i), "head", {-0.09f + 0.06f * (float)i, 0.32f, -0.02f},
+                          {0.06f, 0.1f, 0.2f}, k.hair, Quaternion::Euler(-20, 0, -20 + 13 * (float)i));
         });
         hairMesh("hair2", [&] {  // shaggy mane over the neck
-            box("mane", "head", {0, 0.2f, -0.07f}, {0.32f, 0.22f, 0.2f}, k.hair);
-            box("tail", "head", {0, 0.02f, -0.15f}, {0.22f, 0.16f, 0.05f}, k.hair);
+            parts.Box("mane", "head", {0, 0.2f, -0.07f}, {0.32f, 0.22f, 0.2f}, k.hair);
+            parts.Box("tail", "head", {0, 0.02f, -0.15f}, {0.22f, 0.16f, 0.05f}, k.hair);
         });
     }
     return m;
@@ -237,24 +210,13 @@ const int kNumPosed = 14;
 // A pose in the upright frame: hips offset and rotation, and local Euler angles of the posed
 // bones (same conventions as the hero's clips: thigh x < 0 swings the leg forward, shin x > 0
 // bends the knee, upper arm z lowers the left arm when positive).
-struct Pose {
-    Vector3 hips{0, 1.0f, 0};
+struct Pose : gen::BonePose<kPosed> {
     Vector3 hipsRot;
-    Vector3 rot[kNumPosed];
-    Vector3& operator[](const char* b) {
-        for (int i = 0; i < kNumPosed; ++i)
-            if (std::string(kPosed[i]) == b) return rot[i];
-        std::fprintf(stderr, "no posed bone %s\n", b);
-        std::abort();
-    }
 };
 const float kArmDown = 72;
 Pose Standing() {
     Pose p;
-    p["upperarm.L"] = {0, 0, kArmDown};
-    p["upperarm.R"] = {0, 0, -kArmDown};
-    p["forearm.L"] = {0, 20, 0};
-    p["forearm.R"] = {0, -20, 0};
+    p.ArmsDown(kArmDown, 20);
     return p;
 }
 
@@ -522,63 +484,22 @@ json Controller() {
 
 json Comp(const char* type) { return {{"type", type}}; }
 
-// A ragdoll bone: a kinematic body (the ragdoll switch turns it dynamic), a capsule along the
-// bone and a joint to the parent bone's body.
-struct RagBone {
-    const char* bone;
-    const char* parentBody;  // "" for the hips
-    float radius, length;
-    int direction;  // capsule axis in the bone's frame
-    Vector3 center;
-    float mass;
-};
-
 json TitanTemplate(const ModelData& m, const Look& k) {
     const SkeletonData& sk = m.skeleton;
-    const RagBone rag[] = {
-        {"hips", "", 0.17f, 0.45f, 0, {0, 0, 0}, 30},
-        {"chest", "hips", 0.22f, 0.5f, 0, {0, 0.12f, 0}, 30},
-        {"upperarm.L", "chest", 0.075f, 0.38f, 0, {-0.13f, 0, 0}, 8},
-        {"forearm.L", "upperarm.L", 0.07f, 0.4f, 0, {-0.16f, 0, 0}, 6},
-        {"upperarm.R", "chest", 0.075f, 0.38f, 0, {0.13f, 0, 0}, 8},
-        {"forearm.R", "upperarm.R", 0.07f, 0.4f, 0, {0.16f, 0, 0}, 6},
-        {"thigh.L", "hips", 0.1f, 0.5f, 1, {0, -0.2f, 0}, 12},
-        {"shin.L", "thigh.L", 0.085f, 0.5f, 1, {0, -0.22f, 0}, 9},
-        {"thigh.R", "hips", 0.1f, 0.5f, 1, {0, -0.2f, 0}, 12},
-        {"shin.R", "thigh.R", 0.085f, 0.5f, 1, {0, -0.22f, 0}, 9},
-    };
-    std::vector<json> bones(sk.bones.size());
+    gen::RigTree rig(sk, "Body/", R);
+    std::vector<json>& bones = rig.bones;
     for (size_t i = 0; i < sk.bones.size(); ++i) {
         const BoneData& b = sk.bones[i];
-        bones[i] = {{"name", b.name}, {"transform", {{"position", V(b.position)}}}};
-        json comps = json::array();
-        for (const RagBone& r : rag) {
-            if (b.name != r.bone) continue;
-            comps.push_back({{"type", "Rigidbody"}, {"mass", r.mass}, {"isKinematic", true}, {"angularDrag", 0.5}});
-            comps.push_back({{"type", "CapsuleCollider"},
-                             {"center", V(r.center)},
-                             {"radius", r.radius},
-                             {"height", r.length},
-                             {"direction", r.direction}});
-            if (*r.parentBody) {
-                std::string parentPath = "Body/" + sk.Path(sk.Find(r.parentBody));
-                comps.push_back({{"type", "CharacterJoint"}, {"connectedBody", parentPath}});
-            }
-        }
+        json comps = rig.Ragdoll(b.name, &gen::RagBone::titan);
         if (b.name == "neck") {
             // The neck: the hook's target and the kill trigger, with the head as one body.
             bones[i]["tag"] = "CanGrapple";
-            comps.push_back({{"type", "Rigidbody"}, {"mass", 10}, {"isKinematic", true}, {"angularDrag", 0.5}});
-            comps.push_back({{"type", "CapsuleCollider"},
-                             {"center", V({0, 0.22f, 0.01f})},
-                             {"radius", 0.14f},
-                             {"height", 0.36f},
-                             {"direction", 1}});
+            comps = rig.Body(10, 0.14f, 0.36f, 1, {0, 0.22f, 0.01f});
             comps.push_back({{"type", "SphereCollider"},
                              {"isTrigger", true},
                              {"center", V({0, 0.04f, 0})},
                              {"radius", 0.35f}});  // holds the hook's aim point, 2 units before the throat
-            comps.push_back({{"type", "CharacterJoint"}, {"connectedBody", "Body/" + sk.Path(sk.Find("chest"))}});
+            comps.push_back(rig.Joint("chest"));
             comps.push_back({{"type", "TitanNeck"}, {"fx", "prefabs/titanKillFx.json"}});
             // The blade that cuts the corpse at the neck on sliced levels; off until the kill.
             bones[i]["children"] =
@@ -597,10 +518,9 @@ json TitanTemplate(const ModelData& m, const Look& k) {
                   json::array({{{"type", "SpriteRenderer"}, {"billboard", false}, {"size", json::array({0.22, 0.22})}},
                                Comp("Face")})}};
     json hair = {{"name", "Hair"}, {"components", json::array({Comp("Haircut")})}, {"children", json::array()}};
+    const json paths = rig.Paths();
     for (size_t i = 1; i < m.meshes.size(); ++i) {
         // Hair meshes are bound to the same bones as the body (by path from the body object).
-        json paths = json::array();
-        for (size_t b = 0; b < sk.bones.size(); ++b) paths.push_back("Body/" + sk.Path((int)b));
         hair["children"].push_back({{"name", m.meshes[i].name},
                                     {"components", json::array({{{"type", "SkinnedMeshRenderer"},
                                                                  {"sharedMesh", m.name + "/" + m.meshes[i].name},
@@ -608,18 +528,7 @@ json TitanTemplate(const ModelData& m, const Look& k) {
                                                                  {"rootBone", "Body/hips"}}})}});
     }
     bones[(size_t)head]["children"] = json::array({face});
-    for (size_t i = sk.bones.size(); i-- > 0;) {
-        int p = sk.bones[i].parent;
-        if (p < 0) continue;
-        if (!bones[(size_t)p].contains("children")) bones[(size_t)p]["children"] = json::array();
-        auto& ch = bones[(size_t)p]["children"];
-        ch.insert(ch.begin(), bones[i]);
-    }
-    json paths = json::array();
-    for (size_t i = 0; i < sk.bones.size(); ++i) paths.push_back("Body/" + sk.Path((int)i));
-    json bodyKids = json::array();
-    for (size_t i = 0; i < sk.bones.size(); ++i)
-        if (sk.bones[i].parent < 0) bodyKids.push_back(bones[i]);
+    json bodyKids = rig.Nest();
     bodyKids.push_back(hair);
     const Frame walk = FrameOf(1);
     json body = {{"name", "Body"},

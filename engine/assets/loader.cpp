@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "engine/assets/fields.h"
+#include "engine/assets/json_text.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -599,63 +600,6 @@ Json objectJson(const GameObject* go, const std::map<const GameObject*, std::str
     return o;
 }
 
-bool scalar(const Json& j) { return !j.is_array() && !j.is_object(); }
-
-// Objects one key a line; lists of plain values and small records on one line.
-void print(const Json& j, int indent, std::string& out) {
-    auto flat = [](const Json& v) {
-        if (scalar(v)) return true;
-        for (auto& e : v)
-            if (!scalar(e)) return false;
-        return v.dump().size() <= 100;
-    };
-    if (flat(j)) {
-        std::string d = j.dump(-1, ' ', false);
-        if (j.is_object() && !j.empty()) {
-            // {"a":1} reads better as { "a": 1 }
-            out += "{ ";
-            bool first = true;
-            for (auto it = j.begin(); it != j.end(); ++it) {
-                out += (first ? "" : ", ") + Json(it.key()).dump() + ": " + it.value().dump();
-                first = false;
-            }
-            out += " }";
-        } else if (j.is_array() && !j.empty()) {
-            out += "[";
-            for (size_t i = 0; i < j.size(); ++i) out += (i ? ", " : "") + j[i].dump();
-            out += "]";
-        } else {
-            out += d;
-        }
-        return;
-    }
-    std::string pad((size_t)indent + 2, ' ');
-    if (j.is_array()) {
-        out += "[\n";
-        for (size_t i = 0; i < j.size(); ++i) {
-            out += pad;
-            print(j[i], indent + 2, out);
-            out += i + 1 < j.size() ? ",\n" : "\n";
-        }
-        out += std::string((size_t)indent, ' ') + "]";
-        return;
-    }
-    out += "{\n";
-    size_t i = 0;
-    for (auto it = j.begin(); it != j.end(); ++it, ++i) {
-        out += pad + Json(it.key()).dump() + ": ";
-        print(it.value(), indent + 2, out);
-        out += i + 1 < j.size() ? ",\n" : "\n";
-    }
-    out += std::string((size_t)indent, ' ') + "}";
-}
-
-std::string pretty(const Json& j) {
-    std::string out;
-    print(j, 0, out);
-    return out + "\n";
-}
-
 }  // namespace
 
 std::string SaveSceneText(const Scene& scene) {
@@ -665,14 +609,14 @@ std::string SaveSceneText(const Scene& scene) {
     Json doc = Json::object();
     doc["objects"] = Json::array();
     for (GameObject* r : roots) doc["objects"].push_back(objectJson(r, paths));
-    return pretty(doc);
+    return JsonText::Write(doc, JsonText::kSaved);
 }
 
 std::string SaveTemplateText(const GameObject* root) {
     if (!root) return "";
     std::map<const GameObject*, std::string> paths;
     collectPaths(root, "", paths);
-    return pretty(objectJson(root, paths));
+    return JsonText::Write(objectJson(root, paths), JsonText::kSaved);
 }
 
 bool WriteContentFile(const std::string& path, const std::string& text, std::string* error) {

@@ -17,7 +17,7 @@
 
 GF_INSTALL(PlayerCity) {
     GF_COMPONENT(PlayerCity);
-    GF_FIELDS(PlayerCity, CUI, TUI);
+    GF_FIELDS(PlayerCity, city, timer);
 }
 
 namespace {
@@ -38,8 +38,8 @@ GameObject* stationOf(Collider* c) {
 
 void PlayerCity::Start() {
     Scene& s = *gameObject()->scene();
-    CUI = s.FindObjectOfType<CityUI>(true);
-    TUI = s.FindObjectOfType<TimerUI>(true);
+    city = s.FindObjectOfType<CityUI>(true);
+    timer = s.FindObjectOfType<TimerUI>(true);
 }
 
 std::vector<Collider*> PlayerCity::touching() const {
@@ -74,11 +74,11 @@ void PlayerCity::OnTriggerExit(Collider* other) {
 }
 
 void PlayerCity::EnterStation(GameObject* s) {
-    CityUI* ui = CUI.get();
+    CityUI* ui = city.get();
     if (!ui) return;
     Scene& scene = *gameObject()->scene();
     if (Timer* t = timerOf(s)) {
-        if (TimerUI* tui = TUI.get()) tui->timerCur = t;
+        if (TimerUI* tui = timer.get()) tui->timerCur = t;
         if (Brevlo::IsRewardedVideoAvailable()) ui->timer = true;
         return;
     }
@@ -109,7 +109,7 @@ void PlayerCity::EnterStation(GameObject* s) {
 }
 
 void PlayerCity::StayStation(GameObject* s) {
-    CityUI* ui = CUI.get();
+    CityUI* ui = city.get();
     if (!ui) return;
     if (timerOf(s)) {
         if (Brevlo::IsRewardedVideoAvailable()) ui->timer = true;
@@ -123,7 +123,7 @@ void PlayerCity::StayStation(GameObject* s) {
 }
 
 void PlayerCity::ExitStation(GameObject* s) {
-    CityUI* ui = CUI.get();
+    CityUI* ui = city.get();
     if (!ui) return;
     Transform* named = s->transform()->Find("Timer");
     if (timerOf(s) || (named && named->parent() == s->transform())) ui->timer = false;

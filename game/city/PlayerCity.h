@@ -13,8 +13,8 @@ class Timer;
 
 class PlayerCity : public Behaviour {
 public:
-    Ref<CityUI> CUI;
-    Ref<TimerUI> TUI;
+    Ref<CityUI> city;    // the scene's panel switchboard
+    Ref<TimerUI> timer;  // the scene's timed-unlock panel
 
     // Trigger colliders the character touches now (stations, portals, guide triggers), for
     // scripts that walk it somewhere and need to know when it has arrived.

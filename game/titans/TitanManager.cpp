@@ -13,6 +13,7 @@
 #include "game/player/AudioManager.h"
 #include "game/player/PlayerController.h"
 #include "game/titans/Npc.h"
+#include "game/titans/TitanPoses.h"
 
 GF_INSTALL(TitanManager) {
     GF_COMPONENT(TitanManager);
@@ -185,149 +186,20 @@ void TitanManager::Store(float y, float ex, float ey, float ez) {
     rotRoot = Quaternion::Euler(ex, ey, ez);
 }
 
+namespace {
+// A clip without a rest pose of its own keeps the last one.
+const TitanPose* PoseOf(int clip, TitanPose TitanPoseRow::*kind) {
+    const TitanPoseRow* row = FindTitanPose(clip);
+    return row ? &(row->*kind) : nullptr;
+}
+}  // namespace
+
 void TitanManager::SetRoot(int id) {
-    switch (id) {
-        case 1:
-            Store(-3.172734f, -85.33007f, -83.69269f, 75.64793f);
-            break;
-        case 2:
-            Store(-2.197944f, -66.41256f, -33.37465f, -5.965263f);
-            break;
-        case 3:
-            Store(-2.665045f, -87.33691f, 157.7666f, 170.2705f);
-            break;
-        case 4:
-            Store(-1.148395f, -82.63195f, 118.7727f, -148.9033f);
-            break;
-        case 45:
-            Store(-1.551109f, -77.87531f, 2.938919f, 7.634134f);
-            break;
-        case -45:
-            Store(-1.563985f, -77.8755f, -2.945497f, -7.625879f);
-            break;
-        case 90:
-            Store(-1.324329f, -75.1178f, 4.154155f, 7.591752f);
-            break;
-        case -90:
-            Store(-1.344315f, -75.17285f, -4.128981f, -7.591367f);
-            break;
-        case 180:
-            Store(-0.9491281f, -75.05283f, 6.001729f, 10.70148f);
-            break;
-        case 201:
-            Store(-1.989626f, -75.93494f, -39.47107f, 47.58783f);
-            break;
-        case 202:
-            Store(-1.948474f, -68.13561f, 56.55235f, -9.658301f);
-            break;
-        case 203:
-            Store(-0.7778482f, -82.42754f, -111.5712f, 111.0131f);
-            break;
-        case 204:
-            Store(-1.637755f, -88.62997f, 96.33953f, -79.49569f);
-            break;
-        case 205:
-            Store(-1.570892f, -84.65426f, 115.9302f, -70.20457f);
-            break;
-        default:
-            break;
-    }
+    if (const TitanPose* p = PoseOf(id, &TitanPoseRow::plain)) Store(p->y, p->ex, p->ey, p->ez);
 }
-
 void TitanManager::SetRoot_SexyR(int id) {
-    switch (id) {
-        case 1:
-            Store(-0.1336057f, 1.146271f, -7.869736f, 4.191917f);
-            break;
-        case 2:
-            Store(-0.1336057f, 1.146271f, -7.869736f, 4.191917f);
-            break;
-        case 3:
-            Store(-0.1243361f, -6.204658f, -27.4359f, -0.8321058f);
-            break;
-        case 4:
-            Store(-0.09897247f, -7.509455f, -37.79509f, -2.390589f);
-            break;
-        case 45:
-            Store(-0.07646095f, 12.01095f, 10.90413f, 1.799097f);
-            break;
-        case -45:
-            Store(-0.07692902f, 12.01087f, -10.9074f, -1.801998f);
-            break;
-        case 90:
-            Store(-0.06128891f, 14.90687f, 12.2404f, 2.206507f);
-            break;
-        case -90:
-            Store(-0.06188911f, 14.90634f, -12.2545f, -2.235322f);
-            break;
-        case 180:
-            Store(-0.03806259f, 14.67195f, 17.25508f, 3.106442f);
-            break;
-        case 201:
-            Store(-0.1352273f, 7.76907f, 25.37363f, 5.386004f);
-            break;
-        case 202:
-            Store(-0.1461659f, 17.63568f, 58.50257f, -6.416701f);
-            break;
-        case 203:
-            Store(-0.008703536f, -4.305175f, -0.3031119f, 7.240862f);
-            break;
-        case 204:
-            Store(-0.05132027f, 2.751065f, 12.98302f, 0.2065826f);
-            break;
-        case 205:
-            Store(-0.07263718f, 1.490606f, 40.32716f, -3.946856f);
-            break;
-        default:
-            break;
-    }
+    if (const TitanPose* p = PoseOf(id, &TitanPoseRow::sexyR)) Store(p->y, p->ex, p->ey, p->ez);
 }
-
 void TitanManager::SetRoot_Colossal(int id) {
-    switch (id) {
-        case 1:
-            Store(0.8337569f, 8.242035f, -28.06764f, 2.744996f);
-            break;
-        case 2:
-            Store(0.8833082f, -6.731202f, -25.44861f, -0.8345346f);
-            break;
-        case 3:
-            Store(0.7683203f, -1.58312f, -35.31448f, 5.38085f);
-            break;
-        case 4:
-            Store(0.7683203f, -1.58312f, -35.31448f, 5.38085f);
-            break;
-        case 45:
-            Store(0.8394457f, 11.04044f, 15.84164f, 6.007862f);
-            break;
-        case -45:
-            Store(0.8356156f, 11.34062f, -5.876678f, 2.782613f);
-            break;
-        case 90:
-            Store(0.8436852f, 13.35138f, 17.08031f, 6.287207f);
-            break;
-        case -90:
-            Store(0.8387768f, 13.68027f, -7.044524f, 2.71015f);
-            break;
-        case 180:
-            Store(0.8725116f, 13.47627f, 21.35653f, 6.796297f);
-            break;
-        case 201:
-            Store(0.8118235f, 8.151018f, 58.1782f, 3.145265f);
-            break;
-        case 202:
-            Store(0.8118235f, 8.151018f, 58.1782f, 3.145265f);
-            break;
-        case 203:
-            Store(0.869015f, 21.83391f, 22.13758f, 14.67844f);
-            break;
-        case 204:
-            Store(0.7810433f, 30.26699f, 16.50557f, 6.330562f);
-            break;
-        case 205:
-            Store(0.8360426f, 6.530242f, 45.04716f, 5.505652f);
-            break;
-        default:
-            break;
-    }
+    if (const TitanPose* p = PoseOf(id, &TitanPoseRow::colossal)) Store(p->y, p->ex, p->ey, p->ez);
 }

@@ -125,6 +125,15 @@ TEST(CityVisit, HomeCityBasePortalLevelAndBack) {
         EXPECT_EQ(c("panel nope"), "error: CityUI has no field nope");
         EXPECT_EQ(c("panel city"), "error: CityUI.city is not a reference");
         EXPECT_EQ(c("text CityUI.timer"), "error: CityUI.timer is not a reference");
+
+        // The switchboard's operations by call, the station kind as a word.
+        EXPECT_EQ(c("call CityUI.SwitchState Titanlab true"), "ok");
+        EXPECT_EQ(c("get CityUI.titanlab"), "true");
+        EXPECT_EQ(c("call CityUI.SwitchState Titanlab false"), "ok");
+        EXPECT_EQ(c("get CityUI.titanlab"), "false");
+        EXPECT_EQ(c("call CityUI.SwitchState Titanlab"), "error: usage: call CityUI.SwitchState KIND true|false");
+        EXPECT_EQ(c("call CityUI.UpdateTexts"), "ok");
+        EXPECT_EQ(c("call FollowSmoothCity.CalculateOffset"), "ok");
         EXPECT_EQ(c("quit"), "ok");
     }
     fs::remove_all(dir);

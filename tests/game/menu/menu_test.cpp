@@ -1,6 +1,7 @@
 // The city's menu on the real town: the loading screen into a level, one level start per
 // visit, the title's hidden gestures, the settings page, the guide arrows and the locker.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <sstream>
@@ -16,16 +17,38 @@
 #include "tests/content_world.h"
 
 namespace {
+// An integer as the store's file holds it, read past the store (-1 when absent): what a
+// process killed at this moment would find on its next start.
+int intOnDisk(const std::string& key) {
+    int value = -1;
+    if (PlayerPrefs::path().empty()) return value;
+    sqlite3* db = nullptr;
+    const std::string uri = "file:" + PlayerPrefs::path() + "?mode=ro";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT i FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+                value = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    return value;
+}
+
 struct Load {
     std::string scene;
     int firstLaunch;
+    int firstLaunchOnDisk;
     uint64_t frame;
 };
 std::vector<Load>& loads() {
     static std::vector<Load> l;
     static bool hooked = [] {
         SceneManager::OnSceneLoaded([](Scene& s) {
-            loads().push_back({s.name(), PlayerPrefs::GetInt("firstLaunch"), Time::frameCount});
+            loads().push_back(
+                {s.name(), PlayerPrefs::GetInt("firstLaunch"), intOnDisk("firstLaunch"), Time::frameCount});
         });
         return true;
     }();
@@ -154,10 +177,12 @@ TEST_F(Menu, HoldingTheTitleOpensTheCohortMenuAndTenTapsFirstResetTheProgress) {
     seconds(5);
     Input::QueuePointerUp(0);
     frames(3);
-    // "firstLaunch" was 0 in the store when "Launch" came up; the city then starts afresh.
+    // "firstLaunch" was 0 in the store, and in its file, when "Launch" came up: a kill at
+    // the scene change still resets on the next start. The city then starts afresh.
     ASSERT_GE(loads().size(), 2u);
     EXPECT_EQ(loads()[0].scene, "Launch");
     EXPECT_EQ(loads()[0].firstLaunch, 0);
+    EXPECT_EQ(loads()[0].firstLaunchOnDisk, 0);
     EXPECT_EQ(loads()[1].scene, "MENUCITY");
     EXPECT_EQ(PlayerPrefs::GetInt("level"), 1);
     EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 0);
