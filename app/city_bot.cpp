@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/console_city.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -94,20 +95,6 @@ Bot& bot() {
 
 Vector2 flat(const Vector3& v) { return {v.x, v.z}; }
 
-// A free spot for the joystick's finger: the lower middle of the screen, away from buttons.
-bool freeSpot(UISystem& ui, Vector2& at) {
-    const float w = (float)Screen::width, h = (float)Screen::height;
-    for (float fy : {0.25f, 0.35f, 0.15f, 0.45f})
-        for (float fx : {0.5f, 0.35f, 0.65f}) {
-            Vector2 p{w * fx, h * fy};
-            if (!ui.Raycast(p)) {
-                at = p;
-                return true;
-            }
-        }
-    return false;
-}
-
 bool touches(PlayerCity* pc, GameObject* target) {
     for (Collider* c : pc->touching())
         for (const Transform* t = c->transform(); t; t = t->parent())
@@ -158,9 +145,7 @@ bool Bot::StepWalk(Scene& s) {
     }
     while (route.size() > 1 && (route[0] - p).magnitude() < 0.8f) route.erase(route.begin());
     if (!fingerDown) {
-        UISystem& ui = s.system<UISystem>();
-        ui.Layout();
-        if (!freeSpot(ui, origin)) return false;
+        if (!FreeFingerSpot(origin)) return false;
         Input::QueuePointerDown(0, origin.x, origin.y);  // the stick takes this point as its centre
         fingerDown = true;
         lastPos = p3;

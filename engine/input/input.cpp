@@ -7,13 +7,7 @@
 #include "engine/core/engine.h"
 
 namespace {
-struct Event {
-    enum Kind { Down, Up, Move, Key } kind;
-    int button = 0;
-    float x = 0, y = 0;
-    KeyCode key = KeyCode::None;
-    bool keyDown = false;
-};
+using Event = Input::QueuedEvent;
 
 struct State {
     std::deque<Event> queue;
@@ -65,26 +59,25 @@ void Input::SetAxisSource(const std::string& name, std::function<float()> source
 void Input::ClearAxisSource(const std::string& name) { st().axes.erase(name); }
 
 void Input::QueuePointerDown(int button, float x, float y) {
-    observe({QueuedEvent::Down, button, x, y});
+    observe({Event::Down, button, x, y});
     st().queue.push_back({Event::Move, 0, x, y});
     st().queue.push_back({Event::Down, button, x, y});
 }
 void Input::QueuePointerMove(float x, float y) {
-    observe({QueuedEvent::Move, 0, x, y});
-    st().queue.push_back({Event::Move, 0, x, y});
+    const Event e{Event::Move, 0, x, y};
+    observe(e);
+    st().queue.push_back(e);
 }
 void Input::QueuePointerUp(int button) {
-    observe({QueuedEvent::Up, button});
-    st().queue.push_back({Event::Up, button});
+    const Event e{Event::Up, button};
+    observe(e);
+    st().queue.push_back(e);
 }
 void Input::QueueKey(KeyCode k, bool down) {
-    QueuedEvent q{QueuedEvent::Key};
-    q.key = k;
-    q.keyDown = down;
-    observe(q);
     Event e{Event::Key};
     e.key = k;
     e.keyDown = down;
+    observe(e);
     st().queue.push_back(e);
 }
 
