@@ -61,8 +61,9 @@ struct Bot {
     Ref<GameObject> goal;
     bool fingerDown = false;
     Vector2 origin;
-    Vector3 lastPos;
-    int stuckFrames = 0, detourFrames = 0;
+    float bestDist = 1e9f;  // nearest the walker has come to the current point
+    size_t pointsLeft = 0;
+    int stuckFrames = 0, detourFrames = 0, walkTries = 0;
     float detourSide = 1;
     int tapFrames = -1;  // frames since a tap's press, -1 with no tap under way
 
@@ -122,6 +123,7 @@ void Bot::StartWalk(Scene& s, const std::string& station, Vector2 point) {
     route.push_back(to);
     fingerDown = false;
     stuckFrames = detourFrames = 0;
+    bestDist = 1e9f;
     walkFailed = false;
     Go(Phase::Walk);
 }
@@ -144,30 +146,41 @@ bool Bot::StepWalk(Scene& s) {
         return true;
     }
     while (route.size() > 1 && (route[0] - p).magnitude() < 0.8f) route.erase(route.begin());
+    if (trace && phaseFrames % 60 == 0) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "walking at %.1f %.1f to %.1f %.1f (%zu points left), finger %s", p.x, p.y,
+                      route[0].x, route[0].y, route.size(), fingerDown ? "down" : "up");
+        Log(buf);
+    }
     if (!fingerDown) {
         if (!FreeFingerSpot(origin)) return false;
         Input::QueuePointerDown(0, origin.x, origin.y);  // the stick takes this point as its centre
         fingerDown = true;
-        lastPos = p3;
         return false;
     }
     Vector2 d = route[0] - p;
     float len = d.magnitude();
     // Held against something for a second: lean off to one side for a moment.
+    // No nearer to the point for a second (against a wall, pushing through the townsfolk):
+    // lean off to one side for a moment, the other side the next time.
+    if (route.size() != pointsLeft) {
+        pointsLeft = route.size();
+        bestDist = 1e9f;
+        stuckFrames = 0;
+    }
     if (detourFrames > 0) {
         --detourFrames;
         d = Vector2{-d.y, d.x} * detourSide;
         len = d.magnitude();
-    } else if ((flat(lastPos) - p).magnitude() < 0.01f) {
-        if (++stuckFrames > 60) {
-            stuckFrames = 0;
-            detourFrames = 40;
-            detourSide = -detourSide;
-        }
-    } else {
+        if (detourFrames == 0) bestDist = 1e9f;
+    } else if (len < bestDist - 0.5f) {
+        bestDist = len;
         stuckFrames = 0;
+    } else if (++stuckFrames > 60) {
+        stuckFrames = 0;
+        detourFrames = 40;
+        detourSide = -detourSide;
     }
-    lastPos = p3;
     const float scale = stick->transform()->lossyScale().x > 0 ? stick->transform()->lossyScale().x : 1;
     const float reach = stick->radius * scale;
     // Full stick far away, easing off over the last unit so the walker does not overshoot.
@@ -315,12 +328,18 @@ void Bot::Visit(Scene& s) {
             if (!Plan(s)) {
                 act = Action{Kind::Portal, "Portal", "", "", 0, 0};
                 leaving = true;
+                walkTries = 0;
                 StartWalk(s, "Portal", {});
             }
             return;
         case Phase::Walk:
             if (!StepWalk(s)) return;
             if (act.kind == Kind::Portal) {
+                // Held up on the way: set out again (from where the walker stands).
+                if (walkFailed && ++walkTries < 5) {
+                    StartWalk(s, "Portal", {});
+                    return;
+                }
                 Go(Phase::Done);
                 return;
             }

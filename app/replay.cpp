@@ -383,6 +383,10 @@ namespace Replay {
 
 bool recording() { return rec().out != nullptr; }
 
+void Flush() {
+    if (rec().out) std::fflush(rec().out);
+}
+
 bool StartRecording(const AppOptions& o, std::string& problem) {
     Recorder& r = rec();
     r.out = std::fopen(o.record.c_str(), "w");

@@ -40,6 +40,8 @@ namespace Replay {
 bool StartRecording(const AppOptions& o, std::string& problem);
 void StopRecording();
 bool recording();
+// Everything recorded so far is in the file (the web page's download reads it mid-run).
+void Flush();
 
 // The device clock set as a recording sees it (the campaign's days away go through here).
 void SetClock(const LocalDateTime& t);

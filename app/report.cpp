@@ -174,7 +174,7 @@ std::string shortNum(double v) {
 // One chart in the box (x0, y0)-(x1, y1) of the canvas: axes, grid, the series and a legend.
 void Chart(Canvas& c, int x0, int y0, int x1, int y1, const std::string& title, const std::vector<Series>& series,
            const std::vector<CampaignRow>& rows, bool logScale) {
-    const int left = x0 + 70, right = x1 - 200, bottom = y0 + 40, top = y1 - 34;
+    const int left = x0 + 70, right = x1 - 230, bottom = y0 + 40, top = y1 - 34;
     c.Text(title, (float)left, (float)y1 - 20, kInk);
     if (rows.empty()) return;
     const double lx0 = rows.front().level, lx1 = std::max(rows.back().level, rows.front().level + 1);
@@ -245,18 +245,27 @@ Image2D DrawEconomyChart(const std::vector<CampaignRow>& rows, const std::string
     if (!c.font) c.font = Font::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 15);
     c.Text(title, 700, 972, kInk, 0.5f);
     auto earned = [](const CampaignRow& r) { return r.earnedLevel + r.earnedOffline + r.earnedMissions; };
-    auto spent = [](const CampaignRow& r) { return r.spentHouses + r.spentUpgrades + r.spentConstructions; };
-    Chart(c, 0, 500, 1400, 950,
-          "Coins: the wallet as a level begins, what the level and the town pay, what the town costs",
-          {{"wallet before", [](const CampaignRow& r) { return r.coinsBefore; }},
-           {"earned (all)", earned},
-           {"level pay", [](const CampaignRow& r) { return r.earnedLevel; }},
-           {"offline pay", [](const CampaignRow& r) { return r.earnedOffline; }},
-           {"spent (all)", spent},
-           {"spent houses", [](const CampaignRow& r) { return r.spentHouses; }},
-           {"spent upgrades", [](const CampaignRow& r) { return r.spentUpgrades; }},
-           {"spent buildings", [](const CampaignRow& r) { return r.spentConstructions; }}},
-          rows, false);
+    // Running totals, so that a windfall (a mission's reward) does not flatten the rest.
+    std::vector<CampaignRow> sums = rows;
+    for (size_t k = 1; k < sums.size(); ++k) {
+        CampaignRow& r = sums[k];
+        const CampaignRow& p = sums[k - 1];
+        r.earnedLevel += p.earnedLevel;
+        r.earnedOffline += p.earnedOffline;
+        r.earnedMissions += p.earnedMissions;
+        r.spentHouses += p.spentHouses;
+        r.spentUpgrades += p.spentUpgrades;
+        r.spentConstructions += p.spentConstructions;
+    }
+    Chart(c, 0, 500, 1400, 950, "Coins so far: earned by source and spent by kind (running totals), and the wallet",
+          {{"from levels", [](const CampaignRow& r) { return r.earnedLevel; }},
+           {"from offline", [](const CampaignRow& r) { return r.earnedOffline; }},
+           {"from missions", [](const CampaignRow& r) { return r.earnedMissions; }},
+           {"on upgrades", [](const CampaignRow& r) { return r.spentUpgrades; }},
+           {"on houses", [](const CampaignRow& r) { return r.spentHouses; }},
+           {"on buildings", [](const CampaignRow& r) { return r.spentConstructions; }},
+           {"wallet (level start)", [](const CampaignRow& r) { return r.coinsBefore; }}},
+          sums, false);
     Chart(c, 0, 10, 1400, 480, "Next prices against a level's pay (log scale)",
           {{"next house", [](const CampaignRow& r) { return (double)r.priceHouse; }},
            {"house upgrade", [](const CampaignRow& r) { return (double)r.priceHouseUpgrade; }},
@@ -264,8 +273,8 @@ Image2D DrawEconomyChart(const std::vector<CampaignRow>& rows, const std::string
            {"attack upgrade", [](const CampaignRow& r) { return (double)r.priceAttack; }},
            {"earnings upgrade", [](const CampaignRow& r) { return (double)r.priceOffline; }},
            {"construction", [](const CampaignRow& r) { return (double)r.priceConstruction; }},
-           {"level pay", [](const CampaignRow& r) { return r.earnedLevel; }},
-           {"earned (all)", earned}},
+           {"a level's pay", [](const CampaignRow& r) { return r.earnedLevel; }},
+           {"a visit's income", earned}},
           rows, true);
     return std::move(c.img);
 }
