@@ -307,6 +307,10 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& status) {
         std::cerr << "giantfall: --expect needs --replay\n";
         return false;
     }
+    if (!o.record.empty() && o.console) {
+        std::cerr << "giantfall: --record does not go with --console (its commands change the game directly)\n";
+        return false;
+    }
     if (!o.replay.empty() && !o.record.empty()) {
         std::cerr << "giantfall: --replay and --record do not go together\n";
         return false;
