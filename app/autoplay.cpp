@@ -1,3 +1,13 @@
+// The autoplay bot (see autoplay.h): a finger on the screen driven by what the scene shows.
+// Sections, in order:
+//   report line    AutoplayReport::Line
+//   helpers        angles and the aimed heading
+//   the bot        its finger, its run and its state
+//   the finger     release, taps, steering, button presses
+//   looking        ground, gaps, swing targets, what is on screen
+//   the run        reports, the frame's tick, a level starting and ending
+//   playing        one frame of a level: titans to hook, where to go, gaps, walls
+//   switch         Autoplay::SetEnabled and the reports
 #include "app/autoplay.h"
 
 #include <algorithm>
@@ -27,6 +37,7 @@
 #include "game/titans/TitanManager.h"
 #include "game/titans/TitanNeck.h"
 
+// ---- report line --------------------------------------------------------------------
 std::string AutoplayReport::Line() const {
     char buf[256];
     std::snprintf(buf, sizeof buf, "level %d attempt %d %s seconds %.1f kills %d coins %d hits %d revives %d%s%s",
@@ -35,6 +46,7 @@ std::string AutoplayReport::Line() const {
     return buf;
 }
 
+// ---- helpers ------------------------------------------------------------------------
 namespace {
 
 float wrap180(float a) {
@@ -60,6 +72,7 @@ float aimedYaw(PlayerController* pc) {
     return yawOf(f);
 }
 
+// ---- the bot ------------------------------------------------------------------------
 // The finger: up, held (steering), or in the middle of a quick tap.
 struct Finger {
     enum class State { Up, Held, TapDown } state = State::Up;
@@ -144,6 +157,7 @@ Bot& bot() {
     return b;
 }
 
+// ---- the finger ---------------------------------------------------------------------
 void Bot::Release() {
     if (finger.state == Finger::State::Up) return;
     Input::QueuePointerUp(0);
@@ -210,6 +224,7 @@ bool Bot::PressButton(Scene& s, GameObject* go) {
     return Tap(r.center());
 }
 
+// ---- looking ------------------------------------------------------------------------
 bool Bot::Ground(const Vector3& at, float fromY, float& y) const {
     RaycastHit hit;
     if (!Physics::Raycast({at.x, fromY + 8, at.z}, Vector3::down(), hit, fromY + 38, LayerMask(groundMask),
@@ -274,6 +289,7 @@ bool Bot::Visible(const Vector3& point, Collider* want, Vector2& screen) const {
     return true;
 }
 
+// ---- the run ------------------------------------------------------------------------
 void Bot::Report(bool won, const std::string& why) {
     AutoplayReport r;
     r.level = run.level;
@@ -438,6 +454,7 @@ void Bot::Finish(Scene& s, GameManagerUI* gui) {
     }
 }
 
+// ---- playing ------------------------------------------------------------------------
 void Bot::Play(Scene& s, PlayerController* pc) {
     Grapple_Base* g = pc->grapple.get();
     if (g) hookMask = g->layer;
@@ -609,6 +626,7 @@ void Bot::Play(Scene& s, PlayerController* pc) {
 
 }  // namespace
 
+// ---- switch -------------------------------------------------------------------------
 void Autoplay::SetEnabled(bool on) {
     Bot& b = bot();
     if (!b.hooked) {

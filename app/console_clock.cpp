@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/console.h"
-#include "engine/core/registry.h"
 #include "engine/core/device_clock.h"
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 
 namespace {
 bool parseDigits(const std::string& s, size_t at, size_t n, int& out) {

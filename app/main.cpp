@@ -331,6 +331,8 @@ int ReportStartProblem(AppOptions& o, const StartCheck& start) {
 }
 
 int main(int argc, char** argv) {
+    // Init: the options, then AppInit (app/app.cpp), whose AppInstall names every facility in
+    // the order they build on each other, resets them all and opens the save.
     AppOptions options;
     int status = 0;
     if (!ParseOptions(argc, argv, options, status)) return status;
@@ -350,7 +352,9 @@ int main(int argc, char** argv) {
     std::string problem;
     if (start.status != kContentUnreadable && !AppInit(options, problem) && start.line.empty())
         start = {problem.empty() ? "the game cannot start" : problem, 1};
+    // The loop: the console, headless frames or the window, until done or quit.
     status = start.line.empty() ? Run(options) : ReportStartProblem(options, start);
+    // Shutdown: the scene hears it is quitting and goes, the save is closed.
     AppShutdown();
     Replay::Cleanup();
     return status;

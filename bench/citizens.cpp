@@ -2,11 +2,13 @@
 // walkers' forces and turns, the head look-at) with 200 citizens walking the street graph,
 // next to the same town with none; and the pool's memory over 1,000 offline collects, each
 // of which re-applies the population. Frame times are medians and 99th percentiles in
-// microseconds; memory is the resident size in KiB before and after the collects.
+// microseconds (wall time, and the thread's CPU time, which a busy machine disturbs less);
+// memory is the resident size in KiB before and after the collects.
 #include "game/city/Citizens.h"
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_start.h"
 #include "engine/anim/animator.h"
-#include "engine/assets/loader.h"
 #include "engine/core/device_clock.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -26,6 +28,12 @@
 #include "game/services/Brevlo.h"
 
 namespace {
+
+double threadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
+}
 
 long residentKiB() {
     long pages = 0, resident = 0;
@@ -43,11 +51,12 @@ struct City {
     explicit City(int walkers) {
         char tmpl[] = "/tmp/gf-bench-citizens-XXXXXX";
         dir = mkdtemp(tmpl);
-        Engine::Reset();
+        BenchReset();
         Brevlo::Reset();
-        PlayerPrefs::Open(dir);
+        Application::headless = true;
         Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        InstallSceneFileLoader();
+        Application::persistentDataPath = dir;
+        PlayerPrefs::Open(dir);
         Random::InitState(9);
         DeviceClock::Set({2026, 3, 14, 10, 0, 0});
         SceneManager::LoadSceneNow("MENUCITY");
@@ -72,26 +81,34 @@ struct City {
     }
 };
 
-// Second argument 1: the citizens' animators switched off, to show what the walking itself
-// costs next to the posing of the figures.
+// First argument: citizens walking (36 is the town's own pool, full); second argument 1: the
+// citizens' animators switched off, to show what the walking itself costs next to the
+// posing of the figures.
 void CityFrame(benchmark::State& state) {
     City city((int)state.range(0));
     if (state.range(1) == 1)
         for (Animator* a : city.pool->GetComponentsInChildren<Animator>(true)) a->SetEnabled(false);
-    std::vector<double> us;
+    // Wall time and the thread's own CPU time per frame: on a busy machine the wall time
+    // also counts the moments another process held the core.
+    std::vector<double> us, cpu;
     for (auto _ : state) {
+        double c0 = threadCpuUs();
         auto t0 = std::chrono::steady_clock::now();
         Engine::Frame(1.0f / 60);
         us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(threadCpuUs() - c0);
     }
     std::sort(us.begin(), us.end());
+    std::sort(cpu.begin(), cpu.end());
     if (!us.empty()) {
         state.counters["median_us"] = us[us.size() / 2];
         state.counters["p99_us"] = us[std::min(us.size() - 1, (size_t)((double)us.size() * 0.99))];
+        state.counters["cpu_median_us"] = cpu[cpu.size() / 2];
     }
     state.counters["walking"] = (double)city.pool->shown();
 }
-BENCHMARK(CityFrame)->Args({0, 0})->Args({200, 0})->Args({200, 1})->Iterations(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CityFrame)->Args({0, 0})->Args({36, 0})->Args({200, 0})->Args({200, 1})->Iterations(1200)->Unit(
+    benchmark::kMicrosecond);
 
 // Each round: a day passes, the page opens with a gain, the collect pays it and re-applies
 // the population. The figures are the pool's own: nothing is made or freed per collect.

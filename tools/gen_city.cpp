@@ -9,6 +9,10 @@
 //
 // Usage: gen_city [content folder]   (default: the source tree's content/)
 // The output is checked in; run again after changing this file.
+//
+// Sections, in order: props (palette, house bodies, trees, lamps, benches, backdrops),
+// station looks other parts own, the UI (the menu overlay and its panels), the town (streets,
+// stations, guide arrows, walker, camera; main writes it).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,6 +42,9 @@ using gen::UIImage;
 using gen::UIText;
 
 namespace {
+
+// ---------------------------------------------------------------------------------------
+// Props.
 
 // Palette: warm pavements, lawn green, pastel walls, terracotta and slate roofs.
 const Color kLawn{0.4f, 0.64f, 0.31f}, kLawnDark{0.34f, 0.56f, 0.27f}, kStreet{0.37f, 0.38f, 0.43f},

@@ -8,6 +8,8 @@
 // Usage: gen_hero [content folder]   (default: the source tree's content/)
 // The output is checked in; run again after changing this file. The rig is read from
 // models/humanoid.json so that every character shares the same bones and clips retarget.
+// Sections, in order: the characters, clips, controllers, templates and scenes, the test
+// level (main, at its end, writes them all).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/mesh_data.h"
@@ -646,24 +649,25 @@ int main(int argc, char** argv) {
     ok &= Write("models/hero.json", ModelToJson(hero));
     ok &= Write("models/walker.json", ModelToJson(walker));
 
-    ok &= Write("anim/hero/Idle.clip.json", Pretty(IdleClip(true)));
-    ok &= Write("anim/hero/Run.clip.json", Pretty(RunClip()));
-    ok &= Write("anim/hero/Fall.clip.json", Pretty(FallClip()));
-    ok &= Write("anim/hero/Hang.clip.json", Pretty(HangClip()));
-    ok &= Write("anim/hero/Bump.clip.json", Pretty(BumpClip()));
-    ok &= Write("anim/hero/Slash1.clip.json", Pretty(Slash1Clip()));
-    ok &= Write("anim/hero/Slash2.clip.json", Pretty(Slash2Clip()));
-    ok &= Write("anim/hero/Slash3.clip.json", Pretty(Slash3Clip()));
-    ok &= Write("anim/hero.controller.json", Pretty(HeroController()));
-
-    ok &= Write("anim/walker/Idle.clip.json", Pretty(IdleClip(false)));
-    ok &= Write("anim/walker/Walk.clip.json", Pretty(Gait("Walk", 1.0f, 25, 3, 0.02f)));
-    ok &= Write("anim/walker/Run.clip.json", Pretty(Gait("Run", 0.66f, 42, 12, 0.05f)));
-    ok &= Write("anim/walker/Cheer.clip.json", Pretty(CheerClip()));
-    ok &= Write("anim/walker.controller.json", Pretty(WalkerController()));
-
-    ok &= Write("prefabs/hero.json", Pretty(ModelTemplate(hero, "hero", true)));
-    ok &= Write("prefabs/walker.json", Pretty(ModelTemplate(walker, "walker")));
-    ok &= Write("levels/test.json", Pretty(TestLevel()));
+    const std::pair<const char*, json> files[] = {
+        {"anim/hero/Idle.clip.json", IdleClip(true)},
+        {"anim/hero/Run.clip.json", RunClip()},
+        {"anim/hero/Fall.clip.json", FallClip()},
+        {"anim/hero/Hang.clip.json", HangClip()},
+        {"anim/hero/Bump.clip.json", BumpClip()},
+        {"anim/hero/Slash1.clip.json", Slash1Clip()},
+        {"anim/hero/Slash2.clip.json", Slash2Clip()},
+        {"anim/hero/Slash3.clip.json", Slash3Clip()},
+        {"anim/hero.controller.json", HeroController()},
+        {"anim/walker/Idle.clip.json", IdleClip(false)},
+        {"anim/walker/Walk.clip.json", Gait("Walk", 1.0f, 25, 3, 0.02f)},
+        {"anim/walker/Run.clip.json", Gait("Run", 0.66f, 42, 12, 0.05f)},
+        {"anim/walker/Cheer.clip.json", CheerClip()},
+        {"anim/walker.controller.json", WalkerController()},
+        {"prefabs/hero.json", ModelTemplate(hero, "hero", true)},
+        {"prefabs/walker.json", ModelTemplate(walker, "walker")},
+        {"levels/test.json", TestLevel()},
+    };
+    for (const auto& [rel, j] : files) ok &= Write(rel, Pretty(j));
     return ok ? 0 : 1;
 }

@@ -14,6 +14,9 @@
 //
 // Usage: gen_houses [content folder]   (default: the source tree's content/)
 // The output is checked in; run again after changing this file.
+//
+// Sections, in order: palette and parts (roofs, windows, signs, price boards, sites), the
+// looks (cottage, villa, plots, constructions), effects, the panels (main writes it all).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -39,6 +42,8 @@ using gen::V;
 using gen::Write;
 
 namespace {
+
+// ---- palette and parts -------------------------------------------------------------------
 
 const Color kDirt{0.78f, 0.62f, 0.4f}, kLawn{0.5f, 0.78f, 0.4f}, kHedge{0.3f, 0.6f, 0.3f}, kStone{0.8f, 0.78f, 0.74f},
     kWood{0.72f, 0.52f, 0.32f}, kDarkWood{0.45f, 0.3f, 0.2f}, kGlass{0.55f, 0.78f, 0.96f}, kFrame{0.98f, 0.97f, 0.94f},
@@ -95,7 +100,8 @@ json SmallTree(const std::string& name, Vector3 at, float s) {
 
 // A screen-space board pinned over `target` (a path inside the look), with a coin price
 // and, for house plots, the citizens needed; a construction's board names the building.
-// The board canvas draws under the panels.
+// The board canvas draws under the panels; the board fades out while it does not fit on
+// the screen or would peek out from under a panel or the top bar.
 json PriceBoard(const std::string& target, bool citizens, const std::string& name) {
     json canvas = Obj("BoardUI");
     canvas["components"] = json::array({Fill(), {{"type", "Canvas"}, {"referenceResolution", {720, 1280}}}});
@@ -103,6 +109,7 @@ json PriceBoard(const std::string& target, bool citizens, const std::string& nam
     const float h = citizens || named ? 96 : 56;
     json board = UIImage("Board", Rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {named ? 190.0f : 150.0f, h}), "panel",
                          {1, 1, 1, 0.94f});
+    board["components"].push_back({{"type", "CanvasGroup"}, {"interactable", false}, {"blocksRaycasts", false}});
     board["components"].push_back({{"type", "WorldPin"}, {"target", target}});
     auto row = [](const std::string& name, float y, const char* icon, const std::string& text) {
         json t = UIText(name, Rect({0, 0.5f}, {1, 0.5f}, {16, y}, {-52, 40}), text, 30, kInk, "MiddleCenter");
@@ -173,6 +180,8 @@ json Site(float size, bool citizens, bool scaffold, const std::string& name = ""
     o["children"] = k;
     return o;
 }
+
+// ---- the looks ---------------------------------------------------------------------------
 
 // The built cottage: one storey, a ridge roof, a chimney, a path to the door, flower bushes.
 json Cottage(const Palette& p) {
@@ -346,6 +355,8 @@ json Fountain() {
     }
     return Group("Build", {}, k);
 }
+
+// ---- effects -----------------------------------------------------------------------------
 
 json Particles(const std::string& name, json settings) {
     json o = Obj(name);
@@ -594,7 +605,7 @@ int main(int argc, char** argv) {
         ok &= Write(std::string("prefabs/city/house_plot_") + variants[i] + ".json", Pretty(HousePlot(kPlots[i])));
     ok &= Write("prefabs/city/construction_offline.json", Pretty(ConstructionLook("offline", "TREASURY", Treasury())));
     ok &= Write("prefabs/city/construction_missions.json",
-                Pretty(ConstructionLook("missions", "MISSIONS BOARD", MissionsBoard())));
+                Pretty(ConstructionLook("missions", "MISSIONS", MissionsBoard())));
     ok &=
         Write("prefabs/city/construction_fountain.json", Pretty(ConstructionLook("fountain", "FOUNTAIN", Fountain())));
     ok &= Write("prefabs/city/buildFx.json", Pretty(BuildFx()));

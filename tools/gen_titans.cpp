@@ -10,6 +10,8 @@
 // stands the giant upright exactly when the body sits in that clip's pose; root motion is
 // authored in the same tilted frame so that walks move along the facing, level with the
 // ground, and turns spin about the world's vertical.
+// Sections, in order: the rest poses the clips are authored against, the models, clips,
+// controller, templates (main, at its end, writes them all).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>

@@ -17,6 +17,7 @@
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "engine/render/drawlist.h"
+#include "tools/tool_window.h"
 
 int main(int argc, char** argv) {
     int w = 540, h = 960;
@@ -38,26 +39,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    WindowOptions wo;
-    wo.width = w;
-    wo.height = h;
-    wo.title = "Giantfall renderer demo";
     SdlWindow window;
-    std::string err;
-    if (!window.Open(wo, err)) {
-        std::cerr << "render_demo: " << err << "\n";
-        return 1;
-    }
-    std::cerr << "render_demo: video driver " << window.videoDriver() << "\n";
     Renderer r;
-    if (!r.Init(err)) {
-        std::cerr << "render_demo: the renderer cannot start: " << err << "\n";
+    if (!tool::OpenWindow("render_demo", {.width = w, .height = h, .title = "Giantfall renderer demo"}, window, r))
         return 1;
-    }
+    std::cerr << "render_demo: video driver " << window.videoDriver() << "\n";
     AppInstall();
     Engine::Reset();
-    Screen::width = window.drawableWidth();
-    Screen::height = window.drawableHeight();
+    tool::FitScreen(window);
     GF_RUN_INSTALL(RenderDemo);
     SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
     SceneManager::LoadSceneNow("RenderDemo");

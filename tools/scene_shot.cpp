@@ -48,6 +48,7 @@
 #include "engine/core/registry.h"
 #include "game/player/PlayerController.h"
 #include "game/services/Brevlo.h"
+#include "tools/tool_window.h"
 
 namespace {
 
@@ -217,27 +218,15 @@ int main(int argc, char** argv) {
         Brevlo::Configure(bs);
     }
 
-    WindowOptions wo;
-    wo.width = w;
-    wo.height = h;
-    wo.vsync = false;
-    wo.title = "Giantfall scene shot";
     SdlWindow window;
-    std::string err;
-    if (!window.Open(wo, err)) {
-        std::cerr << "scene_shot: " << err << "\n";
-        return 1;
-    }
     Renderer r;
-    if (!r.Init(err)) {
-        std::cerr << "scene_shot: the renderer cannot start: " << err << "\n";
+    if (!tool::OpenWindow("scene_shot", {.width = w, .height = h, .title = "Giantfall scene shot", .vsync = false},
+                          window, r))
         return 1;
-    }
     Renderer::SetCurrent(&r);
     InstallPhysicsGroundProbe();
     Application::headless = false;
-    Screen::width = window.drawableWidth();
-    Screen::height = window.drawableHeight();
+    tool::FitScreen(window);
     if (!SceneManager::LoadSceneNow(scene)) {
         std::cerr << "scene_shot: no scene " << scene << "\n";
         return 1;

@@ -28,6 +28,7 @@
 #include "game/player/PlayerController.h"
 #include "game/titans/TitanManager.h"
 #include "game/titans/TitanNeck.h"
+#include "tools/tool_window.h"
 
 namespace {
 GameObject* Ground(Scene& s) {
@@ -62,28 +63,15 @@ int main(int argc, char** argv) {
         if (a == "--screenshot") shot = argv[i + 1];
         if (a == "--size") std::sscanf(argv[i + 1], "%dx%d", &w, &h);
     }
-    WindowOptions wo;
-    wo.width = w;
-    wo.height = h;
-    wo.title = "titans";
     SdlWindow window;
-    std::string err;
-    if (!window.Open(wo, err)) {
-        std::cerr << "titan_shot: " << err << "\n";
-        return 1;
-    }
     Renderer r;
-    if (!r.Init(err)) {
-        std::cerr << "titan_shot: " << err << "\n";
-        return 1;
-    }
+    if (!tool::OpenWindow("titan_shot", {.width = w, .height = h, .title = "titans"}, window, r)) return 1;
     AppInstall();
     Engine::Reset();
     PlayerPrefs::OpenInMemory();
     Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
     Random::InitState(3);
-    Screen::width = window.drawableWidth();
-    Screen::height = window.drawableHeight();
+    tool::FitScreen(window);
     Scene& s = SceneManager::GetActiveScene();
     Ground(s);
     GameObject* sun = s.CreateGameObject("Sun");
@@ -135,7 +123,7 @@ int main(int argc, char** argv) {
             p->AddComponent<Grapple_Base>();
             PlayerController* pc = p->AddComponent<PlayerController>();
             // The hero's model, so the picture shows who strikes.
-            if (const GameObject* hero = LoadTemplate("prefabs/hero.json", &err)) {
+            if (const GameObject* hero = LoadTemplate("prefabs/hero.json")) {
                 GameObject* h = Instantiate(hero, p->transform());
                 h->transform()->SetLocalScale({1.6f, 1.6f, 1.6f});
                 pc->anim = h->GetComponent<Animator>();

@@ -12,6 +12,7 @@
 #include "game/services/AdOverlays.h"
 #include "engine/ui/sprites.h"
 #include "engine/ui/ui.h"
+#include "tools/tool_window.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -20,20 +21,12 @@ int main(int argc, char** argv) {
     }
     std::string overlay = argc > 2 ? argv[2] : "";
     Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-    WindowOptions wo;
-    wo.width = 540;
-    wo.height = 960;
     SdlWindow window;
-    std::string err;
     Renderer r;
-    if (!window.Open(wo, err) || !r.Init(err)) {
-        std::cerr << "ui_gallery: " << err << "\n";
-        return 1;
-    }
+    if (!tool::OpenWindow("ui_gallery", {.width = 540, .height = 960}, window, r)) return 1;
     AppInstall();
     Engine::Reset();
-    Screen::width = window.drawableWidth();
-    Screen::height = window.drawableHeight();
+    tool::FitScreen(window);
     Scene& scene = SceneManager::GetActiveScene();
     GameObject* root = scene.CreateGameObject("Canvas");
     root->AddComponent<RectTransform>();

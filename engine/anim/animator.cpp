@@ -1,3 +1,6 @@
+// The Animator: a controller's layers, states and transitions run on a rig, clip events,
+// root motion; the per-scene system that steps every animator once a frame.
+// Sections, in order: set-up, parameters, states, queries, the frame, AnimatorSystem.
 #include "engine/anim/animator.h"
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 GF_INSTALL(AnimAnimator) {
     GF_COMPONENT(Animator);
     GF_FIELDS(Animator, controller, applyRootMotion, speed);
+    GF_REQUIRED(Animator, controller);
 }
 
 // Scene files name clips and controllers; both come from content/anim on first request.

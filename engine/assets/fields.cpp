@@ -4,6 +4,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
+
 // ---------------------------------------------------------------- JSON access
 
 namespace FieldJson {
@@ -351,4 +353,8 @@ std::vector<std::string> FieldRegistry::FieldNames(const Component& c) const {
     std::vector<std::string> out;
     for (const FieldDesc* f : Fields(c)) out.push_back(f->name);
     return out;
+}
+
+void gfRequiredUnlisted(const std::string& type, const char* field) {
+    Log::Error("GF_REQUIRED(" + type + ", " + field + "): the field is not in " + type + "'s GF_FIELDS");
 }

@@ -9,6 +9,10 @@
 //     GF_RECORD(UpgradeVar, id, value, price);
 // An enum read by its value names (a number is accepted too):
 //     GF_ENUM(TitanKind, Small, Big, Boss);
+// References a component cannot work without (Ref<T> or named-asset fields, listed in its
+// GF_FIELDS line before): a scene file that leaves one empty fails to load, naming file, object and
+// field. Templates may leave them to the scene or the code that places a copy.
+//     GF_REQUIRED(CityBase, player, CUI);
 // Private members: put GF_FIELDS_FRIEND(Name); inside the class body, Name being the
 // GF_INSTALL block that lists them.
 // Up to 64 names per line; GF_MORE_FIELDS(T, ...) adds further public ones. T is a plain
@@ -323,6 +327,8 @@ struct FieldDesc {
     std::string name;
     std::function<bool(Component& c, const Json& j, FieldContext& ctx)> read;
     std::function<void(const Component& c, FieldWriter& w)> write;
+    // Only for a required reference (GF_REQUIRED): whether the field holds something.
+    std::function<bool(const Component& c)> isSet;
 };
 
 // The fields one component class declares; a component also has the fields of its bases.
@@ -373,7 +379,23 @@ template <class T, class C, class V> void gfAddField(FieldSet& s, const char* na
                         },
                         [member](const Component& c, FieldWriter& w) {
                             FieldCodec<V>::Write(static_cast<const T&>(c).*member, w);
-                        }});
+                        },
+                        {}});
+}
+
+// Says (once, at start-up) that GF_REQUIRED names a field its GF_FIELDS line does not list.
+void gfRequiredUnlisted(const std::string& type, const char* field);
+template <class V> struct gfIsReference : std::false_type {};
+template <class X> struct gfIsReference<Ref<X>> : std::true_type {};
+template <class X> struct gfIsReference<std::shared_ptr<X>> : std::true_type {};
+
+template <class T, class C, class V> void gfRequireField(FieldSet& s, const char* name, V C::*member) {
+    static_assert(gfIsReference<V>::value, "GF_REQUIRED names Ref<T> or named-asset fields only");
+    FieldDesc* f = nullptr;
+    for (auto& d : s.fields)
+        if (d.name == name) f = &d;
+    if (!f) return gfRequiredUnlisted(s.typeName, name);
+    f->isSet = [member](const Component& c) { return (bool)(static_cast<const T&>(c).*member); };
 }
 
 template <class T, class CG, class G, class CS, class Arg>
@@ -389,7 +411,8 @@ bool gfAddProperty(const char* type, const char* name, G (CG::*getter)() const, 
                         },
                         [getter](const Component& c, FieldWriter& w) {
                             FieldCodec<V>::Write(V((static_cast<const T&>(c).*getter)()), w);
-                        }});
+                        },
+                        {}});
     return true;
 }
 
@@ -477,6 +500,12 @@ template <class E> bool gfEnum(const char* name, std::vector<std::pair<std::stri
         GF_FOR_EACH(GF_FIELD_ENTRY_, T, __VA_ARGS__)       \
     } while (0)
 #define GF_MORE_FIELDS(T, ...) GF_FIELDS(T, __VA_ARGS__)
+#define GF_REQUIRED_ENTRY_(T, f) gfRequireField<T>(s, #f, &T::f);
+#define GF_REQUIRED(T, ...)                                \
+    do {                                                   \
+        FieldSet& s = FieldRegistry::Get().For<T>(#T);     \
+        GF_FOR_EACH(GF_REQUIRED_ENTRY_, T, __VA_ARGS__)    \
+    } while (0)
 #define GF_PROPERTY(T, name, getter, setter) gfAddProperty<T>(#T, #name, &T::getter, &T::setter)
 #define GF_RECORD(T, ...)                                  \
     do {                                                   \

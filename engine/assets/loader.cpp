@@ -1,3 +1,11 @@
+// Scene and template files: reading them into a scene, writing objects back as files, and
+// single fields as text (see loader.h for the file format).
+// Sections, in order:
+//   reading          FileLoader: objects, components, fields, deferred and required references
+//   loading          LoadSceneText/File, the template store and its cache
+//   writing          SaveSceneText/SaveTemplateText: fields that differ from a fresh component
+//   field text       GetFieldText/SetFieldText on a live component
+//   scene fallback   SceneManager builds scenes/<NAME>.json
 #include "engine/core/files.h"
 #include "engine/assets/loader.h"
 
@@ -22,6 +30,8 @@ GF_INSTALL(AssetsLoader) {
     // Behaviour's switch is a field of every behaviour in the files.
     GF_PROPERTY(Behaviour, enabled, enabled, SetEnabled);
 }
+
+// ---------------------------------------------------------------- reading
 
 namespace {
 
@@ -105,7 +115,8 @@ private:
             if (!doc.is_object()) return fileFail("expected an object, got " + FieldJson::Describe(doc));
             if (!readObject(doc, nullptr, "", nullptr)) return false;
         }
-        return resolveDeferred();
+        // A template's required references may be filled by whoever places a copy.
+        return resolveDeferred() && (singleObject || checkRequired());
     }
 
     bool fileFail(const std::string& what) {
@@ -321,6 +332,30 @@ private:
         return true;
     }
 
+    // Every component built from the file, template copies included, has its required
+    // references (GF_REQUIRED) set; the first one empty fails the file.
+    bool checkRequired() {
+        for (GameObject* root : roots_)
+            if (!checkRequired(root, root->name)) return false;
+        return true;
+    }
+    bool checkRequired(GameObject* go, const std::string& path) {
+        for (auto& owned : go->components()) {
+            const Component& c = *owned;
+            if (c.destroyed()) continue;
+            for (const FieldDesc* f : FieldRegistry::Get().Fields(c)) {
+                if (!f->isSet || f->isSet(c)) continue;
+                const ComponentType* ct = TypeRegistry::Get().Find(typeid(c));
+                objectPath_ = path;
+                return objectFail((ct ? ct->name : std::string("?")) + "." + f->name +
+                                  ": a required reference is empty");
+            }
+        }
+        for (Transform* ch : go->transform()->children())
+            if (!checkRequired(ch->gameObject(), path + "/" + ch->gameObject()->name)) return false;
+        return true;
+    }
+
     Scene& scene_;
     std::string label_;
     std::string error_;
@@ -374,6 +409,8 @@ bool report(const std::string& line, std::string* error) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- loading
 
 bool LoadSceneText(Scene& scene, const std::string& text, const std::string& label, std::string* error) {
     Json doc;
@@ -626,6 +663,8 @@ bool WriteContentFile(const std::string& path, const std::string& text, std::str
     return true;
 }
 
+// ---------------------------------------------------------------- field text
+
 namespace {
 // Reads a value into a live component: every object already exists, so references resolve
 // at once against the component's scene.
@@ -698,6 +737,8 @@ bool SetFieldText(Component& c, const std::string& field, const std::string& tex
     if (!f->read(c, j, ctx) || !ctx.notes.empty()) return report(label + ": " + ctx.message(), error);
     return true;
 }
+
+// ---------------------------------------------------------------- scene fallback
 
 void InstallSceneFileLoader() {
     SceneManager::SetFallbackBuilder([](Scene& scene, const std::string& name) {

@@ -1,8 +1,10 @@
 #include "engine/core/engine.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/device_clock.h"
 #include "engine/core/install.h"
 
+#include <cmath>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -27,6 +29,7 @@ std::vector<std::function<void()>>& frameBeginHooks() {
     return h;
 }
 bool g_quit = false;
+bool g_inSceneLogic = false;  // Engine::Frame is running the active scene's callbacks
 std::vector<void (*)()>& resetHooks() {
     static std::vector<void (*)()> h;
     return h;
@@ -56,6 +59,14 @@ void SceneManager::SetFallbackExists(std::function<bool(const std::string&)> exi
 }
 
 bool SceneManager::LoadSceneNow(const std::string& name) {
+    // From inside a callback it would free the scene whose callbacks are running: the load
+    // waits for the end of the frame instead, as LoadScene's does.
+    GF_ASSERT(!g_inSceneLogic, "SceneManager::LoadSceneNow during the frame's callbacks: use LoadScene");
+    if (g_inSceneLogic) {
+        Log::Error("scene \"" + name + "\" was asked for at once from a callback; it loads at the end of the frame");
+        LoadScene(name);
+        return false;
+    }
     SceneState& st = S();
     auto fresh = std::make_unique<Scene>(name);
     fresh->BeginBuild();
@@ -93,7 +104,8 @@ void SceneManager::Shutdown() {
 void Engine::AddFrameBeginHook(std::function<void()> fn) { frameBeginHooks().push_back(std::move(fn)); }
 
 void Engine::Frame(float unscaledDt) {
-    if (unscaledDt < 0) unscaledDt = 0;
+    GF_ASSERT(std::isfinite(unscaledDt) && unscaledDt >= 0, "Engine::Frame: the elapsed time is negative or not a number");
+    if (!(unscaledDt >= 0) || !std::isfinite(unscaledDt)) unscaledDt = 0;  // NaN would stop the clocks for good
     Time::frameCount++;
     Time::unscaledDeltaTime = unscaledDt;
     Time::unscaledTimeAsDouble += unscaledDt;
@@ -108,6 +120,7 @@ void Engine::Frame(float unscaledDt) {
     for (auto& h : frameBeginHooks()) h();
 
     Scene& scene = SceneManager::GetActiveScene();
+    g_inSceneLogic = true;
     scene.RunStarts();
 
     // Fixed steps catch up with scaled time; at time scale 0 there are none.
@@ -136,6 +149,7 @@ void Engine::Frame(float unscaledDt) {
     scene.RunLateUpdate();
     scene.RunSystems(kStagePostLate, scaled);
     scene.FlushDestroyed();
+    g_inSceneLogic = false;
 
     if (S().hasPending) {
         S().hasPending = false;
@@ -154,6 +168,7 @@ void Engine::RequestQuit() { g_quit = true; }
 void Engine::SetPresentHook(std::function<void()> fn) { g_present = std::move(fn); }
 
 void core::Reset() {
+    g_inSceneLogic = false;  // a test that stopped inside a frame
     SceneManager::Shutdown();
     Time::Reset();
     DeviceClock::Reset();

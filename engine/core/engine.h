@@ -21,7 +21,9 @@ public:
     // The active scene; there is always one (an empty "Untitled" before the first load).
     static Scene& GetActiveScene();
     static Scene* active();
-    // Takes effect at the end of the current frame (at once with LoadSceneNow).
+    // Takes effect at the end of the current frame (at once with LoadSceneNow, which is for
+    // code outside the frame's callbacks: from inside them it asserts in a debug build and
+    // falls back to LoadScene, returning false).
     static void LoadScene(const std::string& name);
     static bool LoadSceneNow(const std::string& name);
     static bool pendingLoad();
@@ -56,9 +58,6 @@ public:
     // first time only, and from then on Engine::Reset() calls `reset` too (in install order).
     static bool FirstInstall(void (*reset)());
 };
-
-// Stage numbers for SceneSystem dispatch.
-enum SystemStage { kStagePhysics = 0, kStageTweens = 1, kStageAnimators = 2, kStagePostLate = 3 };
 
 struct Screen {
     static inline int width = 720;

@@ -1,5 +1,7 @@
 #include "engine/core/object.h"
 
+#include "engine/core/assert.h"
+
 ObjectTable& ObjectTable::Get() {
     static ObjectTable table;
     return table;
@@ -25,14 +27,17 @@ ObjectId ObjectTable::Reserve() {
 }
 
 void ObjectTable::Bind(ObjectId id, Object* o) {
-    if (id.slot == 0 || id.slot >= slots_.size() || slots_[id.slot].gen != id.gen) return;
+    const bool live = id.slot != 0 && id.slot < slots_.size() && slots_[id.slot].gen == id.gen;
+    GF_ASSERT(live, "ObjectTable::Bind: a stale or unknown object id (its slot was released)");
+    if (!live) return;
     slots_[id.slot].ptr = o;
 }
 
 void ObjectTable::Release(ObjectId id) {
-    if (id.slot == 0 || id.slot >= slots_.size()) return;
+    const bool live = id.slot != 0 && id.slot < slots_.size() && slots_[id.slot].gen == id.gen;
+    GF_ASSERT(live, "ObjectTable::Release: a stale or unknown object id (released twice?)");
+    if (!live) return;
     Slot& s = slots_[id.slot];
-    if (s.gen != id.gen) return;
     s.ptr = nullptr;
     ++s.gen;
     if (s.gen == 0) s.gen = 1;  // 0 never names a live object

@@ -8,6 +8,9 @@
 
 namespace {
 constexpr double kTimeSlack = 1e-6;  // frame times summed in floating point land a hair short
+// Handles are numbered across every scheduler of the program: a handle kept over a scene
+// change names nothing in the new scene rather than one of its routines.
+uint64_t g_nextRoutineId = 1;
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() {
@@ -101,7 +104,7 @@ void RoutineScheduler::linkSignal(RoutineEntry* e, const std::shared_ptr<Routine
 RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine r) {
     if (!r.valid()) return {};
     auto e = std::make_shared<RoutineEntry>();
-    e->id = nextId_++;
+    e->id = g_nextRoutineId++;
     e->scheduler = this;
     e->owner = owner;
     Routine::Handle h = r.release();

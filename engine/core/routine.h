@@ -143,6 +143,5 @@ private:
     void destroyFrames(RoutineEntry& e);
     void compact();
     std::vector<std::shared_ptr<RoutineEntry>> entries_;
-    uint64_t nextId_ = 1;
     bool polling_ = false;
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 
+#include "engine/core/assert.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame_times.h"
 #include "engine/core/log.h"
@@ -172,6 +173,7 @@ void Scene::registerComponent(Component* c) {
 }
 
 void Scene::EndBuild() {
+    GF_ASSERT(building_ > 0, "Scene::EndBuild without a BeginBuild");
     if (building_ == 0 || --building_ > 0) return;
     if (isTemplateStore) {
         pendingWake_.clear();
@@ -238,6 +240,9 @@ void Scene::RunStarts() {
 
 // Calls `fn` on every live, started behaviour that overrides the callback in `skipBit`.
 // Behaviours added during the loop wait for the next frame; destroyed ones are holes.
+// `skipBit`: the Behaviour callback bit (kFixed, kUpdate, kLate) whose empty default marks a
+// behaviour as not needing that round; kEveryBehaviour for callbacks every behaviour hears.
+constexpr uint8_t kEveryBehaviour = 0;
 template <class Fn> void Scene::forEachLive(uint8_t skipBit, Fn fn) {
     size_t n = behaviours_.size();
     ++iterating_;
@@ -269,28 +274,28 @@ std::vector<SceneSystem*>& Scene::sorted() {
     return sortedSystems_;
 }
 
-void Scene::RunSystems(int stage, float dt) {
+void Scene::RunSystems(SystemStage stage, float dt) {
     auto list = sorted();  // a system may create another while running
-    const bool timed = (stage == 0 || stage == 2) && FrameTimes::enabled();
+    const bool timed = (stage == kStagePhysics || stage == kStageAnimators) && FrameTimes::enabled();
     const auto t0 = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     for (SceneSystem* s : list) {
         switch (stage) {
-            case 0: s->PhysicsStep(dt); break;
-            case 1: s->Tweens(); break;
-            case 2: s->Animators(); break;
-            default: s->PostLateUpdate(); break;
+            case kStagePhysics: s->PhysicsStep(dt); break;
+            case kStageTweens: s->Tweens(); break;
+            case kStageAnimators: s->Animators(); break;
+            case kStagePostLate: s->PostLateUpdate(); break;
         }
     }
     if (timed)
-        FrameTimes::Add(stage == 0 ? FrameTimes::Physics : FrameTimes::Animation,
+        FrameTimes::Add(stage == kStagePhysics ? FrameTimes::Physics : FrameTimes::Animation,
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 
 void Scene::BroadcastPause(bool paused) {
-    forEachLive(0, [paused](Behaviour* b) { b->OnApplicationPause(paused); });
+    forEachLive(kEveryBehaviour, [paused](Behaviour* b) { b->OnApplicationPause(paused); });
 }
 void Scene::BroadcastQuit() {
-    forEachLive(0, [](Behaviour* b) { b->OnApplicationQuit(); });
+    forEachLive(kEveryBehaviour, [](Behaviour* b) { b->OnApplicationQuit(); });
 }
 
 void Scene::markDestroyed(Component* c) {
@@ -326,6 +331,8 @@ void Scene::markDestroyed(GameObject* go) {
 void Scene::Destroy(Object* o) {
     if (!o || o->destroyed()) return;
     if (auto* go = dynamic_cast<GameObject*>(o)) {
+        GF_ASSERT(go->scene() == this, "Scene::Destroy: the object belongs to another scene");
+        if (go->scene() != this) return go->scene()->Destroy(o);
         Transform* t = go->transform();
         markDestroyed(go);
         // Leaves its parent now, so child walks and finds no longer see it.
@@ -335,6 +342,9 @@ void Scene::Destroy(Object* o) {
             t->parent_ = nullptr;
         }
     } else if (auto* c = dynamic_cast<Component*>(o)) {
+        GF_ASSERT(c->gameObject() && c->gameObject()->scene() == this,
+                  "Scene::Destroy: the component belongs to another scene");
+        if (c->gameObject() && c->gameObject()->scene() != this) return c->gameObject()->scene()->Destroy(o);
         if (dynamic_cast<Transform*>(c)) {
             Log::Error("Destroy: a Transform cannot be destroyed on its own; destroy its GameObject");
             return;

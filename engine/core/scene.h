@@ -24,6 +24,9 @@ public:
     int order = 0;                                // lower runs first within a stage
 };
 
+// The frame stages at which a scene's systems run, in frame order (Engine::Frame).
+enum SystemStage { kStagePhysics, kStageTweens, kStageAnimators, kStagePostLate };
+
 class Scene {
 public:
     explicit Scene(std::string name = "");
@@ -86,7 +89,7 @@ public:
     void RunFixedUpdate();
     void RunUpdate();
     void RunLateUpdate();
-    void RunSystems(int stage, float dt);
+    void RunSystems(SystemStage stage, float dt);
     void FlushDestroyed();
     void BroadcastPause(bool paused);
     void BroadcastQuit();

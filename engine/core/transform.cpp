@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/core/assert.h"
 #include "engine/core/gameobject.h"
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
@@ -108,8 +109,15 @@ Transform* Transform::root() const {
 }
 
 void Transform::SetParent(Transform* p, bool worldPositionStays) {
+    GF_ASSERT(p != this && !(p && p->IsChildOf(this)), "Transform::SetParent: the parent would be its own descendant");
+    GF_ASSERT(!p || !p->destroyed(), "Transform::SetParent: the parent has been destroyed");
+    GF_ASSERT(!p || p->gameObject()->scene() == gameObject()->scene(),
+              "Transform::SetParent: the parent is in another scene");
     if (p == parent_ || p == this) return;
     if (p && p->IsChildOf(this)) return;  // would make a cycle
+    // A destroyed parent is freed at the end of the frame, one in another scene with that
+    // scene: either would leave this transform pointing at freed memory.
+    if (p && (p->destroyed() || p->gameObject()->scene() != gameObject()->scene())) return;
     GameObject* go = gameObject();
     bool wasActive = go->activeInHierarchy();
     Vector3 wp = position();

@@ -33,9 +33,11 @@ Quaternion LookAtIK::Solve(const Quaternion& headRotation, const Vector3& headPo
 
 void LookAtIK::LateUpdate() {
     Transform* h = head.get();
-    if (!h) return;
     Transform* t = target.get();
-    bool wanted = t && Vector3::Distance(t->position(), h->position()) <= maxDistance;
+    if (!h) return;
+    // The range is judged from the body, not the head: the head's place is only worked out
+    // (down the freshly posed skeleton) for a figure that actually turns it.
+    bool wanted = t && weight > 0 && Vector3::Distance(t->position(), transform()->position()) <= maxDistance;
     float goal = wanted ? Mathf::Clamp01(weight) : 0.0f;
     float step = blendSpeed * Time::deltaTime;
     current_ = current_ < goal ? std::fmin(goal, current_ + step) : std::fmax(goal, current_ - step);

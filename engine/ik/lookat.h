@@ -10,7 +10,7 @@ public:
     Ref<Transform> target;   // what it looks at; none: the head keeps its animated pose
     float weight = 1;        // 0: the animated pose, 1: fully on the target
     float maxAngle = 70;     // degrees from the body's forward direction
-    float maxDistance = 12;  // beyond this the head goes back to its animated pose
+    float maxDistance = 12;  // target further than this from the body: the head goes back to its animated pose
     float blendSpeed = 4;    // weight change per second towards its goal
 
     // The head's world rotation that points its forward axis (`headRotation` * +z) at

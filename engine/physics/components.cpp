@@ -20,7 +20,7 @@ GF_INSTALL(PhysicsComponents) {
 
 // ---- shapes ---------------------------------------------------------------------------
 
-int ColliderKindOf(const Collider* c) {
+ColliderKind ColliderKindOf(const Collider* c) {
     if (dynamic_cast<const BoxCollider*>(c)) return kBox;
     if (dynamic_cast<const SphereCollider*>(c)) return kSphere;
     if (dynamic_cast<const CapsuleCollider*>(c)) return kCapsule;
@@ -28,7 +28,7 @@ int ColliderKindOf(const Collider* c) {
     return kUnknown;
 }
 
-static int KindOf(const Collider* c) { return c->state_ ? c->state_->kind : ColliderKindOf(c); }
+static ColliderKind KindOf(const Collider* c) { return c->state_ ? c->state_->kind : ColliderKindOf(c); }
 
 Vector3 ColliderCenter(const Collider* c) {
     switch (KindOf(c)) {
@@ -41,7 +41,7 @@ Vector3 ColliderCenter(const Collider* c) {
 
 void ColliderParams(const Collider* c, ParamSet& out) {
     out.clear();
-    int kind = KindOf(c);
+    ColliderKind kind = KindOf(c);
     out.push_back((float)kind);
     switch (kind) {
         case kBox: {

@@ -15,7 +15,7 @@ inline btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.
 inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.x(), q.y(), q.z(), q.w()); }
 
 enum ColliderKind { kBox, kSphere, kCapsule, kMesh, kUnknown };
-int ColliderKindOf(const Collider* c);
+ColliderKind ColliderKindOf(const Collider* c);
 Vector3 ColliderCenter(const Collider* c);
 // A handful of settings flattened for change detection.
 struct ParamSet {

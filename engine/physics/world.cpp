@@ -1,3 +1,14 @@
+// The per-scene physics world: the components' state mirrored into Bullet, stepped, and
+// its contacts turned into trigger and collision callbacks.
+// Sections, in order:
+//   helpers           pair filter and the proxies' layer, trigger and body kind
+//   layer matrix      Physics::IgnoreLayerCollision and the other static settings
+//   world             creating the Bullet world, finding a scene's world
+//   registration      components joining and leaving the world
+//   Bullet objects    shapes, compounds and bodies built from the components
+//   change detection  Flush: changed settings and moved transforms brought into Bullet
+//   the step          one fixed step and the poses written back
+//   contact events    the step's pairs, then Enter / Stay / Exit sent to both sides
 #include "engine/physics/world.h"
 
 #include <LinearMath/btConvexHullComputer.h>
@@ -9,6 +20,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/physics/internal.h"
+
+// ---- helpers ------------------------------------------------------------------------
 
 namespace {
 
@@ -745,6 +758,8 @@ PhysCollider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int childInde
     return pb->solids[(size_t)childIndex];
 }
 
+// ---- contact events -----------------------------------------------------------------
+
 namespace {
 // Everything that hears about a collider's contacts: behaviours on its object and on its
 // body's object. Disabled ones too.
@@ -817,13 +832,15 @@ void PhysicsWorld::dispatchEvents() {
         }
     }
 
+    // What a pair's receivers hear this step: it began, it goes on (triggers only) or it ended.
+    enum class Event { Enter, Stay, Exit };
     std::vector<Behaviour*> recv;
     auto velocityOf = [](Collider* c) {
         Rigidbody* rb = c->attachedRigidbody();
         return rb && rb->state_ ? rb->state_->preStepVelocity : Vector3{};
     };
     // Sends to one side; stops as soon as either collider of the pair is gone.
-    auto sendTrigger = [&](Ref<Collider> self, Ref<Collider> other, int what) {
+    auto sendTrigger = [&](Ref<Collider> self, Ref<Collider> other, Event what) {
         if (!self || !other) return;
         Receivers(self, recv);
         std::vector<Ref<Behaviour>> refs(recv.begin(), recv.end());
@@ -831,13 +848,15 @@ void PhysicsWorld::dispatchEvents() {
             if (!self || !other || !self->state_ || !other->state_) return;
             Behaviour* b = r.get();
             if (!b) continue;
-            if (what == 0) b->OnTriggerEnter(other);
-            else if (what == 1) b->OnTriggerStay(other);
-            else b->OnTriggerExit(other);
+            switch (what) {
+                case Event::Enter: b->OnTriggerEnter(other); break;
+                case Event::Stay: b->OnTriggerStay(other); break;
+                case Event::Exit: b->OnTriggerExit(other); break;
+            }
         }
     };
     auto sendCollision = [&](Ref<Collider> self, Ref<Collider> other, const std::vector<ContactPoint>* contacts,
-                             bool flip, Vector3 impulse, bool exit) {
+                             bool flip, Vector3 impulse, Event what) {
         if (!self || !other) return;
         Collision col;
         col.collider = other;
@@ -858,7 +877,7 @@ void PhysicsWorld::dispatchEvents() {
             if (!self || !other || !self->state_ || !other->state_) return;
             Behaviour* b = r.get();
             if (!b) continue;
-            if (exit) b->OnCollisionExit(col);
+            if (what == Event::Exit) b->OnCollisionExit(col);
             else b->OnCollisionEnter(col);
         }
     };
@@ -876,11 +895,11 @@ void PhysicsWorld::dispatchEvents() {
         it->second.stamp = stamp_;
         Ref<Collider> a = sp.a, b = sp.b;
         if (sp.trigger) {
-            sendTrigger(a, b, fresh ? 0 : 1);
-            sendTrigger(b, a, fresh ? 0 : 1);
+            sendTrigger(a, b, fresh ? Event::Enter : Event::Stay);
+            sendTrigger(b, a, fresh ? Event::Enter : Event::Stay);
         } else if (fresh) {
-            sendCollision(a, b, &sp.contacts, false, sp.impulse, false);
-            sendCollision(b, a, &sp.contacts, true, sp.impulse, false);
+            sendCollision(a, b, &sp.contacts, false, sp.impulse, Event::Enter);
+            sendCollision(b, a, &sp.contacts, true, sp.impulse, Event::Enter);
         }
     }
     std::vector<std::pair<PairKey, Pair>> ended;
@@ -897,11 +916,11 @@ void PhysicsWorld::dispatchEvents() {
         // A side that left the world (disabled, destroyed) ends its pairs silently.
         if (!a || !b || !a->state_ || !b->state_) continue;
         if (e.second.trigger) {
-            sendTrigger(a, b, 2);
-            sendTrigger(b, a, 2);
+            sendTrigger(a, b, Event::Exit);
+            sendTrigger(b, a, Event::Exit);
         } else {
-            sendCollision(a, b, nullptr, false, {}, true);
-            sendCollision(b, a, nullptr, false, {}, true);
+            sendCollision(a, b, nullptr, false, {}, Event::Exit);
+            sendCollision(b, a, nullptr, false, {}, Event::Exit);
         }
     }
 }

@@ -21,7 +21,7 @@ struct PhysProxy {
 struct PhysCollider {
     Collider* col = nullptr;
     PhysicsWorld* world = nullptr;
-    int kind = 0;      // ColliderKind
+    ColliderKind kind = kBox;
     uint64_t seq = 0;  // registration order
     PhysBody* body = nullptr;  // attached body, null when static
     std::unique_ptr<btCollisionShape> shape;

@@ -1,3 +1,14 @@
+// The preference store on SQLite (see prefs.h): every write its own transaction, damage
+// salvaged into a fresh store, trouble waited out with the writes pending.
+// Sections, in order:
+//   helpers               the store's state, value bits, file checks
+//   the store's own id    telling our database and WAL from a stranger's
+//   the side file of pending writes  writes kept on disk while the store is in trouble
+//   connections           opening a database file in a mode, with checks
+//   opening and salvage   adopting a connection, saving what a damaged file still holds
+//   writing               groups committed in one transaction, pending writes retried
+//   PlayerPrefs           open, close and the get/set calls
+//   PrefsBatch            several writes as one group
 #include "engine/prefs/prefs.h"
 
 #include <fcntl.h>
@@ -23,6 +34,7 @@
 
 const char* PlayerPrefs::kFileName = "prefs.db";
 
+// ---- helpers ------------------------------------------------------------------------
 namespace {
 
 struct Slots {
@@ -458,6 +470,7 @@ Outcome connect(const std::string& file, Mode mode, Conn& c) {
     return Outcome::Ok;
 }
 
+// ---- opening and salvage ------------------------------------------------------------
 void adopt(Store& s, Conn& c, const std::string& file, bool writable) {
     closeDb(s);
     s.db = c.db;
@@ -636,6 +649,7 @@ bool attach(Store& s) {
     return false;
 }
 
+// ---- writing ------------------------------------------------------------------------
 // Writes the groups in one transaction; on failure nothing of them is in the file.
 bool writeGroups(Store& s, const std::vector<Group>& groups, std::string& why) {
     bool ok = exec(s.db, "BEGIN IMMEDIATE");
@@ -751,6 +765,7 @@ bool lockFolder(Store& s, const std::string& dir) {
 
 }  // namespace
 
+// ---- PlayerPrefs --------------------------------------------------------------------
 std::string PlayerPrefs::DefaultDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg) return std::string(xdg) + "/giantfall";
@@ -892,6 +907,7 @@ bool PlayerPrefs::Retry() { return flushPending(S()); }
 
 long PlayerPrefs::LockedBy() { return S().lockedBy; }
 
+// ---- PrefsBatch ---------------------------------------------------------------------
 PrefsBatch::PrefsBatch() { ++ready().batchDepth; }
 
 PrefsBatch::~PrefsBatch() {

@@ -33,6 +33,8 @@ GF_INSTALL(RenderComponents) {
     GF_FIELDS(Renderer3D, materials, castShadows);
     GF_FIELDS(MeshRenderer, mesh, isStatic);
     GF_FIELDS(SkinnedMeshRenderer, sharedMesh, bones, rootBone);
+    GF_REQUIRED(MeshRenderer, mesh);
+    GF_REQUIRED(SkinnedMeshRenderer, sharedMesh);
     GF_FIELDS(SpriteRenderer, sprite, color, billboard, size);
     GF_FIELDS(LineRenderer, useWorldSpace, startWidth, endWidth, startColor, endColor);
     GF_PROPERTY(LineRenderer, positions, positions, SetPositions);

@@ -1,3 +1,13 @@
+// The GL ES 3 renderer: one frame of a scene through one camera, drawn in named phases
+// (RenderFrame lists them), and the UI's draw list over it.
+// Sections, in order:
+//   shaders          the lit, skinned, quad and UI programs
+//   GPU records      vertex layouts, uploaded meshes and textures, programs
+//   culling, groups  the frustum, instanced groups and quad items
+//   uploads, state   Impl: mesh and texture uploads, program state, the static batch
+//   renderer         start-up, viewport, render scale, read-back
+//   the frame        RenderFrame and its phases: gather, upload, opaque, skinned, quads, transparent
+//   UI               DrawUI
 #include "engine/render/renderer.h"
 
 #include <GLES3/gl3.h>
@@ -154,6 +164,7 @@ out vec4 oColor;
 void main() { oColor = vColor * texture(uTex, vUV); }
 )";
 
+// ---- GPU records --------------------------------------------------------------------
 // Interleaved mesh vertex: everything a lit or skinned draw reads.
 struct GVert {
     float pos[3];
@@ -262,6 +273,7 @@ void SetColor4(uint8_t out[4], const Color& c) {
     out[3] = k.a;
 }
 
+// ---- culling, groups ----------------------------------------------------------------
 // Frustum planes (a, b, c, d) from a view-projection matrix; inside when a*x+b*y+c*z+d >= 0.
 struct Frustum {
     float p[6][4];
@@ -336,6 +348,7 @@ Renderer::UISource& UISourceSlot() {
 
 }  // namespace
 
+// ---- uploads, state -----------------------------------------------------------------
 struct Renderer::Impl {
     bool ready = false;
     int width = 1, height = 1;
@@ -596,6 +609,7 @@ void Renderer::Impl::Collect() {
     }
 }
 
+// ---- renderer -----------------------------------------------------------------------
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() {
     if (g_current == this) g_current = nullptr;
@@ -702,6 +716,7 @@ Image2D Renderer::ReadPixels() {
     return img;
 }
 
+// ---- the frame ----------------------------------------------------------------------
 void Renderer::RenderFrame(Scene& scene, Camera* camera) {
     Impl& d = *impl_;
     if (!d.ready) return;
@@ -1171,6 +1186,7 @@ void Renderer::Impl::EndFrame() {
     Collect();
 }
 
+// ---- UI -----------------------------------------------------------------------------
 void Renderer::DrawUI(const UIDrawList& list) {
     Impl& d = *impl_;
     if (!d.ready || list.indices.empty()) return;

@@ -1,3 +1,14 @@
+// The UI components and their per-scene system: layout of rect transforms under canvases,
+// the vertex builder, images, text, buttons, and the pass that gathers and hit-tests them.
+// Sections, in order:
+//   registration   the components' fields and the sprite/font loaders
+//   RectTransform  anchors, pivot and the rectangle in canvas units
+//   Canvas         scale from the reference resolution
+//   builder        UIBuilder: quads, slices and fills into vertices
+//   Image          simple, sliced and filled pictures
+//   Text           layout, best fit, rich text and outlines
+//   Button         colour states and click handlers
+//   UISystem       canvases in draw order, layout, collecting graphics, raycasts, presses
 #include "engine/core/registry.h"
 #include "engine/ui/ui.h"
 
@@ -11,6 +22,8 @@
 #include "engine/input/input.h"
 #include "engine/ui/richtext.h"
 #include "engine/ui/sprites.h"
+
+// ---- registration -------------------------------------------------------------------------
 
 GF_INSTALL(Ui) {
     GF_COMPONENT(RectTransform);

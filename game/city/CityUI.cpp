@@ -1,5 +1,7 @@
 #include "game/city/CityUI.h"
 
+#include <array>
+
 #include "engine/anim/animator.h"
 #include "engine/assets/fields.h"
 #include "engine/core/numtext.h"
@@ -16,10 +18,18 @@ GF_INSTALL(CityUI) {
     GF_FIELDS(CityUI, homeAnim, cityAnim, constructionAnim, houseAnim, houseBAnim, offlineAnim, titanlabAnim, missionsAnim,
               timerAnim, city, construction, house, houseB, offline, titanlab, missions, timer, citizensTxt, housesTxt,
               totalOfflineTxt, totalOfflineTxtC, player);
+    GF_REQUIRED(CityUI, homeAnim, cityAnim, constructionAnim, houseAnim, houseBAnim, offlineAnim, titanlabAnim,
+                missionsAnim, timerAnim, citizensTxt, housesTxt, totalOfflineTxt, totalOfflineTxtC);
     GF_OPERATION(CityUI, UpdateTexts);
 }
 
 namespace {
+// The nine panels, the home panel first.
+std::array<Ref<Animator>*, 9> panelsOf(CityUI& u) {
+    return {&u.homeAnim,    &u.cityAnim,     &u.constructionAnim, &u.houseAnim, &u.houseBAnim,
+            &u.offlineAnim, &u.titanlabAnim, &u.missionsAnim,     &u.timerAnim};
+}
+
 void setText(const Ref<Text>& t, const std::string& s) {
     if (Text* x = t.get()) x->text = s;
 }
@@ -65,12 +75,29 @@ void CityUI::UpdateTexts() {
     setText(totalOfflineTxtC, NumberText(houses + upgraded));
 }
 
+bool CityUI::Covers(const UIRect& r) {
+    if (coversFrame_ != (long long)Time::frameCount) {
+        coversFrame_ = (long long)Time::frameCount;
+        covers_.clear();
+        auto add = [this](Transform* parent) {
+            for (Transform* ch : parent->children())
+                if (ch->gameObject()->activeInHierarchy())
+                    if (RectTransform* rt = ch->gameObject()->GetComponent<RectTransform>())
+                        covers_.push_back(rt->screenRect());
+        };
+        for (const Ref<Animator>* p : panelsOf(*this))
+            if (Animator* a = p->get(); a && a->GetFloat("blendUI") > 0.3f) add(a->transform());
+        if (Transform* top = transform()->Find("TopBar")) add(top);
+    }
+    for (const UIRect& c : covers_)
+        if (r.x < c.xMax() && c.x < r.xMax() && r.y < c.yMax() && c.y < r.yMax()) return true;
+    return false;
+}
+
 void CityUI::Start() {
     if (JoystickController* j = gameObject()->scene()->FindObjectOfType<JoystickController>()) player = j->transform();
     UpdateTexts();
-    const Ref<Animator>* panels[] = {&homeAnim,    &cityAnim,     &constructionAnim, &houseAnim, &houseBAnim,
-                                     &offlineAnim, &titanlabAnim, &missionsAnim,     &timerAnim};
-    for (const Ref<Animator>* p : panels) {
+    for (Ref<Animator>* p : panelsOf(*this)) {
         Animator* a = p->get();
         if (!a) continue;
         a->gameObject()->SetActive(true);

@@ -2,11 +2,13 @@
 // The city's switchboard: which station panels are wanted, the city totals, and the
 // per-frame blend of every panel's "blendUI" towards shown or hidden.
 #include <string>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 
 class Animator;
 class Text;
+struct UIRect;
 
 class CityUI : public Behaviour {
 public:
@@ -37,10 +39,19 @@ public:
     void SwitchState(const std::string& id, bool enable);
     // Rewrites the city totals from the store.
     void UpdateTexts();
+    // The screen rectangle overlaps a shown panel's card or the top bar (what a board pinned
+    // over the town must not peek out from under).
+    bool Covers(const UIRect& r);
 
     void Start() override;
     void Update() override;
 
     // Blend step of one panel's "blendUI" towards `target` (per frame, not frame-time scaled).
     static constexpr float kBlend = 0.1f;
+
+private:
+    // The screen rectangles of what covers the town this frame (shown panels' cards, the
+    // top bar's pieces), gathered once per frame when first asked.
+    std::vector<UIRect> covers_;
+    long long coversFrame_ = -1;
 };

@@ -11,6 +11,7 @@ GF_INSTALL(FollowSmoothCity) {
     GF_COMPONENT(FollowSmoothCity);
     GF_FIELDS(FollowSmoothCity, ObjToFollow, smooth, accuracy, x, y, z, offsetHome, rotHome, offsetCity, rotCity,
               offsetTitanlab, rotTitanlab, offsetCitybase, rotCitybase, Ycity, speed, range, time, offset, rot, city);
+    GF_REQUIRED(FollowSmoothCity, ObjToFollow);
     GF_OPERATION(FollowSmoothCity, CalculateOffset);
 }
 

@@ -22,8 +22,8 @@
 
 GF_INSTALL(OfflineEarnings) {
     GF_COMPONENT(OfflineEarnings);
-    GF_FIELDS(OfflineEarnings, difDay, difHour, difMinute, totalTimeHours, OfflineGain, OfflineCitizens, offlineBonusPage,
-              offlineBonusText, offlineCitizenText, BonusPause, isPaused);
+    GF_FIELDS(OfflineEarnings, difDay, difHour, difMinute, totalTimeHours, OfflineGain, OfflineCitizens,
+              offlineBonusPage, offlineBonusText, offlineCitizenText, BonusPause, isPaused);
     GF_OPERATION(OfflineEarnings, TryBonus);
     GF_OPERATION(OfflineEarnings, CollectOfflineBonus);
     GF_OPERATION(OfflineEarnings, SetDatePrefs);

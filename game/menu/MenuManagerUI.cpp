@@ -17,6 +17,8 @@ GF_INSTALL(MenuManagerUI) {
     GF_COMPONENT(MenuManagerUI);
     GF_FIELDS(MenuManagerUI, LoadingUI, SettingsUI, soonTxt, levelTxt, timerTitle, holdingTitle, titleClicks, loadingBar,
               tutoTxts, soundButton, soundOnOff, hapticButton, hapticOnOff, buttonGDPR, citizensUI, citizenTxt, played);
+    GF_REQUIRED(MenuManagerUI, LoadingUI, SettingsUI, soonTxt, levelTxt, loadingBar, soundButton, hapticButton, buttonGDPR,
+                citizensUI, citizenTxt);
     GF_OPERATION(MenuManagerUI, Play);
     GF_OPERATION(MenuManagerUI, Soon);
     GF_OPERATION(MenuManagerUI, TitleStart);

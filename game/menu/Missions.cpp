@@ -6,9 +6,7 @@
 #include "engine/loc/loc.h"
 #include "engine/prefs/prefs.h"
 
-GF_INSTALL(Missions) {
-    GF_COMPONENT(Missions);
-}
+GF_INSTALL(Missions) { GF_COMPONENT(Missions); }
 
 namespace {
 struct Step {

@@ -78,6 +78,14 @@ private:
 // A component without fields of its own: only the inherited `enabled`.
 class Marker : public Behaviour {};
 
+// A component that cannot work without what it watches and the shape it draws.
+class Guard : public Behaviour {
+public:
+    Ref<Transform> watch;
+    std::shared_ptr<TestMesh> shape;
+    float range = 1;
+};
+
 GF_INSTALL(LoaderTest) {
     // Layer names are the game's to give; these files use two of them.
     LayerMask::SetLayerName(8, "Ground");
@@ -91,6 +99,9 @@ GF_INSTALL(LoaderTest) {
     GF_MORE_FIELDS(Spinner, spots, mesh, look, looks);
     GF_PROPERTY(Spinner, power, power, SetPower);
     GF_COMPONENT(Marker);
+    GF_COMPONENT(Guard);
+    GF_FIELDS(Guard, watch, shape, range);
+    GF_REQUIRED(Guard, watch, shape);
 }
 
 class AssetFiles : public ::testing::Test {
@@ -459,6 +470,9 @@ struct BadCase {
     const char* error;  // the whole line, or its start when it ends with "..."
 };
 
+// A template that leaves its guard's target to whoever places it.
+const char* kPost = R"({ "name": "Post", "children": [ { "name": "Lamp", "components": [ { "type": "Guard", "shape": "Cube" } ] } ] })";
+
 // A valid two-object scene, broken one way per case.
 const BadCase kBad[] = {
     {"syntax", R"({ "objects": [ { "name": "A", } ] })", "bad.json: parse error at line 1, column 31..."},
@@ -520,6 +534,14 @@ const BadCase kBad[] = {
      "bad.json: A: Spinner.power: expected a number, got an array of 1"},
     {"component without type", R"({ "name": "A", "components": [ { "speed": 1 } ] })",
      "bad.json: A: components: a component without a \"type\" name"},
+    {"required reference left out", R"({ "objects": [ { "name": "A", "children": [ { "name": "Post", "components": [ { "type": "Guard", "shape": "Cube" } ] } ] } ] })",
+     "bad.json: A/Post: Guard.watch: a required reference is empty"},
+    {"required reference set to null", R"({ "name": "A", "components": [ { "type": "Guard", "watch": null, "shape": "Cube" } ] })",
+     "bad.json: A: Guard.watch: a required reference is empty"},
+    {"required asset left out", R"({ "name": "A", "components": [ { "type": "Guard", "watch": "" } ] })",
+     "bad.json: A: Guard.shape: a required reference is empty"},
+    {"required reference empty in a template copy", R"({ "objects": [ { "name": "Gate", "children": [ { "template": "prefabs/post.json", "name": "Left" } ] } ] })",
+     "bad.json: Gate/Left/Lamp: Guard.watch: a required reference is empty"},
 };
 
 class BadFiles : public AssetFiles, public ::testing::WithParamInterface<BadCase> {};
@@ -528,6 +550,7 @@ TEST_P(BadFiles, FailWithOneLineAndLeaveNothingBuilt) {
     const BadCase& c = GetParam();
     Write("prefabs/broken.json", R"({ "name": "Broken", "components": [ { "type": "Spinner", "speed": true } ] })");
     Write("prefabs/loop.json", R"({ "name": "Loop", "components": [ { "type": "Spinner", "prefab": "prefabs/loop.json" } ] })");
+    Write("prefabs/post.json", kPost);
     Write("scenes/bad.json", c.file);
 
     Scene scene("probe");
@@ -577,6 +600,45 @@ TEST_F(AssetFiles, EngineRefusesABadSceneAndKeepsTheCurrentOne) {
     }
     EXPECT_TRUE(named);
     EXPECT_TRUE(missing);
+}
+
+TEST_F(AssetFiles, RequiredReferencesMayBeLeftToWhoeverPlacesATemplate) {
+    Write("prefabs/post.json", kPost);
+    std::string error;
+    EXPECT_NE(LoadTemplate("prefabs/post.json", &error), nullptr) << error;
+    // A scene fills the copy's reference through a component of the copy's root.
+    Write("prefabs/lamp.json", R"({ "name": "Lamp", "components": [ { "type": "Guard", "shape": "Cube" } ] })");
+    Scene scene("probe");
+    ASSERT_TRUE(LoadSceneText(scene, R"({ "objects": [ { "name": "Gate" },
+        { "template": "prefabs/lamp.json", "components": [ { "type": "Guard", "watch": "Gate" } ] } ] })",
+                              "scenes/placed.json", &error))
+        << error;
+    Guard* g = scene.FindObjectOfType<Guard>();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->watch.get(), scene.Find("Gate")->transform());
+}
+
+TEST_F(AssetFiles, AnEmptyRequiredReferenceRefusesTheSceneInOneLineAndKeepsTheCurrentOne) {
+    Write("scenes/Good.json", R"({ "objects": [ { "name": "Keeper", "components": [ { "type": "Spinner" } ] } ] })");
+    Write("scenes/Unwatched.json", R"({ "objects": [ { "name": "Tower", "components": [ { "type": "Spinner" } ] },
+        { "name": "Wall", "children": [ { "name": "Post", "components": [ { "type": "Guard", "shape": "Cube" } ] } ] } ] })");
+    ASSERT_TRUE(SceneManager::LoadSceneNow("Good"));
+    std::vector<std::string> lines;
+    Log::SetSink([&](const std::string& l) { lines.push_back(l); });
+    int awakesBefore = g_awakes;
+    SceneManager::LoadScene("Unwatched");
+    Engine::Frame(1 / 60.0f);
+    Log::SetSink(nullptr);
+
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Good");
+    EXPECT_NE(GameObject::Find("Keeper"), nullptr);
+    EXPECT_EQ(GameObject::Find("Tower"), nullptr);
+    EXPECT_EQ(g_awakes, awakesBefore) << "nothing of the refused scene woke";
+    std::vector<std::string> naming;
+    for (auto& l : lines)
+        if (l.find("Guard") != std::string::npos) naming.push_back(l);
+    ASSERT_EQ(naming.size(), 1u);
+    EXPECT_EQ(naming[0], "error: scenes/Unwatched.json: Wall/Post: Guard.watch: a required reference is empty");
 }
 
 }  // namespace

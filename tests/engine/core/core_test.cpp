@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -406,3 +407,79 @@ TEST_F(CoreTest, PauseAndQuitReachLiveBehaviours) {
     EXPECT_EQ(on->seen, (std::vector<std::string>{"pause", "resume", "quit"}));
     EXPECT_TRUE(off->seen.empty());
 }
+
+TEST_F(CoreTest, ARoutineHandleKeptOverASceneChangeStopsNothingInTheNextScene) {
+    SceneManager::RegisterBuilder("Next", [](Scene&, const std::string&) { return true; });
+    auto* before = scene().CreateGameObject("Before")->AddComponent<Waiter>();
+    RoutineHandle kept = before->StartCoroutine(before->Counter());
+    ASSERT_TRUE(SceneManager::LoadSceneNow("Next"));
+    auto* after = scene().CreateGameObject("After")->AddComponent<Waiter>();
+    after->StartCoroutine(after->Counter());  // the new scene's first routine
+    after->StopCoroutine(kept);
+    frames(3);
+    EXPECT_EQ(after->frames, 3);
+}
+
+// A caller's bug at the engine's boundary stops a debug build with a line naming it; a
+// release build goes on with the quiet fallback checked after each case.
+constexpr bool kDebugChecks =
+#ifdef NDEBUG
+    false;
+#else
+    true;
+#endif
+
+TEST_F(CoreTest, StaleObjectIdsAssertInDebugBuildsAndChangeNothingElsewhere) {
+    GameObject* gone = scene().CreateGameObject("Gone");
+    const ObjectId stale = gone->id();
+    DestroyImmediate(gone);
+    GameObject* live = scene().CreateGameObject("Live");
+    ObjectTable& table = ObjectTable::Get();
+    const size_t count = table.liveCount();
+
+    EXPECT_DEBUG_DEATH(table.Bind(stale, live), "ObjectTable::Bind: a stale or unknown object id");
+    EXPECT_EQ(table.Lookup(stale), nullptr);
+    EXPECT_DEBUG_DEATH(table.Release(stale), "ObjectTable::Release: a stale or unknown object id");
+    EXPECT_DEBUG_DEATH(table.Release(ObjectId{1u << 30, 1}), "ObjectTable::Release: a stale or unknown object id");
+    EXPECT_EQ(table.liveCount(), count) << "a stale release frees no slot a second time";
+    EXPECT_EQ(Ref<GameObject>(live).get(), live);
+}
+
+TEST_F(CoreTest, BrokenInvariantsAtTheBoundariesAssertInDebugBuilds) {
+    GameObject* a = scene().CreateGameObject("A");
+    GameObject* child = scene().CreateGameObject("Child", a->transform());
+    Scene other("Other");
+    GameObject* foreign = other.CreateGameObject("Foreign");
+
+    EXPECT_DEBUG_DEATH(scene().EndBuild(), "Scene::EndBuild without a BeginBuild");
+    EXPECT_FALSE(scene().building());
+
+    EXPECT_DEBUG_DEATH(a->transform()->SetParent(child->transform()), "its own descendant");
+    EXPECT_DEBUG_DEATH(child->transform()->SetParent(foreign->transform()), "the parent is in another scene");
+    GameObject* doomed = scene().CreateGameObject("Doomed");
+    Destroy(doomed);  // freed at the end of the frame
+    EXPECT_DEBUG_DEATH(child->transform()->SetParent(doomed->transform()), "the parent has been destroyed");
+    EXPECT_EQ(child->transform()->parent(), a->transform());
+    EXPECT_EQ(a->transform()->parent(), nullptr);
+
+    EXPECT_DEBUG_DEATH(other.Destroy(a), "Scene::Destroy: the object belongs to another scene");
+    if (!kDebugChecks) {
+        EXPECT_TRUE(a->destroyed()) << "destroyed by its own scene";
+        EXPECT_EQ(scene().Find("A"), nullptr);
+    }
+
+    EXPECT_DEBUG_DEATH(Engine::Frame(NAN), "Engine::Frame: the elapsed time is negative or not a number");
+    EXPECT_TRUE(std::isfinite(Time::unscaledTimeAsDouble) && std::isfinite(Time::timeAsDouble));
+}
+
+TEST_F(CoreTest, LoadingASceneAtOnceFromACallbackAssertsInDebugBuildsAndWaitsForTheFrameEnd) {
+    struct Loader : Behaviour {
+        void Update() override { SceneManager::LoadSceneNow("Elsewhere"); }
+    };
+    SceneManager::RegisterBuilder("Elsewhere", [](Scene&, const std::string&) { return true; });
+    scene().CreateGameObject("L")->AddComponent<Loader>();
+    EXPECT_DEBUG_DEATH(Engine::Frame(1.0f / 60), "LoadSceneNow during the frame's callbacks");
+    EXPECT_EQ(scene().name(), kDebugChecks ? "Untitled" : "Elsewhere");
+    EXPECT_TRUE(SceneManager::LoadSceneNow("Elsewhere")) << "outside the frame it loads at once";
+}
+

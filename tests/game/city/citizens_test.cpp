@@ -148,3 +148,29 @@ TEST_F(CitizensTest, AWalkerBlockedForThreeSecondsPicksANewGoal) {
     seconds(0.5f);
     EXPECT_EQ(w->currentAim.get(), other) << "a neighbour of the goal it could not reach";
 }
+
+// Arrival is judged on the ground plane: a node at the walker's x and z counts as reached
+// whatever its height, while a node further along a street running in z does not.
+TEST_F(CitizensTest, ANodeIsReachedOnTheGroundPlaneOnly) {
+    struct Case {
+        const char* what;
+        Vector3 node;
+        bool reachedAtOnce;
+    };
+    for (const Case& c : {Case{"straight above", {0, 3, 0}, true}, Case{"a hair to the side", {0.3f, 0, 0.3f}, true},
+                          Case{"ahead along z", {0, 0, 6}, false}, Case{"ahead along x", {6, 0, 0}, false}}) {
+        SCOPED_TRACE(c.what);
+        Engine::Reset();
+        PlayerPrefs::OpenInMemory();
+        scene().BeginBuild();
+        Road* first = AddRoad("First", c.node);
+        Road* next = AddRoad("Next", {-20, 0, -20});
+        first->connects = {next};
+        next->connects = {first};
+        Citizen* w = AddWalker({0, 0, 0});
+        scene().EndBuild();
+        frames(2);
+        EXPECT_EQ(w->currentAim.get(), c.reachedAtOnce ? next : first);
+        SceneManager::Shutdown();
+    }
+}

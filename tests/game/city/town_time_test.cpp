@@ -1,8 +1,12 @@
 // The real town on a new game: the timed stations, the offline page, the citizens' pool, the
 // street graph and the buttons scripts press are all in place and wired.
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "engine/core/device_clock.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderers.h"
 #include "engine/ui/ui.h"
 #include "game/city/Citizen.h"
 #include "game/city/Citizens.h"
@@ -71,4 +75,32 @@ TEST_F(TownTime, ThePageThePoolAndTheStreetsAreInPlace) {
         ASSERT_NE(go, nullptr) << name;
         EXPECT_NE(go->GetComponent<Button>(), nullptr) << name;
     }
+}
+
+// The townsfolk are many different people: each figure has a mesh of its own, in its own
+// colours, and they are not all of one height.
+TEST_F(TownTime, ThePoolHoldsThirtyOrMoreDifferentFigures) {
+    DeviceClock::Set({2026, 3, 14, 10, 0, 0});
+    ASSERT_TRUE(SceneManager::LoadSceneNow("MENUCITY"));
+    Citizens* pool = scene().FindObjectOfType<Citizens>(true);
+    ASSERT_NE(pool, nullptr);
+    std::set<const Mesh*> meshes;
+    std::set<std::vector<uint32_t>> palettes;
+    float shortest = 1e9f, tallest = 0;
+    for (Transform* f : pool->transform()->children()) {
+        SkinnedMeshRenderer* skin = f->gameObject()->GetComponentInChildren<SkinnedMeshRenderer>(true);
+        ASSERT_TRUE(skin && skin->sharedMesh) << f->name();
+        meshes.insert(skin->sharedMesh.get());
+        std::set<uint32_t> colours;
+        for (const Color32& c : skin->sharedMesh->colors)
+            colours.insert((uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b);
+        EXPECT_GE(colours.size(), 4u) << f->name() << ": skin, hair and clothes";
+        palettes.insert(std::vector<uint32_t>(colours.begin(), colours.end()));
+        float h = skin->transform()->lossyScale().y;
+        shortest = std::min(shortest, h);
+        tallest = std::max(tallest, h);
+    }
+    EXPECT_GE(meshes.size(), 30u);
+    EXPECT_GE(palettes.size(), 30u) << "no two figures dressed alike";
+    EXPECT_GT(tallest / shortest, 1.2f) << "children and tall adults";
 }

@@ -12,6 +12,7 @@
 #include "engine/audio/audio.h"
 #include "engine/haptics/haptics.h"
 #include "engine/ui/ui.h"
+#include "game/city/WorldPin.h"
 #include "game/menu/MenuManagerUI.h"
 #include "game/services/CohortPage.h"
 #include "tests/content_world.h"
@@ -281,25 +282,42 @@ TEST_F(Menu, ReachingAGuideTriggerHidesItsArrowForGood) {
 }
 
 TEST_F(Menu, ASceneWithABrokenHubReferenceIsRefusedAndTheTownStays) {
-    Visit(1);
     std::ifstream in(std::string(GF_SOURCE_DIR) + "/content/scenes/MENUCITY.json");
     std::stringstream ss;
     ss << in.rdbuf();
-    std::string text = ss.str();
-    const std::string good = "\"CityCanvas/Panels/HousePanel\"";
-    ASSERT_NE(text.find(good), std::string::npos);
-    text.replace(text.find(good), good.size(), "\"CityCanvas/Panels/HousePanle\"");
-    std::string error;
-    SceneManager::RegisterBuilder("BROKENCITY", [&](Scene& s, const std::string&) {
-        return LoadSceneText(s, text, "scenes/BROKENCITY.json", &error);
-    });
-    SceneManager::LoadScene("BROKENCITY");
-    frames(2);
-    EXPECT_EQ(scene().name(), "MENUCITY");
-    EXPECT_TRUE(object("Walker"));
-    EXPECT_EQ(error,
-              "scenes/BROKENCITY.json: CityCanvas: CityUI.houseAnim: no object \"CityCanvas/Panels/HousePanle\" in "
-              "this file");
+    const std::string town = ss.str();
+    struct Case {
+        const char* name;
+        std::string from, to;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a misspelt panel path", "\"houseAnim\": \"CityCanvas/Panels/HousePanel\"",
+         "\"houseAnim\": \"CityCanvas/Panels/HousePanle\"",
+         "CityCanvas: CityUI.houseAnim: no object \"CityCanvas/Panels/HousePanle\" in this file"},
+        {"a panel left out", "\"houseAnim\": \"CityCanvas/Panels/HousePanel\",", "",
+         "CityCanvas: CityUI.houseAnim: a required reference is empty"},
+        {"the loading screen set to null", "\"LoadingUI\": \"CityCanvas/LoadingUI\"", "\"LoadingUI\": null",
+         "CityCanvas: MenuManagerUI.LoadingUI: a required reference is empty"},
+        {"the camera without its character", "\"ObjToFollow\": \"Walker/Model\",", "",
+         "Main Camera: FollowSmoothCity.ObjToFollow: a required reference is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Visit(1);
+        std::string text = town;
+        ASSERT_NE(text.find(c.from), std::string::npos);
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        std::string error;
+        SceneManager::RegisterBuilder("BROKENCITY", [&](Scene& s, const std::string&) {
+            return LoadSceneText(s, text, "scenes/BROKENCITY.json", &error);
+        });
+        SceneManager::LoadScene("BROKENCITY");
+        frames(2);
+        EXPECT_EQ(scene().name(), "MENUCITY");
+        EXPECT_TRUE(object("Walker"));
+        EXPECT_EQ(error, "scenes/BROKENCITY.json: " + c.error);
+    }
 }
 
 TEST_F(Menu, TheSimulatedServicesCohortMenuIsAPageThatSetsTheCohort) {
@@ -349,4 +367,35 @@ TEST_F(Menu, ComingSoonGrowsHoldsAndFades) {
     EXPECT_NEAR(soon->color.a, 0, 1e-4f);
     EXPECT_NEAR(soon->transform()->localScale().x, 1.2f, 1e-4f);
     EXPECT_NEAR(soon->GetComponent<Outline>()->effectColor.a, 0, 1e-4f);
+}
+
+// The price boards pinned over the town show only where a player can read them whole: on
+// the screen, clear of the shown panels and of the top bar.
+TEST_F(Menu, PriceBoardsShowOnlyWholeAndUncovered) {
+    Visit(1);
+    auto boards = [&] {
+        std::vector<std::pair<UIRect, float>> out;
+        for (WorldPin* p : scene().FindObjectsOfType<WorldPin>())
+            out.push_back({p->GetComponent<RectTransform>()->screenRect(), p->GetComponent<CanvasGroup>()->alpha});
+        return out;
+    };
+    auto overlaps = [](const UIRect& a, const UIRect& b) {
+        return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+    };
+    std::vector<UIRect> covers;
+    for (const char* name : {"CityCanvas/Panels/HomePanel/Card", "CityCanvas/Panels/HomePanel/Upgrades",
+                             "CityCanvas/TopBar/Coins", "CityCanvas/TopBar/Level", "CityCanvas/TopBar/Title"})
+        covers.push_back(object(name)->GetComponent<RectTransform>()->screenRect());
+    seconds(1);
+    for (auto& [r, alpha] : boards()) {
+        if (alpha == 0) continue;
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.xMax() <= Screen::width && r.yMax() <= Screen::height);
+        for (const UIRect& c : covers) EXPECT_FALSE(overlaps(r, c));
+    }
+    // Out of home the panel is gone and the boards round the first plot come up.
+    standAt("House1");
+    seconds(1.5f);
+    int shown = 0;
+    for (auto& [r, alpha] : boards()) shown += alpha == 1;
+    EXPECT_GT(shown, 0);
 }
