@@ -296,8 +296,11 @@ void Bot::Report(bool won, const std::string& why) {
     r.attempt = attempt;
     r.won = won;
     r.seconds = Time::time - run.startTime;
-    r.kills = PlayerPrefs::GetInt("titanskilled") - run.killed0;
-    r.coins = (int)std::lround(PlayerPrefs::GetFloat("coins") - run.coins0);
+    // The counters of a save can hold anything: differences held to the int range.
+    r.kills = (int)Mathf::Clamp((int64_t)PlayerPrefs::GetInt("titanskilled") - run.killed0, (int64_t)INT32_MIN,
+                                (int64_t)INT32_MAX);
+    const double coins = (double)PlayerPrefs::GetFloat("coins") - run.coins0;
+    r.coins = std::isfinite(coins) ? (int)std::lround(std::clamp(coins, (double)INT32_MIN, (double)INT32_MAX)) : 0;
     r.hits = run.hits;
     r.revives = run.revives;
     r.why = why;

@@ -82,13 +82,13 @@ void lean(long frame) {
     Input::QueuePointerMove(cx + r * std::cos(a), cy + r * std::sin(a));
 }
 
-void run(benchmark::State& state, const char* scene, bool draw) {
+void run(benchmark::State& state, const char* scene, bool draw, int level = 20) {
     Town town(draw);
     if (draw && !town.gpu) {
         state.SkipWithError("no GL to draw with");
         return;
     }
-    PlayerPrefs::SetInt("level", 20);
+    PlayerPrefs::SetInt("level", level);
     SceneManager::LoadSceneNow(scene);
     for (int i = 0; i < 30; ++i) town.Frame();
     if (std::string(scene) != "MENUCITY") {
@@ -123,8 +123,9 @@ BENCHMARK(CityFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 void CityFrameDrawn(benchmark::State& state) { run(state, "MENUCITY", true); }
 BENCHMARK(CityFrameDrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-// Level 20, the heaviest template, drawn the same way for comparison.
-void LevelFrameDrawn(benchmark::State& state) { run(state, "GAME", true); }
-BENCHMARK(LevelFrameDrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// The heaviest level templates (the four with the most objects: 15, 19, 20, 22) drawn the
+// same way for comparison; the slowest of them is the figure to set beside the town.
+void LevelFrameDrawn(benchmark::State& state) { run(state, "GAME", true, (int)state.range(0)); }
+BENCHMARK(LevelFrameDrawn)->Arg(15)->Arg(19)->Arg(20)->Arg(22)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace

@@ -36,6 +36,7 @@ static void installComponents() {
     GF_RUN_INSTALL(GestureUI);
     GF_RUN_INSTALL(TP_Cam);
     GF_RUN_INSTALL(FollowSmooth);
+    GF_RUN_INSTALL(SightLine);
     GF_RUN_INSTALL(CameraScreenResolution);
     GF_RUN_INSTALL(AudioManager);
     GF_RUN_INSTALL(Fps60_Mobile);

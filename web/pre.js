@@ -21,17 +21,75 @@
   page.storeSyncs = 0;
   page.storeError = null;
 
+  // One tab at a time plays on the saved progress: two would each write their own copy and
+  // the last one closed would win. The tab holds a lock for its life (the Web Locks API; a
+  // heartbeat in localStorage where there is none); a second tab says the game is open in
+  // another tab and starts once that one is closed. The store is read only under the lock,
+  // so the second tab reads what the first one saved.
+  var LOCK = 'giantfall-save';
+  function elsewhere(on) {
+    page.elsewhere = on;
+    var s = document.getElementById('status');
+    var bar = document.querySelector('#loading .bar');
+    if (s) {
+      s.textContent = on ? 'GIANTFALL IS OPEN IN ANOTHER TAB' : 'GIANTFALL';
+      s.style.textAlign = 'center';
+      s.style.padding = '0 24px';
+    }
+    if (bar) bar.style.visibility = on ? 'hidden' : '';
+  }
+  function withSaveLock(start) {
+    var waiting = setTimeout(function () { elsewhere(true); }, 1500);  // a reload's old page lets go first
+    function granted() {
+      clearTimeout(waiting);
+      if (page.elsewhere) elsewhere(false);
+      start();
+    }
+    if (navigator.locks && navigator.locks.request) {
+      navigator.locks.request(LOCK, function () {
+        granted();
+        return new Promise(function () {});  // held until the page goes away
+      }).catch(function (e) {
+        console.warn('giantfall: no tab lock (' + e + ')');
+        granted();
+      });
+      return;
+    }
+    var me = Math.random().toString(36).slice(2);
+    var beat = function () {
+      try { localStorage.setItem(LOCK, JSON.stringify({ id: me, t: Date.now() })); } catch (e) {}
+    };
+    var free = function () {
+      try {
+        var v = JSON.parse(localStorage.getItem(LOCK) || 'null');
+        return !v || v.id === me || Date.now() - v.t > 3000;
+      } catch (e) { return true; }
+    };
+    var tryTake = function () {
+      if (!free()) return setTimeout(tryTake, 1000);
+      beat();
+      setInterval(beat, 1000);
+      window.addEventListener('pagehide', function () {
+        try { if (free()) localStorage.removeItem(LOCK); } catch (e) {}
+      });
+      granted();
+    };
+    tryTake();
+  }
+
   Module['preRun'] = [].concat(Module['preRun'] || []);
   Module['preRun'].push(function () {
     FS.mkdir('/persist');
     FS.mount(IDBFS, {}, '/persist');
     addRunDependency('giantfall-store');
-    FS.syncfs(true, function (err) {
-      if (err) {
-        page.storeError = String(err);
-        console.warn('giantfall: saved progress could not be read from this browser (' + err + ')');
-      }
-      removeRunDependency('giantfall-store');
+    withSaveLock(function () {
+      FS.syncfs(true, function (err) {
+        if (err) {
+          page.storeError = String(err);
+          console.warn('giantfall: saved progress could not be read from this browser (' + err + ')');
+        }
+        removeRunDependency('giantfall-store');
+      });
     });
   });
 

@@ -14,6 +14,9 @@ constexpr float Epsilon = 1.17549435e-38f;
 constexpr float Infinity = INFINITY;
 inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// a + b held to the int range: stored counters may hold anything a save was given.
+inline int AddClamped(int a, int b) { return (int)Clamp((int64_t)a + b, (int64_t)INT32_MIN, (int64_t)INT32_MAX); }
 inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }

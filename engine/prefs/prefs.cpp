@@ -515,20 +515,26 @@ Group salvageFrom(const std::string& name) {
         scan("SELECT key, i, fbits FROM prefs ORDER BY key DESC", nullptr, tail);
         // Between `last` (the last key read going forward) and the damage lie pages that
         // may still be whole; a seek lands past the damaged one when it starts far enough on.
-        for (int budget = 4096; budget > 0 && !last.empty(); --budget) {
+        // Seeks step through the successors of ever shorter prefixes of `last`, the nearest
+        // first, so that little is skipped beyond the damaged cells themselves.
+        int budget = 8192;
+        while (budget > 0 && !last.empty()) {
             bool moved = false;
-            for (size_t len = last.size(); len > 0 && !moved; --len) {
-                std::string probe = last.substr(0, len);
-                if ((unsigned char)probe.back() == 0xff) continue;
-                probe.back() = (char)((unsigned char)probe.back() + 1);
-                std::string next;
-                int n = scan("SELECT key, i, fbits FROM prefs WHERE key >= ?1 ORDER BY key", &probe, next);
-                if (n == -2) {
-                    budget = 0;
-                    moved = true;
-                } else if (n > 0) {
-                    last = next;
-                    moved = true;
+            for (size_t len = last.size(); len > 0 && !moved && budget > 0; --len) {
+                const std::string prefix = last.substr(0, len);
+                const int from = (unsigned char)prefix.back();
+                for (int c = from + 1; c <= std::min(from + 16, 0xff) && !moved && budget > 0; ++c, --budget) {
+                    std::string probe = prefix;
+                    probe.back() = (char)c;
+                    std::string next;
+                    int n = scan("SELECT key, i, fbits FROM prefs WHERE key >= ?1 ORDER BY key", &probe, next);
+                    if (n == -2) {
+                        budget = 0;
+                        moved = true;
+                    } else if (n > 0) {
+                        last = next;
+                        moved = true;
+                    }
                 }
             }
             if (!moved) break;

@@ -36,7 +36,11 @@ GF_INSTALL(GameManager) {
 }
 
 namespace {
-int savedLevel() { return PlayerPrefs::GetInt("level", 1); }
+// A stored level far outside what play can reach (edited, or from a damaged save) is held
+// within a billion either way, so the level arithmetic (+1 at the win, the template cycle)
+// never overflows. -1 keeps its meaning: no template.
+constexpr int kMaxLevel = 1000000000;
+int savedLevel() { return Mathf::Clamp(PlayerPrefs::GetInt("level", 1), -kMaxLevel, kMaxLevel); }
 
 Transform* mainCamera() {
     Camera* c = Camera::main();
@@ -139,8 +143,12 @@ void GameManager::recordWin() {
     wonLevel_ = savedLevel();
     PrefsBatch win;
     PlayerPrefs::SetInt("level", wonLevel_ + 1);
-    if (citizen) PlayerPrefs::SetInt("citizens", PlayerPrefs::GetInt("citizens", 0) + 1);
-    win.Commit();  // not durable yet: both wait together in the store's journal
+    if (citizen) PlayerPrefs::SetInt("citizens", Mathf::AddClamped(PlayerPrefs::GetInt("citizens", 0), 1));
+    // A store that cannot be written keeps both waiting together in its journal (and its
+    // side file), to land as one when saving works; the win is not called saved meanwhile.
+    if (!win.Commit())
+        Log::Warn("level: the win of level " + std::to_string(wonLevel_) + " is not saved yet (" +
+                  PlayerPrefs::Trouble() + "); it is kept and saved as soon as saving works");
 }
 
 void GameManager::Shake(float amplitude, float seconds) {

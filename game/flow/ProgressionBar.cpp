@@ -35,7 +35,8 @@ void ProgressionBar::Start() {
 Routine ProgressionBar::SetupCor() {
     co_await WaitForSeconds{0.2f};
     img = GetComponent<Image>();
-    int lvl = PlayerPrefs::GetInt("level", 1);
+    // A stored extreme is shown without overflowing the next level's number.
+    int lvl = Mathf::Clamp(PlayerPrefs::GetInt("level", 1), 1, INT32_MAX - 1);
     if (lvlC) lvlC->text = std::to_string(lvl);
     if (lvlN) lvlN->text = std::to_string(lvl + 1);
     Scene& s = *gameObject()->scene();

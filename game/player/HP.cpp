@@ -15,7 +15,7 @@ GF_INSTALL(HP) {
 }
 
 void HP::Start() {
-    HPstart = std::clamp(PlayerPrefs::GetInt("hp") * 50, 50, 1500);
+    HPstart = std::clamp(PlayerPrefs::GetInt("hp"), 1, 30) * 50;  // clamped before the product can overflow
     GameManager* gm = gameObject()->scene()->FindObjectOfType<GameManager>();
     if (gm && gm->hard) HPstart = 100;
     HPnow = HPstart;

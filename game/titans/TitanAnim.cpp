@@ -28,7 +28,8 @@ void TitanAnim::ResetRoot() {
 
 void TitanAnim::ResetRootTurn() {
     if (!TM) return;
-    if (Animator* a = GetComponent<Animator>()) TM->turnRot += a->GetInteger("TurnID");
+    // Degrees, kept within a turn so that any number of turns (or any id) cannot overflow.
+    if (Animator* a = GetComponent<Animator>()) TM->turnRot = (TM->turnRot + a->GetInteger("TurnID") % 360) % 360;
     TM->ResetHeightAnim(0.1f, 0);
 }
 

@@ -20,6 +20,7 @@
 #include "game/player/AudioManager.h"
 #include "game/player/Grapple_Base.h"
 #include "game/player/PlayerController.h"
+#include "game/player/SightLine.h"
 #include "game/services/Brevlo.h"
 #include "game/titans/Face.h"
 #include "game/titans/Npc.h"
@@ -41,6 +42,19 @@ TweenPtr easeTimeScale(float to, float seconds) {
     return Tweens::To<float>([] { return Time::timeScale; }, [](const float& v) { Time::timeScale = v; }, to, seconds);
 }
 }  // namespace
+
+Vector3 TitanNeck::FallDirection(const PlayerController* hero, Vector3 body) {
+    // Ahead of the hero and out to the side the body stands on: the camera behind the hero
+    // sees the cut go over, and the body comes to lie beside the road rather than along it.
+    if (!hero) return Vector3::forward();
+    const Transform* h = hero->transform();
+    Vector3 fwd = h->forward(), right = h->right();
+    fwd.y = right.y = 0;
+    fwd = fwd.sqrMagnitude() > 1e-6f ? fwd.normalized() : Vector3::forward();
+    right = right.sqrMagnitude() > 1e-6f ? right.normalized() : Vector3::right();
+    const float side = Vector3::Dot(body - h->position(), right) < 0 ? -1.0f : 1.0f;
+    return (fwd + right * side * 0.8f).normalized();
+}
 
 int TitanNeck::Loot(bool angry, bool female) { return angry ? 30 : (female ? 15 : 10); }
 
@@ -144,17 +158,17 @@ Routine TitanNeck::GetKilled(Ref<PlayerController> player) {
     const bool plain = !TM || (!TM->sexyR && !TM->colossal);
     const int loot = Loot(angry, female);
     if (angry) {
-        PlayerPrefs::SetInt("angrytitanskilled", PlayerPrefs::GetInt("angrytitanskilled") + 1);
+        PlayerPrefs::SetInt("angrytitanskilled", Mathf::AddClamped(PlayerPrefs::GetInt("angrytitanskilled"), 1));
         if (PlayerPrefs::GetInt("titan3") == 0 && GM) GM->newtitan = true;
         PlayerPrefs::SetInt("titan3", 1);
     } else if (female) {
-        PlayerPrefs::SetInt("femaletitanskilled", PlayerPrefs::GetInt("femaletitanskilled") + 1);
+        PlayerPrefs::SetInt("femaletitanskilled", Mathf::AddClamped(PlayerPrefs::GetInt("femaletitanskilled"), 1));
         if (PlayerPrefs::GetInt("titan2") == 0 && GM) GM->newtitan = true;
         PlayerPrefs::SetInt("titan2", 1);
     } else {
         PlayerPrefs::SetInt("titan1", 1);
     }
-    PlayerPrefs::SetInt("titanskilled", PlayerPrefs::GetInt("titanskilled") + 1);
+    PlayerPrefs::SetInt("titanskilled", Mathf::AddClamped(PlayerPrefs::GetInt("titanskilled"), 1));
     if (TM && TM->AM) playRandom(TM->audio.get(), female ? TM->AM->deadFemale : TM->AM->dead);
 
     if (!sliceable) {
@@ -182,6 +196,9 @@ Routine TitanNeck::GetKilled(Ref<PlayerController> player) {
                 if (SpriteRenderer* sr = f->GetComponent<SpriteRenderer>())
                     if (f->faces.size() > 1) sr->sprite = f->faces[1];
     }
+    // From now on the body never hides the hero from the camera.
+    SightLine* sight = gameObject()->scene()->FindObjectOfType<SightLine>();
+    if (sight && titan) sight->Watch(titan.get());
     if (TM)
         for (auto& n : TM->npcs)
             if (n)
@@ -194,20 +211,27 @@ Routine TitanNeck::GetKilled(Ref<PlayerController> player) {
     // Slice. The cut pieces take over from the body: it stops walking and its face and hair go.
     if (sliceable && slicer) {
         slicer->SetActive(true);
-        // The body left standing goes over at once, away from the hero, instead of standing
+        // The body left standing goes over at once (see FallDirection), instead of standing
         // balanced on its flat feet until something nudges it.
-        if (MeshSlicer* ms = slicer->GetComponent<MeshSlicer>())
+        if (MeshSlicer* ms = slicer->GetComponent<MeshSlicer>()) {
+            SightLine* sight = gameObject()->scene()->FindObjectOfType<SightLine>();
+            // The pieces are part of the corpse: on its layer, and kept out of the camera's way.
+            for (GameObject* piece : {ms->pieceAbove.get(), ms->pieceBelow.get()})
+                if (piece) {
+                    if (wrap >= 0) piece->layer = wrap;
+                    if (sight) sight->Watch(piece);
+                }
             if (GameObject* body = ms->pieceBelow.get())
                 if (Rigidbody* rb = body->GetComponent<Rigidbody>()) {
-                    PlayerController* hero = player.get();
-                    Vector3 away = hero ? body->transform()->position() - hero->transform()->position()
-                                        : body->transform()->forward();
-                    away.y = 0;
-                    away = away.sqrMagnitude() > 1e-6f ? away.normalized() : Vector3::forward();
+                    const Vector3 away = FallDirection(player.get(), body->transform()->position());
                     rb->SetAngularVelocity(Vector3::Cross(Vector3::up(), away) * 0.9f);
                     rb->AddForce(away * 3.0f, ForceMode::VelocityChange);
                 }
+        }
         if (titan) {
+            // The pieces are the body now: the standing shape it leaves would stay an unseen
+            // wall (and shove the pieces about as they drop out of it).
+            for (Collider* c : titan->GetComponentsInChildren<Collider>()) c->SetEnabled(false);
             if (Animator* a = titan->GetComponentInChildren<Animator>()) a->SetEnabled(false);
             for (SpriteRenderer* sr : titan->GetComponentsInChildren<SpriteRenderer>()) sr->SetEnabled(false);
             for (SkinnedMeshRenderer* r : titan->GetComponentsInChildren<SkinnedMeshRenderer>()) r->SetEnabled(false);

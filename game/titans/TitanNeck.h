@@ -25,6 +25,9 @@ public:
     Vector3 StrikePoint(Vector3 hero) const;
     // The push that knocks the corpse over for a saved attack level.
     static float PushStrength(int attack) { return 250.0f * (float)attack + 1400.0f; }
+    // Where a cut body left standing at `body` goes over: ahead of the hero and out to the
+    // body's side of the hero's road.
+    static Vector3 FallDirection(const PlayerController* hero, Vector3 body);
 
 protected:
     void Awake() override;

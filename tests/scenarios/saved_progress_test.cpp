@@ -135,3 +135,35 @@ TEST_F(SavedProgressRun, ASaveBegunInALevelIsSetUpFirstAndTheCityKeepsIt) {
     EXPECT_EQ(g.Ask("prefs int level"), "1");
     EXPECT_EQ(g.Ask("prefs float coins"), "0");
 }
+
+// A save that can be read but not written (a stray folder where SQLite keeps its log): the
+// win is not answered as saved, waits with its citizen in the side file, survives a kill,
+// and lands whole at the first start that can write.
+TEST_F(SavedProgressRun, AWinOnASaveThatCannotBeWrittenLandsOnceItCanEvenAfterAKill) {
+    {
+        Game g(save_);
+        ASSERT_EQ(g.Ask("prefs set int level 9"), "ok");
+        ASSERT_EQ(g.Ask("quit"), "ok");
+        ASSERT_EQ(g.Ask("scene"), "no reply");  // gone, its store closed
+    }
+    ASSERT_FALSE(fs::exists(save_ / "prefs.db-wal"));
+    fs::create_directories(save_ / "prefs.db-wal");
+    {
+        Game g(save_);
+        EXPECT_EQ(g.Ask("prefs int level"), "9") << "the save is read as it is";
+        EXPECT_EQ(g.Ask("prefs set int probe 1").rfind("error: not saved: ", 0), 0u);
+        ASSERT_EQ(g.Ask("load GAME"), "ok");
+        ASSERT_EQ(g.Ask("step 30"), "ok");
+        ASSERT_EQ(g.Ask("get GameManager.citizen"), "true");
+        ASSERT_EQ(g.Ask("call GameManager.Win"), "ok");
+        ASSERT_EQ(g.Ask("step 1"), "ok");
+        EXPECT_EQ(g.Ask("prefs int level"), "10") << "the game plays on with the win";
+        g.Kill();
+    }
+    fs::remove_all(save_ / "prefs.db-wal");
+    Game g(save_);
+    EXPECT_EQ(g.Ask("prefs int level"), "10");
+    EXPECT_EQ(g.Ask("prefs int citizens"), "1");
+    EXPECT_EQ(g.Ask("prefs int probe"), "1");
+    EXPECT_FALSE(fs::exists(save_ / "prefs.db-pending")) << "applied once, not at every start";
+}

@@ -212,6 +212,25 @@ async function main() {
       await context.setOffline(false);
     }
 
+    // ---- a second tab on the same save waits for the first ---------------------------------
+    {
+      const second = await context.newPage();
+      second.on('console', (m) => log.push(`[${m.type()}] ${m.text()}`));
+      second.on('pageerror', (e) => log.push(`[pageerror] ${e.message}`));
+      await second.goto(URL_, { waitUntil: 'load' });
+      const told = await second.waitForFunction(() => window.giantfall && window.giantfall.elsewhere === true, null, { timeout: 20000 })
+        .then(() => true, () => false);
+      const text = await second.evaluate(() => document.getElementById('status').textContent);
+      const ran = await second.evaluate(() => window.giantfall.firstFrameMs > 0);
+      await second.screenshot({ path: path.join(ARTIFACTS, 'second-tab.png') });
+      check(told && /OPEN IN ANOTHER TAB/.test(text) && !ran, `a second tab on the same save says it is open in another tab (${text})`);
+      await page.close();
+      const started = await firstFrame(second).then(() => true, () => false);
+      check(started && (await second.evaluate(() => window.giantfall.store.getInt('webTestMarker', -1))) === marker,
+            'the second tab starts with the saved progress once the first is closed');
+      page = second;
+    }
+
     // ---- the store across a browser restart ------------------------------------------------
     await context.close();
     context = await launch(userDataDir);

@@ -44,7 +44,9 @@ TEST_F(LevelTest, SavedLevelPicksItsTemplate) {
         std::string name;
     };
     for (const Case& c : {Case{1, "Template0(Clone)"}, Case{20, "Template19(Clone)"}, Case{21, "Template4(Clone)"},
-                          Case{37, "Template4(Clone)"}, Case{-1, ""}}) {
+                          Case{37, "Template4(Clone)"}, Case{-1, ""},
+                          // an extreme stored level plays as level 1,000,000,000 would
+                          Case{2147483647, "Template15(Clone)"}, Case{-2147483647 - 1, "Template19(Clone)"}}) {
         Engine::Reset();
         PlayerPrefs::OpenInMemory();
         PlayerPrefs::SetInt("level", c.saved);

@@ -58,7 +58,8 @@ protected:
 TEST_F(HPTest, StartHeartsFollowTheSavedUpgrade) {
     struct Case { int saved; bool hard; int hearts; };
     for (const Case& c : {Case{-1, false, 1}, Case{0, false, 1}, Case{1, false, 1}, Case{3, false, 3},
-                          Case{40, false, 30}, Case{99, false, 30}, Case{5, true, 2}, Case{1, true, 2}}) {
+                          Case{40, false, 30}, Case{99, false, 30}, Case{2147483647, false, 30}, Case{5, true, 2},
+                          Case{1, true, 2}}) {
         Engine::Reset();
         PlayerPrefs::OpenInMemory();
         if (c.saved >= 0) PlayerPrefs::SetInt("hp", c.saved);

@@ -184,6 +184,19 @@ TEST_F(TitanKill, SliceableLevelsHaveNoRagdollAndCutTheCorpseLate) {
     ASSERT_TRUE(cut->pieceAbove && cut->pieceBelow);
     EXPECT_GT(cut->pieceBelow->transform()->position().y, 1.0f);
     EXPECT_LT(cut->pieceBelow->transform()->position().y, cut->pieceAbove->transform()->position().y);
+    // The pieces belong to the corpse: on its layer, where they neither hurt nor count as
+    // ground, and the body goes over ahead of the hero, out to its side of the road.
+    const int wrap = LayerMask::NameToLayer("Wrap");
+    EXPECT_EQ(cut->pieceAbove->layer, wrap);
+    EXPECT_EQ(cut->pieceBelow->layer, wrap);
+    Vector3 fall = cut->pieceBelow->GetComponent<Rigidbody>()->velocity();
+    fall.y = 0;
+    ASSERT_GT(fall.magnitude(), 0.3f) << "the body goes over at once";
+    fall = fall.normalized();
+    EXPECT_GT(Vector3::Dot(fall, pc->transform()->forward()), 0.5f);
+    EXPECT_GT(std::fabs(Vector3::Dot(fall, pc->transform()->right())), 0.4f);
+    for (Collider* c : titan->GetComponentsInChildren<Collider>())
+        EXPECT_FALSE(c->enabled()) << c->gameObject()->name << ": the standing shape is no unseen wall";
     seconds(1.0f);
     EXPECT_FALSE(cut->pieceAbove->GetComponent<Rigidbody>()->isKinematic);
 }

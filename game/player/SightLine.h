@@ -1,0 +1,37 @@
+#pragma once
+// Keeps the character in view of the camera it sits on: a dead titan (or a cut piece of one)
+// that stands between the camera and the character, or that the camera has gone into, fades
+// to a ghost until it is out of the way again.
+#include <vector>
+
+#include "engine/core/behaviour.h"
+
+class SightLine : public Behaviour {
+public:
+    Ref<Transform> target;   // the character; the object tagged "Player" when left empty
+    float fadeAlpha = 0.2f;  // how much of a body in the way still shows
+    float fadeSpeed = 6;     // alpha per second of real time, both ways
+    float nearby = 1.5f;     // a body part this close to the camera fades too (it would fill the view)
+    float grace = 0.8f;      // seconds a body shows in full once watched: the kill itself is seen
+    float margin = 0.5f;     // slack of the quick box test before the exact one
+
+    // A body to keep out of the way from now on (its renderers and colliders below it).
+    void Watch(GameObject* body);
+    // Whether a straight line from the camera to the character (or to the picture just round
+    // it) passes through one of `body`'s colliders, the camera is inside one, or one is within
+    // `nearby` of the camera.
+    bool Blocks(GameObject* body) const;
+
+    void Start() override;
+    void LateUpdate() override;
+
+private:
+    struct Watched {
+        Ref<GameObject> body;
+        float alpha = 1;
+        float age = 0;  // real seconds since the watch began
+    };
+    std::vector<Watched> watched_;
+    Vector3 eye() const;
+    Vector3 aim() const;
+};

@@ -1,0 +1,76 @@
+// The camera keeps the character in view: a dead body in the way fades to a ghost once the
+// kill has been seen, and comes back when it is out of the way.
+#include <gtest/gtest.h>
+
+#include "engine/physics/physics.h"
+#include "engine/render/renderers.h"
+#include "game/player/SightLine.h"
+#include "tests/content_world.h"
+
+namespace {
+class SightLineTest : public ContentWorld {
+protected:
+    SightLineTest() { options.memoryStore = true; }
+
+    // The camera 6 behind and 2 above the character, looking ahead along z.
+    SightLine* Camera() {
+        GameObject* hero = scene().CreateGameObject("Hero");
+        GameObject* cam = scene().CreateGameObject("Main Camera");
+        cam->transform()->SetPosition({0, 2, -6});
+        auto* s = cam->AddComponent<SightLine>();
+        s->target = hero->transform();
+        return s;
+    }
+    GameObject* Body(Vector3 at, Vector3 size) {
+        GameObject* b = scene().CreateGameObject("Corpse");
+        b->transform()->SetPosition(at);
+        b->AddComponent<BoxCollider>()->size = size;
+        b->AddComponent<MeshRenderer>()->SetMaterial(Material(Color{0.5f, 0.5f, 0.5f, 1}));
+        return b;
+    }
+    static float Alpha(GameObject* b) { return b->GetComponent<MeshRenderer>()->material().color.a; }
+};
+}  // namespace
+
+TEST_F(SightLineTest, ABodyInTheWayFadesAfterTheKillIsSeenAndReturnsWhenClear) {
+    struct Case {
+        const char* what;
+        Vector3 at, size;
+        bool fades;
+    };
+    const Case cases[] = {
+        {"across the line of sight", {0, 2, -3}, {4, 4, 1}, true},
+        {"round the camera", {0, 2, -6}, {3, 3, 3}, true},
+        {"just over the character's head", {0, 2.5f, -1}, {1, 0.6f, 0.6f}, true},
+        {"behind the character", {0, 2, 5}, {6, 6, 2}, false},
+        {"off to the side", {9, 2, -3}, {4, 4, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneManager::Shutdown();
+        Engine::Reset();
+        SightLine* sight = Camera();
+        GameObject* body = Body(c.at, c.size);
+        frames(1);
+        sight->Watch(body);
+        seconds(0.5f);
+        EXPECT_FLOAT_EQ(Alpha(body), 1) << "the kill shows in full first";
+        seconds(1.0f);
+        if (!c.fades) {
+            EXPECT_FLOAT_EQ(Alpha(body), 1);
+            continue;
+        }
+        EXPECT_NEAR(Alpha(body), sight->fadeAlpha, 1e-4f);
+        body->transform()->SetPosition(c.at + Vector3{30, 0, 0});
+        seconds(0.5f);
+        EXPECT_FLOAT_EQ(Alpha(body), 1) << "opaque again once out of the way";
+    }
+}
+
+// Only the bodies it is told about: a building between the camera and the character stays.
+TEST_F(SightLineTest, WhatIsNotWatchedNeverFades) {
+    Camera();
+    GameObject* wall = Body({0, 2, -3}, {4, 4, 1});
+    seconds(2);
+    EXPECT_FLOAT_EQ(Alpha(wall), 1);
+}
