@@ -12,7 +12,7 @@
 
 GF_INSTALL(SightLine) {
     GF_COMPONENT(SightLine);
-    GF_FIELDS(SightLine, target, fadeAlpha, fadeSpeed, nearby, grace, margin);
+    GF_FIELDS(SightLine, target, fadeAlpha, fadeSpeed, nearby, grace, margin, blockers);
 }
 
 namespace {
@@ -87,7 +87,30 @@ bool SightLine::Blocks(GameObject* body) const {
     return false;
 }
 
+void SightLine::keepInFront() {
+    // The camera's own place (whatever else moved it this frame), then drawn in to just in
+    // front of the first surface between it and the character.
+    Transform* t = transform();
+    const Vector3 base = t->localPosition() - pull_;
+    Transform* parent = t->parent();
+    const Vector3 wanted = parent ? parent->TransformPoint(base) : base;
+    Vector3 pull;
+    if (target && blockers.value != 0) {
+        const Vector3 from = aim(), to = wanted - from;
+        const float length = to.magnitude();
+        RaycastHit hit;
+        if (length > 1e-3f &&
+            Physics::SphereCast(from, 0.2f, to / length, hit, length, blockers, QueryTriggerInteraction::Ignore)) {
+            const Vector3 at = from + to / length * std::max(0.3f, hit.distance - 0.1f);
+            pull = (parent ? parent->InverseTransformPoint(at) : at) - base;
+        }
+    }
+    pull_ = pull;
+    t->SetLocalPosition(base + pull_);
+}
+
 void SightLine::LateUpdate() {
+    keepInFront();
     const float step = fadeSpeed * Time::unscaledDeltaTime;
     for (size_t i = 0; i < watched_.size();) {
         Watched& w = watched_[i];

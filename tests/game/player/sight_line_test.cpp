@@ -74,3 +74,28 @@ TEST_F(SightLineTest, WhatIsNotWatchedNeverFades) {
     seconds(2);
     EXPECT_FLOAT_EQ(Alpha(wall), 1);
 }
+
+// Level ground between the camera and the character draws the camera in front of it, and the
+// camera is back at its own place once the view is clear.
+TEST_F(SightLineTest, GroundInTheWayDrawsTheCameraInAndLetsItBack) {
+    GameObject* hero = scene().CreateGameObject("Hero");
+    GameObject* rig = scene().CreateGameObject("Rig", hero->transform());
+    GameObject* cam = scene().CreateGameObject("Main Camera", rig->transform());
+    cam->transform()->SetLocalPosition({0, 2, -6});
+    auto* s = cam->AddComponent<SightLine>();
+    s->target = hero->transform();
+    s->blockers = LayerMask::GetMask({"Ground"});
+    // A slab standing across the view, 3 behind the character.
+    GameObject* slab = scene().CreateGameObject("Slab");
+    slab->layer = LayerMask::NameToLayer("Ground");
+    slab->transform()->SetPosition({0, 1.5f, -3});
+    slab->AddComponent<BoxCollider>()->size = {10, 10, 0.5f};
+    frames(2);
+    const Vector3 at = cam->transform()->position();
+    EXPECT_GT(at.z, -2.75f) << "in front of the slab's near face";
+    EXPECT_LT(at.z, 0.0f) << "still behind the character";
+    slab->transform()->SetPosition({0, 1.5f, 30});
+    frames(2);
+    EXPECT_NEAR(cam->transform()->localPosition().z, -6, 1e-4f);
+    EXPECT_NEAR(cam->transform()->localPosition().y, 2, 1e-4f);
+}
