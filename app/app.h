@@ -27,6 +27,14 @@ struct AppOptions {
     std::string language;      // empty: the player's (LC_ALL, LC_MESSAGES, LANG), else English
     bool memoryStore = false;  // tests: the store in memory (the save folder still takes the
                                // analytics)
+    std::string record;        // --record: the run's replay file
+    std::string replay;        // --replay: play this file back (headless, on a throwaway save)
+    std::string expect;        // --expect: digest lines the replay must match
+    long digestEvery = 0;      // --digest-every: a digest every N frames (0: at the end only)
+    int campaign = 0;          // --campaign: levels the bot plays with city visits between them
+    std::string policy;        // --policy: how the bot spends in the city (app/city_bot.h)
+    double daysPerLevel = 1;   // --days-per-level: device days that pass between city visits
+    std::string report;        // --report: folder for the campaign's economy report
 };
 
 // The program, as main() runs it (app/app.cpp):

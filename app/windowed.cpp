@@ -18,6 +18,7 @@
 #include "engine/audio/audio.h"
 #include "app/frame_stats_view.h"
 #include "app/render_scale.h"
+#include "app/replay.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/core/frame_times.h"
@@ -108,14 +109,13 @@ void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
             const bool paused = e.type == PlatformEvent::FocusLost;
             if (paused != g_paused) {
                 g_paused = paused;
-                Engine::Pause(paused);
+                Replay::Pause(paused);
                 if (paused) PlayerPrefs::Retry();  // writes waiting on a full disk get one more try
             }
             break;
         }
         case PlatformEvent::Resized:
-            Screen::width = e.width;
-            Screen::height = e.height;
+            Replay::Resize(e.width, e.height);
             break;
         case PlatformEvent::Quit:
             quit = true;
@@ -149,9 +149,10 @@ int RunWindowed(const AppOptions& o) {
         return 1;
     }
     std::cerr << "giantfall: video driver " << window.videoDriver() << ", " << renderer.description() << "\n";
-    // Pictures and timed runs draw at the share asked for, else full resolution; a player's
-    // run has it chosen from the frame rate on the first run.
-    const bool interactive = !capture && o.frames <= 0;
+    // Pictures, timed and recorded runs (a replay compares the save, where the choice is kept)
+    // draw at the share asked for, else full resolution; a player's run has it chosen from the
+    // frame rate on the first run.
+    const bool interactive = !capture && o.frames <= 0 && o.record.empty();
     RenderScaleChoice scaleChoice(o.renderScale, interactive);
     renderer.SetRenderScale(scaleChoice.scale());
     Renderer::SetCurrent(&renderer);
@@ -169,8 +170,9 @@ int RunWindowed(const AppOptions& o) {
     }
     if (failed)
         NoticeScreen::ShowError(o.startProblem);
-    else
-        SceneManager::LoadSceneNow(o.scene);
+    else if (!o.record.empty() && !Replay::StartRecording(o, err))
+        std::cerr << "giantfall: " << err << "\n";
+    if (!failed) SceneManager::LoadSceneNow(o.scene);
     // A screenshot run steps fixed 1/60 s frames so the same command gives the same picture.
     const long lastFrame = capture ? (o.frames > 0 ? o.frames : 1) : o.frames;
     const char* everyEnv = std::getenv("GIANTFALL_SHOT_EVERY");
@@ -233,6 +235,7 @@ int RunWindowed(const AppOptions& o) {
             if (spent < budget) SDL_Delay((Uint32)((budget - spent) * 1000.0));
         }
     }
+    Replay::StopRecording();
     if (o.stats) {
         std::cout << "giantfall: " << FrameTimes::Line(FrameTimes::Summarise()) << std::endl;
 #ifdef __GLIBC__
