@@ -380,8 +380,9 @@ int Collect() {
     std::vector<Synthesis::Done> done;
     {
         std::lock_guard<std::mutex> lock(s.m);
-        // Without threads, one clip a frame here.
-        if (!kThreads && !s.held && !s.jobs.empty()) {
+        // Without threads, one clip a frame here, from the third frame on: the first frames
+        // (the page's first picture) wait for no clip.
+        if (!kThreads && !s.held && !s.jobs.empty() && Time::frameCount > 2) {
             s.done.push_back(Synthesis::Make(s.jobs.front()));
             s.jobs.pop_front();
         }
