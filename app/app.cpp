@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/campaign.h"
 #include "app/console.h"
 #include "app/game_boot.h"
+#include "app/replay.h"
 #include "app/save_notice.h"
 #include "engine/anim/install.h"
 #include "engine/assets/install.h"
@@ -156,6 +158,7 @@ int RunAutoplay(const AppOptions& o) {
 
 int RunHeadless(const AppOptions& o) {
     if (o.console) return RunConsole(o, std::cin, std::cout);
+    if (o.campaign > 0) return RunCampaign(o);
     if (o.autoplay) return RunAutoplay(o);
     Console c(o);
     RunSummary sum;
@@ -178,6 +181,15 @@ __attribute__((weak)) int RunWindowed(const AppOptions&) {
 
 
 int Run(const AppOptions& o) {
+    if (!o.replay.empty()) return Replay::Play(o);
     if (o.level > 0) PlayerPrefs::SetInt("level", o.level);
-    return o.headless ? RunHeadless(o) : RunWindowed(o);
+    if (!o.headless) return RunWindowed(o);  // it records from the moment its screen is known
+    std::string problem;
+    if (!o.record.empty() && !Replay::StartRecording(o, problem)) {
+        std::cerr << "giantfall: " << problem << "\n";
+        return 1;
+    }
+    int status = RunHeadless(o);
+    Replay::StopRecording();
+    return status;
 }

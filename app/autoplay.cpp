@@ -126,6 +126,7 @@ struct Bot {
     int groundMask = 0;
     int adFrames = 0;
     float turnSide = 0;  // the side of a big turn under way
+    std::string winButton = "Next";
 
     void Tick();
     void Level(Scene& s, GameManager* gm);
@@ -449,7 +450,7 @@ void Bot::Finish(Scene& s, GameManagerUI* gui) {
                                                     : gui->BugSpecialUI.get());
     for (Button* b : screen->GetComponentsInChildren<Button>()) {
         const std::string& n = b->gameObject()->name;
-        if (n == "Next" || n == "Restart") {
+        if (n == winButton || n == "Restart") {
             PressButton(s, b->gameObject());
             return;
         }
@@ -645,3 +646,4 @@ void Autoplay::SetEnabled(bool on) {
 bool Autoplay::enabled() { return bot().enabled; }
 const std::vector<AutoplayReport>& Autoplay::reports() { return bot().reports; }
 void Autoplay::OnReport(std::function<void(const AutoplayReport&)> fn) { bot().onReport = std::move(fn); }
+void Autoplay::SetWinButton(const std::string& name) { bot().winButton = name; }

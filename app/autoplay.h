@@ -26,4 +26,7 @@ public:
     static const std::vector<AutoplayReport>& reports();
     // Called once per finished attempt (the headless run prints it).
     static void OnReport(std::function<void(const AutoplayReport&)> fn);
+    // The win screen's button the bot presses: "Next" (the next level at once, the default)
+    // or "HomeNext" (the town first).
+    static void SetWinButton(const std::string& name);
 };

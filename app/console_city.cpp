@@ -114,8 +114,9 @@ bool hasTrigger(GameObject* go) {
     return false;
 }
 
-// A free spot for the finger: the lower middle of the screen, away from the buttons.
-bool fingerSpot(Vector2& at) {
+}  // namespace
+
+bool FreeFingerSpot(Vector2& at) {
     UISystem& ui = SceneManager::GetActiveScene().system<UISystem>();
     ui.Layout();
     const float w = (float)Screen::width, h = (float)Screen::height;
@@ -129,6 +130,8 @@ bool fingerSpot(Vector2& at) {
         }
     return false;
 }
+
+namespace {
 
 // `walk X Z` or `walk NAME`: the finger goes down on the joystick and leans towards the
 // goal every frame until the character arrives (touches the object's trigger, or stands
@@ -157,7 +160,7 @@ std::string walk(const std::vector<std::string>& a) {
     const bool byTrigger = target && hasTrigger(target);
     Ref<GameObject> aim = target;  // a guide trigger removes itself when touched
     Vector2 origin;
-    if (!fingerSpot(origin)) return "error: no free spot on the screen for the joystick";
+    if (!FreeFingerSpot(origin)) return "error: no free spot on the screen for the joystick";
     const float scale = stick->transform()->lossyScale().x > 0 ? stick->transform()->lossyScale().x : 1;
     const float reach = stick->radius * scale;
     Ref<GameObject> walker = pc->gameObject();

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/city_bot.h"
+#include "app/replay.h"
+#include "engine/audio/synth.h"
 #include "engine/core/content_cache.h"
 #include "gf_version.h"
 
@@ -70,8 +73,22 @@ std::string usage(const std::string& contentDir) {
            "  --cohort NAME        test cohort the services report (default $GIANTFALL_COHORT)\n"
            "  --autoplay           the bot plays the levels; headless without --console it plays\n"
            "                       the saved level until won or failed 3 times, a line per try\n"
+           "  --campaign N         with --headless --autoplay: the bot plays N levels from the\n"
+           "                       town, spending in the town between them (one line a level)\n"
+           "  --policy NAME        how the campaign's bot spends: " +
+           CityBot::PolicyList() +
+           "\n"
+           "  --days-per-level X   device days that pass between town visits (default 1)\n"
+           "  --report DIR         the campaign's economy report: DIR/economy.csv, DIR/economy.png\n"
+           "  --record FILE        write the run's options, clock, saved progress and every input\n"
+           "                       event to FILE, to be played back with --replay\n"
+           "  --replay FILE        play FILE back headless on a throwaway save and print digests\n"
+           "                       of the saved progress and the scene (exit 1 on a difference)\n"
+           "  --digest-every N     a digest every N frames (--record, --replay)\n"
+           "  --expect FILE        with --replay: the digest lines of another run to agree with\n"
            "  --render-scale S     in a window: the 3D scene at S (0.25-1) of the resolution, the\n"
-           "                       UI at full resolution (default 1)\n"
+           "                       UI at full resolution (default: chosen from the frame rate\n"
+           "                       on the first run, then kept)\n"
            "  --stats              in a window: frame times at exit (median, p95, p99, worst of\n"
            "                       logic, physics, animation, drawing); F3 shows them live\n"
            "  --content DIR        content folder (default: ./content, else the one next to the\n"
@@ -135,6 +152,40 @@ bool parseArgs(int argc, char** argv, AppOptions& o, bool& help, bool& version) 
             o.renderScale = std::strtof(v.c_str(), &end);
             if (*end || !(o.renderScale >= 0.25f && o.renderScale <= 1.0f)) {
                 std::cerr << "giantfall: --render-scale wants a share from 0.25 to 1\n";
+                return false;
+            }
+        } else if (a == "--record") {
+            if (!next(o.record)) return false;
+        } else if (a == "--replay") {
+            if (!next(o.replay)) return false;
+        } else if (a == "--expect") {
+            if (!next(o.expect)) return false;
+        } else if (a == "--report") {
+            if (!next(o.report)) return false;
+        } else if (a == "--policy") {
+            if (!next(o.policy)) return false;
+            if (!CityBot::KnownPolicy(o.policy)) {
+                std::cerr << "giantfall: --policy is one of " << CityBot::PolicyList() << "\n";
+                return false;
+            }
+        } else if (a == "--digest-every" || a == "--campaign") {
+            if (!next(v)) return false;
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (*end || v.empty() || n < 1 || n > 100000) {
+                std::cerr << "giantfall: " << a << " wants a whole number from 1\n";
+                return false;
+            }
+            if (a == "--campaign")
+                o.campaign = (int)n;
+            else
+                o.digestEvery = n;
+        } else if (a == "--days-per-level") {
+            if (!next(v)) return false;
+            char* end = nullptr;
+            o.daysPerLevel = std::strtod(v.c_str(), &end);
+            if (*end || v.empty() || !(o.daysPerLevel >= 0 && o.daysPerLevel <= 365)) {
+                std::cerr << "giantfall: --days-per-level wants days from 0 to 365\n";
                 return false;
             }
         } else if (a == "--level") {
@@ -245,7 +296,29 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& status) {
         status = 2;
         return false;
     }
-    if (o.autoplay && !o.sceneGiven) o.scene = "GAME";
+    status = 2;
+    if (o.campaign > 0 && !(o.headless && o.autoplay)) {
+        std::cerr << "giantfall: --campaign needs --headless --autoplay\n";
+        return false;
+    }
+    if (!o.report.empty() && o.campaign == 0) {
+        std::cerr << "giantfall: --report needs --campaign\n";
+        return false;
+    }
+    if (!o.expect.empty() && o.replay.empty()) {
+        std::cerr << "giantfall: --expect needs --replay\n";
+        return false;
+    }
+    if (!o.record.empty() && o.console) {
+        std::cerr << "giantfall: --record does not go with --console (its commands change the game directly)\n";
+        return false;
+    }
+    if (!o.replay.empty() && !o.record.empty()) {
+        std::cerr << "giantfall: --replay and --record do not go together\n";
+        return false;
+    }
+    status = 0;
+    if (o.autoplay && !o.sceneGiven) o.scene = o.campaign > 0 ? "MENUCITY" : "GAME";
     return true;
 }
 
@@ -265,10 +338,22 @@ int main(int argc, char** argv) {
     AppOptions options;
     int status = 0;
     if (!ParseOptions(argc, argv, options, status)) return status;
+    // A replay is read and checked in full before anything opens a save.
+    if (!options.replay.empty()) {
+        std::string problem;
+        if (!Replay::Load(options, problem)) {
+            std::cerr << "giantfall: " << problem << "\n";
+            return 2;
+        }
+    }
     StartCheck start = checkStart(options);
     // A player's game keeps synthesised sounds and parsed models with the desktop's caches
-    // (headless runs, tests and tools among them, leave the home folder alone).
-    if (!options.headless) ContentCache::SetFolder(ContentCache::DefaultFolder());
+    // (headless runs, tests and tools among them, leave the home folder alone)
+    // and makes the sounds not kept yet away from the frame, so no scene load waits for them.
+    if (!options.headless) {
+        ContentCache::SetFolder(ContentCache::DefaultFolder());
+        SoundSynthesis::SetInBackground(true);
+    }
     // Set up even when the scene is refused: the window's notice needs the content's font.
     std::string problem;
     if (start.status != kContentUnreadable && !AppInit(options, problem) && start.line.empty())
@@ -277,5 +362,6 @@ int main(int argc, char** argv) {
     status = start.line.empty() ? Run(options) : ReportStartProblem(options, start);
     // Shutdown: the scene hears it is quitting and goes, the save is closed.
     AppShutdown();
+    Replay::Cleanup();
     return status;
 }

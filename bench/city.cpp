@@ -126,6 +126,13 @@ BENCHMARK(CityFrameDrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealT
 // The heaviest level templates (the four with the most objects: 15, 19, 20, 22) drawn the
 // same way for comparison; the slowest of them is the figure to set beside the town.
 void LevelFrameDrawn(benchmark::State& state) { run(state, "GAME", true, (int)state.range(0)); }
-BENCHMARK(LevelFrameDrawn)->Arg(15)->Arg(19)->Arg(20)->Arg(22)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(LevelFrameDrawn)
+    ->Arg(15)
+    ->Arg(19)
+    ->Arg(20)
+    ->Arg(22)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 }  // namespace

@@ -7,16 +7,63 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/replay.h"
 #include "engine/audio/audio.h"
+#include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 #include "engine/platform/ground_probe.h"
 #include "engine/platform/web/web_platform.h"
 #include "engine/render/camera.h"
-#include "tools/showcase/render_demo.h"
-#include "engine/render/renderer.h"
 #include "engine/render/drawlist.h"
+#include "engine/render/renderer.h"
+#include "tools/showcase/render_demo.h"
+
+namespace {
+// While the town's settings page is open, a recorded run offers its file under it as a
+// download (giantfall.replay), for a bug report.
+void OfferRecording() {
+    static int shown = -1;
+    const int now = SceneManager::GetActiveScene().Find("SettingsPage") ? 1 : 0;
+    if (now == shown) return;
+    shown = now;
+    EM_ASM(
+        {
+            var b = document.getElementById('recording');
+            if (!b) {
+                b = document.createElement('button');
+                b.id = 'recording';
+                b.textContent = 'Download the recording';
+                b.style.cssText = 'position:fixed;left:50%;bottom:6%;transform:translateX(-50%);padding:10px 18px;' +
+                                  'font:600 15px sans-serif;color:#10162b;background:#f2a33a;border:0;' +
+                                  'border-radius:8px;display:none;z-index:2';
+                b.onclick = function() {
+                    Module._gf_web_flush_recording();
+                    var data = FS.readFile('/tmp/giantfall.replay');
+                    var a = document.createElement('a');
+                    a.href = URL.createObjectURL(new Blob([data], {
+                        type:
+                            'text/plain'
+                    }));
+                    a.download = 'giantfall.replay';
+                    document.body.appendChild(a);
+                    a.click();
+                    a.remove();
+                };
+                document.body.appendChild(b);
+            }
+            b.style.display = $0 ? 'block' : 'none';
+        },
+        now);
+}
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void gf_web_flush_recording() { Replay::Flush(); }
 
 int RunWindowed(const AppOptions& o) {
+    // Synthesised sounds and parsed models are kept in the browser's storage beside the save,
+    // so only a first visit makes them.
+    ContentCache::SetFolder("/persist/cache");
+    ContentCache::SetOnWrite([] { EM_ASM({ if (Module.gfSyncStore) Module.gfSyncStore(); }); });
     WebPlatform::Config config;
     // Lives as long as the page: the browser's loop never hands control back.
     static Renderer renderer;
@@ -47,6 +94,13 @@ int RunWindowed(const AppOptions& o) {
             // The renderer's showcase, for checking a browser's WebGL2 apart from the game
             // (?scene=RenderDemo).
             SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemo);
+            if (!o.record.empty()) {
+                std::string problem;
+                if (Replay::StartRecording(o, problem))
+                    Engine::AddFrameBeginHook(OfferRecording);
+                else
+                    std::cerr << "giantfall: " << problem << "\n";
+            }
             SceneManager::LoadSceneNow(o.scene);
             return true;
         },

@@ -11,6 +11,8 @@
     ['seed', 'scene', 'cohort', 'ads'].forEach(function (k) {
       if (q.has(k)) args.push('--' + k, q.get(k));
     });
+    // ?record=1: the run is recorded for a bug report; the settings page offers the file.
+    if (q.get('record') === '1') args.push('--record', '/tmp/giantfall.replay');
   } catch (e) {}
   Module['arguments'] = (Module['arguments'] || []).concat(args);
 

@@ -56,7 +56,10 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
     if (!transform_) transform_ = dynamic_cast<Transform*>(raw);
+    GF_ASSERT(!destroyed(), "AddComponent on a destroyed GameObject");
     scene_->registerComponent(raw);
+    // Freed with its object at the end of the frame: marked now, it leaves the scene's lists too.
+    if (destroyed()) scene_->markDestroyed(raw);
 }
 
 GameObject* GameObject::Find(const std::string& name) { return SceneManager::GetActiveScene().Find(name); }

@@ -9,6 +9,11 @@ const std::string& Component::tag() const { return gameObject_->tag; }
 bool Component::CompareTag(const std::string& t) const { return gameObject_->tag == t; }
 
 void Transform::markDirty() {
+    // A dirty transform's children are dirty already: a child is only cleaned after its
+    // parent (localToWorldMatrix asks the parent first), and every way of becoming dirty
+    // comes down here. Stopping early keeps a pose of many bones from walking each subtree
+    // once per bone written.
+    if (dirty_) return;
     dirty_ = true;
     hasChanged = true;
     for (Transform* c : children_) c->markDirty();

@@ -7,13 +7,7 @@
 #include "engine/core/engine.h"
 
 namespace {
-struct Event {
-    enum Kind { Down, Up, Move, Key } kind;
-    int button = 0;
-    float x = 0, y = 0;
-    KeyCode key = KeyCode::None;
-    bool keyDown = false;
-};
+using Event = Input::QueuedEvent;
 
 struct State {
     std::deque<Event> queue;
@@ -25,6 +19,14 @@ struct State {
 State& st() {
     static State s;
     return s;
+}
+
+std::function<void(const Input::QueuedEvent&)>& observer() {
+    static std::function<void(const Input::QueuedEvent&)> fn;
+    return fn;
+}
+void observe(Input::QueuedEvent e) {
+    if (observer()) observer()(e);
 }
 
 }  // namespace
@@ -57,16 +59,50 @@ void Input::SetAxisSource(const std::string& name, std::function<float()> source
 void Input::ClearAxisSource(const std::string& name) { st().axes.erase(name); }
 
 void Input::QueuePointerDown(int button, float x, float y) {
+    observe({Event::Down, button, x, y});
     st().queue.push_back({Event::Move, 0, x, y});
     st().queue.push_back({Event::Down, button, x, y});
 }
-void Input::QueuePointerMove(float x, float y) { st().queue.push_back({Event::Move, 0, x, y}); }
-void Input::QueuePointerUp(int button) { st().queue.push_back({Event::Up, button}); }
+void Input::QueuePointerMove(float x, float y) {
+    const Event e{Event::Move, 0, x, y};
+    observe(e);
+    st().queue.push_back(e);
+}
+void Input::QueuePointerUp(int button) {
+    const Event e{Event::Up, button};
+    observe(e);
+    st().queue.push_back(e);
+}
 void Input::QueueKey(KeyCode k, bool down) {
     Event e{Event::Key};
     e.key = k;
     e.keyDown = down;
+    observe(e);
     st().queue.push_back(e);
+}
+
+void Input::SetQueueObserver(std::function<void(const QueuedEvent&)> fn) { observer() = std::move(fn); }
+
+std::string Input::KeyName(KeyCode k) {
+    if (k >= KeyCode::A && k <= KeyCode::Z) return std::string(1, (char)('A' + ((int)k - (int)KeyCode::A)));
+    switch (k) {
+        case KeyCode::Space:
+            return "Space";
+        case KeyCode::Escape:
+            return "Escape";
+        case KeyCode::Return:
+            return "Return";
+        case KeyCode::LeftArrow:
+            return "LeftArrow";
+        case KeyCode::RightArrow:
+            return "RightArrow";
+        case KeyCode::UpArrow:
+            return "UpArrow";
+        case KeyCode::DownArrow:
+            return "DownArrow";
+        default:
+            return "";
+    }
 }
 
 KeyCode Input::KeyFromName(const std::string& name) {

@@ -40,6 +40,17 @@ public:
     static void QueuePointerUp(int button);
     static void QueueKey(KeyCode k, bool down);
     static KeyCode KeyFromName(const std::string& name);  // "R", "Space", ...; None when unknown
+    static std::string KeyName(KeyCode k);                // the name KeyFromName reads back
+
+    // Every event as it is queued, for a recorder (one observer; nullptr removes it).
+    struct QueuedEvent {
+        enum Kind { Down, Move, Up, Key } kind;
+        int button = 0;
+        float x = 0, y = 0;
+        KeyCode key = KeyCode::None;
+        bool keyDown = false;
+    };
+    static void SetQueueObserver(std::function<void(const QueuedEvent&)> fn);
 
     // Called at the start of every frame by the engine.
     static void BeginFrame();

@@ -891,6 +891,14 @@ bool PlayerPrefs::HasFloat(const std::string& key) {
     return v && v->hasFloat;
 }
 
+std::vector<PlayerPrefs::Entry> PlayerPrefs::All() {
+    std::vector<Entry> out;
+    for (const auto& [key, v] : ready().mirror)
+        if (v.hasInt || v.hasFloat) out.push_back({key, v.hasInt, v.hasFloat, v.i, v.f});
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    return out;
+}
+
 void PlayerPrefs::SetWriteHook(WriteHook hook) { S().afterWrite = hook; }
 
 const std::string& PlayerPrefs::Trouble() { return S().trouble; }

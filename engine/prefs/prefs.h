@@ -14,6 +14,7 @@
 // in a side file when one can be written). The pending writes are retried on each write
 // and on Retry(), and land in their order as soon as the trouble ends.
 #include <string>
+#include <vector>
 
 class PlayerPrefs {
 public:
@@ -46,6 +47,14 @@ public:
     static bool HasKey(const std::string& key);
     static bool HasInt(const std::string& key);
     static bool HasFloat(const std::string& key);
+    // Every key with its slots, sorted by key (a replay's copy of the save, its digests).
+    struct Entry {
+        std::string key;
+        bool hasInt = false, hasFloat = false;
+        int i = 0;
+        float f = 0;
+    };
+    static std::vector<Entry> All();
     // Same as Retry(): every write is already on disk when it returns, unless in trouble.
     static bool Save() { return Retry(); }
 

@@ -19,6 +19,7 @@ GF_INSTALL(ConstructionUI) {
     GF_OPERATION(ConstructionUI, BuyUpgrade);
     GF_OPERATION(ConstructionUI, BuyUpgradeComplete);
     GF_OPERATION(ConstructionUI, UpdateColor);
+    GF_OPERATION(ConstructionUI, UpdateAd);
 }
 
 void ConstructionUI::UpdateColor() {

@@ -20,6 +20,7 @@ GF_INSTALL(HouseUI) {
     GF_OPERATION(HouseUI, BuildHouseComplete);
     GF_OPERATION(HouseUI, UpgradeHouseComplete);
     GF_OPERATION(HouseUI, UpdateColor);
+    GF_OPERATION(HouseUI, UpdateAd);
 }
 
 // A build (plot level 0 -> 1) or an upgrade (1 -> 2), with the keys of its prices.

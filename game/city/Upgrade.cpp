@@ -20,6 +20,7 @@ GF_INSTALL(Upgrade) {
     GF_OPERATION(Upgrade, BuyUpgradeComplete);
     GF_OPERATION(Upgrade, UpdateTexts);
     GF_OPERATION(Upgrade, UpdateColor);
+    GF_OPERATION(Upgrade, UpdateAd);
 }
 
 bool Upgrade::Known(const std::string& id) { return id == "hp" || id == "attack" || id == "offline"; }

@@ -472,6 +472,15 @@ TEST_F(CoreTest, BrokenInvariantsAtTheBoundariesAssertInDebugBuilds) {
     EXPECT_TRUE(std::isfinite(Time::unscaledTimeAsDouble) && std::isfinite(Time::timeAsDouble));
 }
 
+TEST_F(CoreTest, AComponentAddedToADestroyedObjectAssertsInDebugBuildsAndGoesWithIt) {
+    GameObject* go = scene().CreateGameObject("Doomed");
+    Destroy(go);
+    EXPECT_DEBUG_DEATH(go->AddComponent<Probe>(), "AddComponent on a destroyed GameObject");
+    frames(2);  // freed at the end of the first frame; a behaviour left listed would be called in the second
+    EXPECT_EQ(scene().behaviourCount(), 0u);
+    EXPECT_TRUE(g_log.empty());
+}
+
 TEST_F(CoreTest, LoadingASceneAtOnceFromACallbackAssertsInDebugBuildsAndWaitsForTheFrameEnd) {
     struct Loader : Behaviour {
         void Update() override { SceneManager::LoadSceneNow("Elsewhere"); }

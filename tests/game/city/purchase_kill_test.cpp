@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <map>
-#include <string>
-#include <vector>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/game/city/sellers_rig.h"
 
@@ -55,10 +55,10 @@ struct Store {
 };
 Store Start() {
     Store s;
-    s.ints = {{"citizens", 1000}, {"housePrice", 50}, {"housePriceC", 1}, {"housePrice2", 100},
-              {"housePriceC2", 50}, {"houses", 0}, {"houses2", 0}, {"hp", 3}, {"hpprice", 100},
-              {"attack", 10}, {"attackprice", 100}, {"offline", 10}, {"offlineprice", 100},
-              {"offlinecons", 0}, {"missionscons", 0}};
+    s.ints = {{"citizens", 1000},    {"housePrice", 50}, {"housePriceC", 1},   {"housePrice2", 100},
+              {"housePriceC2", 50},  {"houses", 0},      {"houses2", 0},       {"hp", 3},
+              {"hpprice", 100},      {"attack", 10},     {"attackprice", 100}, {"offline", 10},
+              {"offlineprice", 100}, {"offlinecons", 0}, {"missionscons", 0}};
     for (int id = 1; id <= kPlots; ++id) s.ints["house" + std::to_string(id)] = 0;
     return s;
 }
@@ -190,8 +190,8 @@ TEST(PurchaseKill, KilledAtAnyMomentTheStoreHoldsWholePurchasesOnly) {
         int whole = -1;
         for (int k = after; k <= total && whole < 0; ++k)
             if (stored == After(k)) whole = k;
-        EXPECT_GE(whole, after) << "the store is not the state after a whole number of purchases (at least "
-                                << after << " reported done):\n"
+        EXPECT_GE(whole, after) << "the store is not the state after a whole number of purchases (at least " << after
+                                << " reported done):\n"
                                 << Describe(stored) << "\nafter " << after << ":\n"
                                 << Describe(After(after));
         PlayerPrefs::Close();
