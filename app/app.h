@@ -20,7 +20,7 @@ struct AppOptions {
     std::string contentDir;    // where content/ lives
     bool autoplay = false;
     bool stats = false;        // --stats: frame-time figures at exit
-    float renderScale = 1;     // --render-scale: the 3D scene's share of the resolution
+    float renderScale = 0;     // --render-scale: the 3D scene's share of the resolution (0: chosen)
     bool sceneGiven = false;
     int level = 0;             // --level: the saved level to start from (0: as saved)
     std::string startProblem;  // why the game cannot start: a window shows it and a Quit button

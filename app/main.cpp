@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/city_bot.h"
 #include "app/replay.h"
+#include "engine/audio/synth.h"
 #include "engine/core/content_cache.h"
 #include "gf_version.h"
 
@@ -86,7 +87,8 @@ std::string usage(const std::string& contentDir) {
            "  --digest-every N     a digest every N frames (--record, --replay)\n"
            "  --expect FILE        with --replay: the digest lines of another run to agree with\n"
            "  --render-scale S     in a window: the 3D scene at S (0.25-1) of the resolution, the\n"
-           "                       UI at full resolution (default 1)\n"
+           "                       UI at full resolution (default: chosen from the frame rate\n"
+           "                       on the first run, then kept)\n"
            "  --stats              in a window: frame times at exit (median, p95, p99, worst of\n"
            "                       logic, physics, animation, drawing); F3 shows them live\n"
            "  --content DIR        content folder (default: ./content, else the one next to the\n"
@@ -346,8 +348,12 @@ int main(int argc, char** argv) {
     }
     StartCheck start = checkStart(options);
     // A player's game keeps synthesised sounds and parsed models with the desktop's caches
-    // (headless runs, tests and tools among them, leave the home folder alone).
-    if (!options.headless) ContentCache::SetFolder(ContentCache::DefaultFolder());
+    // (headless runs, tests and tools among them, leave the home folder alone)
+    // and makes the sounds not kept yet away from the frame, so no scene load waits for them.
+    if (!options.headless) {
+        ContentCache::SetFolder(ContentCache::DefaultFolder());
+        SoundSynthesis::SetInBackground(true);
+    }
     // Set up even when the scene is refused: the window's notice needs the content's font.
     std::string problem;
     if (start.status != kContentUnreadable && !AppInit(options, problem) && start.line.empty())

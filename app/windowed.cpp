@@ -4,7 +4,11 @@
 // quits (in a level it pauses first, as a phone's back button does). A game that cannot
 // start shows why, with a Quit button.
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -13,6 +17,7 @@
 #include "app/autoplay.h"
 #include "engine/audio/audio.h"
 #include "app/frame_stats_view.h"
+#include "app/render_scale.h"
 #include "app/replay.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
@@ -144,7 +149,12 @@ int RunWindowed(const AppOptions& o) {
         return 1;
     }
     std::cerr << "giantfall: video driver " << window.videoDriver() << ", " << renderer.description() << "\n";
-    renderer.SetRenderScale(o.renderScale);
+    // Pictures, timed and recorded runs (a replay compares the save, where the choice is kept)
+    // draw at the share asked for, else full resolution; a player's run has it chosen from the
+    // frame rate on the first run.
+    const bool interactive = !capture && o.frames <= 0 && o.record.empty();
+    RenderScaleChoice scaleChoice(o.renderScale, interactive);
+    renderer.SetRenderScale(scaleChoice.scale());
     Renderer::SetCurrent(&renderer);
     // Blob shadows lie on whatever solid ground is below them.
     InstallPhysicsGroundProbe();
@@ -210,6 +220,12 @@ int RunWindowed(const AppOptions& o) {
         window.Swap();
         const Uint64 drawEnd = SDL_GetPerformanceCounter();
         FrameTimes::EndFrame((double)(drawStart - now) / freq, (double)(drawEnd - drawStart) / freq);
+        if (scaleChoice.Observe((double)(drawEnd - now) / freq)) {
+            renderer.SetRenderScale(scaleChoice.scale());
+            std::cerr << "giantfall: frames took " << (int)std::lround(scaleChoice.measuredSeconds() * 1000)
+                      << " ms at full resolution; the 3D scene is drawn at " << scaleChoice.scale()
+                      << " of it from now on (--render-scale to choose)\n";
+        }
         if (lastFrame > 0 && frame >= lastFrame) break;
 
         // Pacing: sleep off what is left of the frame the game asked for.
@@ -220,7 +236,15 @@ int RunWindowed(const AppOptions& o) {
         }
     }
     Replay::StopRecording();
-    if (o.stats) std::cout << "giantfall: " << FrameTimes::Line(FrameTimes::Summarise()) << std::endl;
+    if (o.stats) {
+        std::cout << "giantfall: " << FrameTimes::Line(FrameTimes::Summarise()) << std::endl;
+#ifdef __GLIBC__
+        // The allocator's bytes in use at the last frame: the game's and the GL driver's.
+        const struct mallinfo2 mi = mallinfo2();
+        std::printf("giantfall: heap in use %.1f MB\n", (double)(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0));
+        std::fflush(stdout);
+#endif
+    }
     SetPaused(false);
     BlobShadow::SetGroundProbe(nullptr);
     Renderer::SetCurrent(nullptr);

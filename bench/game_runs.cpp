@@ -4,8 +4,9 @@
 // memory in a window. Every figure is printed next to its reference; the machine is shared,
 // so minimums and ratios are what to read.
 //
-// Software GL: run with LP_NUM_THREADS=2 for the two-core frame rate. GF_GAME_BINARY points
-// at another build's giantfall to measure it with the same yardstick.
+// Software GL: the frame rate row runs llvmpipe on two threads (LP_NUM_THREADS=2) for the
+// game and the yardstick alike. GF_GAME_BINARY points at another build's giantfall to measure
+// it with the same yardstick.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,13 +31,22 @@ struct RunResult {
 
 std::string GameBinary() {
     const char* e = std::getenv("GF_GAME_BINARY");
-    return e ? e : std::string(GF_BINARY_DIR) + "/giantfall";
+    return e && *e ? e : std::string(GF_BINARY_DIR) + "/giantfall";
+}
+// One cache folder for the program's runs (named before any fork), removed at its end.
+struct CacheFolder {
+    std::string path = "/tmp/gf-bench-runs-cache-" + std::to_string(getpid());
+    ~CacheFolder() { std::filesystem::remove_all(path); }
+};
+const std::string& CacheHome() {
+    static CacheFolder folder;
+    return folder.path;
 }
 std::string MinimalBinary() { return std::string(GF_BINARY_DIR) + "/bench/bench_minimal_gl"; }
 
 // Runs a program to its end with SDL's offscreen video and the dummy sound device; its wall
 // time, peak resident set and standard output.
-RunResult Run(const std::vector<std::string>& args) {
+RunResult Run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
     RunResult r;
     int pipefd[2];
     if (pipe(pipefd) != 0) return r;
@@ -49,6 +59,10 @@ RunResult Run(const std::vector<std::string>& args) {
         if (FILE* devnull = std::fopen("/dev/null", "w")) dup2(fileno(devnull), 2);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The game's cache folder is the benchmark's own: filled by the first run, as on a
+        // player's machine after the first start.
+        setenv("XDG_CACHE_HOME", CacheHome().c_str(), 1);
+        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -69,12 +83,27 @@ RunResult Run(const std::vector<std::string>& args) {
     return r;
 }
 
-// A fresh save folder per run: every start is a first start.
-std::vector<std::string> Game(std::vector<std::string> extra) {
+// The builds measured: this one, and with GF_BEFORE_BINARY another build's giantfall run
+// interleaved with it (a before-and-after on the same busy machine).
+struct Subject {
+    std::string label, binary;
+    bool stats = true;  // takes --stats (an older build may not)
+};
+std::vector<Subject> Subjects() {
+    std::vector<Subject> out = {{"game", GameBinary()}};
+    if (const char* before = std::getenv("GF_BEFORE_BINARY"); before && *before) {
+        out.push_back({"before", before});
+        out.back().stats = Run({before, "--help"}).out.find("--stats") != std::string::npos;
+    }
+    return out;
+}
+
+// A fresh save folder per run: every start is a first start of the save.
+std::vector<std::string> Game(const Subject& who, std::vector<std::string> extra) {
     static int counter = 0;
     std::string dir = "/tmp/gf-bench-runs-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     std::filesystem::remove_all(dir);
-    std::vector<std::string> a = {GameBinary(), "--save-dir", dir, "--size", "720x1280"};
+    std::vector<std::string> a = {who.binary, "--save-dir", dir, "--size", "720x1280"};
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
 }
@@ -93,6 +122,14 @@ Spread Of(std::vector<double> v) {
     return {v.front(), v[v.size() / 2], v.back()};
 }
 
+// "heap in use N MB", printed at exit by the game's --stats and by the minimal program.
+double HeapMB(const std::string& out) {
+    double mb = 0;
+    const auto at = out.find("heap in use ");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "heap in use %lf", &mb);
+    return mb;
+}
+
 double MeanFrameMs(const std::string& out) {
     double ms = 0;
     const auto at = out.find("mean frame ");
@@ -104,34 +141,55 @@ double MeanFrameMs(const std::string& out) {
 // the game and the yardstick alike), interleaved so that both see the same machine.
 void startRuns(benchmark::State& state, const std::vector<std::string>& gameArgs, const char* label) {
     const int kRuns = 7;
-    std::vector<double> game, minimal;
+    const std::vector<Subject> who = Subjects();
+    std::vector<std::vector<double>> game(who.size());
+    std::vector<double> minimal;
+    // Two seconds of play fill the cache folder (sounds are made beside the first frames): a
+    // player's every start after the first.
+    std::vector<std::string> fill = gameArgs;
+    fill.insert(fill.end(), {"--frames", "120"});
+    for (const Subject& w : who) Run(Game(w, fill));
     for (auto _ : state)
         for (int i = 0; i < kRuns; ++i) {
-            RunResult g = Run(Game(gameArgs)), m = Run(Minimal({"--frames", "1"}));
-            if (!g.ok || !m.ok) {
+            for (size_t k = 0; k < who.size(); ++k) {
+                std::vector<std::string> once = gameArgs;
+                once.insert(once.end(), {"--frames", "1"});
+                RunResult g = Run(Game(who[k], once));
+                if (!g.ok) {
+                    state.SkipWithError("a program did not run to its end");
+                    return;
+                }
+                game[k].push_back(g.seconds * 1000);
+            }
+            RunResult m = Run(Minimal({"--frames", "1"}));
+            if (!m.ok) {
                 state.SkipWithError("a program did not run to its end");
                 return;
             }
-            game.push_back(g.seconds * 1000);
             minimal.push_back(m.seconds * 1000);
         }
-    Spread g = Of(game), m = Of(minimal);
-    state.counters["game_min_ms"] = g.min;
-    state.counters["minimal_min_ms"] = m.min;
-    state.counters["ratio_of_min"] = g.min / m.min;
-    std::printf(
-        "%s: game %.0f / %.0f / %.0f ms (min / median / max), minimal GL program %.0f / %.0f / %.0f ms; "
-        "%.2fx at the minimum\n",
-        label, g.min, g.median, g.max, m.min, m.median, m.max, g.min / m.min);
+    const Spread m = Of(minimal);
+    for (size_t k = 0; k < who.size(); ++k) {
+        const Spread g = Of(game[k]);
+        if (k == 0) {
+            state.counters["game_min_ms"] = g.min;
+            state.counters["minimal_min_ms"] = m.min;
+            state.counters["ratio_of_min"] = g.min / m.min;
+        }
+        std::printf(
+            "%s: %s %.0f / %.0f / %.0f ms (min / median / max), minimal GL program %.0f / %.0f / %.0f ms; "
+            "%.2fx at the minimum\n",
+            label, who[k].label.c_str(), g.min, g.median, g.max, m.min, m.median, m.max, g.min / m.min);
+    }
 }
 
 void StartIntoCity(benchmark::State& state) {
-    startRuns(state, {"--scene", "MENUCITY", "--frames", "1"}, "start to the first frame, into the city");
+    startRuns(state, {"--scene", "MENUCITY"}, "start to the first frame, into the city");
 }
 BENCHMARK(StartIntoCity)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void StartIntoLevel20(benchmark::State& state) {
-    startRuns(state, {"--scene", "GAME", "--level", "20", "--frames", "1"}, "start to the first frame, level 20");
+    startRuns(state, {"--scene", "GAME", "--level", "20"}, "start to the first frame, level 20");
 }
 BENCHMARK(StartIntoLevel20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -139,66 +197,100 @@ BENCHMARK(StartIntoLevel20)->Iterations(1)->Unit(benchmark::kMillisecond);
 // frame time is the difference of a long and a short run over the frames between them.
 void Level20FrameRate(benchmark::State& state) {
     const int kShort = 60, kLong = 600, kRuns = 3;
-    std::vector<double> game, flat, lit;
+    const std::vector<Subject> who = Subjects();
+    std::vector<std::vector<double>> game(who.size());
+    std::vector<double> flat, lit;
     const std::string shot = "/tmp/gf-bench-runs-" + std::to_string(getpid()) + ".png";
-    auto level = [&](int frames) {
-        return Game({"--scene", "GAME", "--level", "20", "--autoplay", "--frames", std::to_string(frames),
-                     "--screenshot", shot});
+    auto level = [&](const Subject& w, int frames) {
+        return Game(w, {"--scene", "GAME", "--level", "20", "--autoplay", "--frames", std::to_string(frames),
+                        "--screenshot", shot});
     };
     auto yardstick = [&](const char* shader) {
         return Minimal({"--frames", "300", "--triangles", "13038", "--draws", "30", "--shader", shader});
     };
+    const std::vector<std::pair<std::string, std::string>> twoCores = {{"LP_NUM_THREADS", "2"}};
     for (auto _ : state)
         for (int i = 0; i < kRuns; ++i) {
-            RunResult s = Run(level(kShort)), l = Run(level(kLong)), f = Run(yardstick("flat")),
-                      p = Run(yardstick("lit"));
-            if (!s.ok || !l.ok || !f.ok || !p.ok) {
+            for (size_t k = 0; k < who.size(); ++k) {
+                RunResult s = Run(level(who[k], kShort), twoCores), l = Run(level(who[k], kLong), twoCores);
+                if (!s.ok || !l.ok) {
+                    state.SkipWithError("a program did not run to its end");
+                    return;
+                }
+                game[k].push_back((double)(kLong - kShort) / (l.seconds - s.seconds));
+            }
+            RunResult f = Run(yardstick("flat"), twoCores), p = Run(yardstick("lit"), twoCores);
+            if (!f.ok || !p.ok) {
                 state.SkipWithError("a program did not run to its end");
                 return;
             }
-            game.push_back((double)(kLong - kShort) / (l.seconds - s.seconds));
             flat.push_back(1000.0 / MeanFrameMs(f.out));
             lit.push_back(1000.0 / MeanFrameMs(p.out));
         }
     std::filesystem::remove(shot);
-    Spread g = Of(game), f = Of(flat), p = Of(lit);
-    state.counters["game_fps"] = g.median;
-    state.counters["flat_fps"] = f.median;
-    state.counters["ratio_to_flat"] = g.median / f.median;
-    std::printf(
-        "level 20 at 720x1280 with the bot: game %.0f / %.0f / %.0f fps (min / median / max); minimal program, "
-        "13038 triangles in 30 draws, flat colour %.0f / %.0f / %.0f fps, lit per pixel %.0f / %.0f / %.0f "
-        "fps; game / flat %.2fx (medians)\n",
-        g.min, g.median, g.max, f.min, f.median, f.max, p.min, p.median, p.max, g.median / f.median);
+    const Spread f = Of(flat), p = Of(lit);
+    for (size_t k = 0; k < who.size(); ++k) {
+        const Spread g = Of(game[k]);
+        if (k == 0) {
+            state.counters["game_fps"] = g.median;
+            state.counters["flat_fps"] = f.median;
+            state.counters["ratio_to_flat"] = g.median / f.median;
+        }
+        std::printf(
+            "level 20 at 720x1280 with the bot, two llvmpipe threads: %s %.0f / %.0f / %.0f fps (min / median / max); "
+            "minimal program, 13038 triangles in 30 draws, flat colour %.0f / %.0f / %.0f fps, lit per pixel %.0f / "
+            "%.0f / %.0f fps; %s / flat %.2fx (medians)\n",
+            who[k].label.c_str(), g.min, g.median, g.max, f.min, f.median, f.max, p.min, p.median, p.max,
+            who[k].label.c_str(), g.median / f.median);
+    }
 }
 BENCHMARK(Level20FrameRate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Peak resident set of level 20 played for 5 s in a window paced to 60 fps, beside the
 // yardstick drawing the same number of triangles at the same pace (its figure is the driver's
 // share). Unpaced, a software driver queues frames and its memory grows with the frame rate.
+// The heap figures are the allocator's bytes in use at the last frame (the game's --stats).
 void PeakMemory(benchmark::State& state) {
     const int kRuns = 3;
-    std::vector<double> game, minimal;
+    const std::vector<Subject> who = Subjects();
+    std::vector<std::vector<double>> game(who.size()), gameHeap(who.size());
+    std::vector<double> minimal, minimalHeap;
     for (auto _ : state)
         for (int i = 0; i < kRuns; ++i) {
-            RunResult g = Run(Game({"--scene", "GAME", "--level", "20", "--autoplay", "--frames", "300"}));
+            for (size_t k = 0; k < who.size(); ++k) {
+                std::vector<std::string> args = {"--scene", "GAME", "--level", "20", "--autoplay", "--frames", "300"};
+                if (who[k].stats) args.push_back("--stats");
+                RunResult g = Run(Game(who[k], args));
+                if (!g.ok) {
+                    state.SkipWithError("a program did not run to its end");
+                    return;
+                }
+                game[k].push_back(g.peakMB);
+                gameHeap[k].push_back(HeapMB(g.out));
+            }
             RunResult m = Run(Minimal(
                 {"--frames", "300", "--fps", "60", "--triangles", "13038", "--draws", "30", "--shader", "lit"}));
-            if (!g.ok || !m.ok) {
+            if (!m.ok) {
                 state.SkipWithError("a program did not run to its end");
                 return;
             }
-            game.push_back(g.peakMB);
             minimal.push_back(m.peakMB);
+            minimalHeap.push_back(HeapMB(m.out));
         }
-    Spread g = Of(game), m = Of(minimal);
-    state.counters["game_MB"] = g.median;
-    state.counters["minimal_MB"] = m.median;
-    state.counters["own_share_MB"] = g.median - m.median;
-    std::printf(
-        "peak resident memory, level 20 for 300 frames at 60 fps: game %.1f MB, minimal GL program %.1f MB; the game's "
-        "own share %.1f MB (medians)\n",
-        g.median, m.median, g.median - m.median);
+    const Spread m = Of(minimal), mh = Of(minimalHeap);
+    for (size_t k = 0; k < who.size(); ++k) {
+        const Spread g = Of(game[k]), gh = Of(gameHeap[k]);
+        if (k == 0) {
+            state.counters["game_MB"] = g.median;
+            state.counters["minimal_MB"] = m.median;
+            state.counters["own_share_MB"] = g.median - m.median;
+        }
+        std::printf(
+            "peak resident memory, level 20 for 300 frames at 60 fps: %s %.1f MB, minimal GL program %.1f MB; the %s's "
+            "own share %.1f MB (medians); heap in use at the last frame: %s %.1f MB, minimal GL program %.1f MB\n",
+            who[k].label.c_str(), g.median, m.median, who[k].label.c_str(), g.median - m.median, who[k].label.c_str(),
+            gh.median, mh.median);
+    }
 }
 BENCHMARK(PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

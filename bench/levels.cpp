@@ -8,6 +8,7 @@
 // Last, the frame time of the heaviest level templates while the character runs on and the
 // titans walk: the game's own work per frame (headless), and with the renderer drawing it.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "bench/bench_start.h"
+#include "bench/synthetic_level.h"
 #include "engine/assets/loader.h"
+#include "engine/audio/synth.h"
 #include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -145,8 +149,10 @@ void playOnce(const std::string& scene, int level) {
 // synthesised yet) and again in the same process; each run is a child process of its own.
 // With state.range(0) == 1 the sounds and models come from a cache folder a first run filled, as on
 // every start after the first on a player's machine.
+// With state.range(0) == 2 the cache is empty but sounds are made on the worker, as in a window on
+// the first start: the load waits for none of them.
 void ColdLevelLoad(benchmark::State& state) {
-    const bool cached = state.range(0) == 1;
+    const bool cached = state.range(0) == 1, background = state.range(0) == 2;
     char cacheTmpl[] = "/tmp/gf-bench-sound-cache-XXXXXX";
     const std::string cache = cached ? std::string(mkdtemp(cacheTmpl)) : std::string();
     const int kRuns = 7;
@@ -170,6 +176,7 @@ void ColdLevelLoad(benchmark::State& state) {
                 ContentCache::SetFolder(cache);
                 {
                     Session session;
+                    SoundSynthesis::SetInBackground(background);
                     playOnce("MENUCITY", 0);
                     for (double& m : ms) {
                         m = timedLoad();
@@ -206,9 +213,10 @@ void ColdLevelLoad(benchmark::State& state) {
     state.counters["warm_min_ms"] = warm.front();
     std::printf("%slevel 20 from the city: cold load %.1f / %.1f ms (min / median), warm load in the same process %.1f / "
                 "%.1f ms\n",
-                cached ? "sounds and models from the cache, " : "", cold.front(), cold[cold.size() / 2], warm.front(), warm[warm.size() / 2]);
+                cached ? "sounds and models from the cache, " : background ? "sounds made on the worker, " : "",
+                cold.front(), cold[cold.size() / 2], warm.front(), warm[warm.size() / 2]);
 }
-BENCHMARK(ColdLevelLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdLevelLoad)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // `pick(i)` names the scene of load i (1-based); the level is the count of level loads so far.
 template <class Pick>
@@ -323,5 +331,69 @@ BENCHMARK(LevelFrame)->Arg(13)->Arg(20)->Arg(22)->Unit(benchmark::kMicrosecond)-
 
 void LevelFrameRendered(benchmark::State& state) { levelFrames(state, true); }
 BENCHMARK(LevelFrameRendered)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+// A headless frame of level 22 while the bot plays it, on one core, beside the yardstick from
+// the same run: one step of the synthetic level-sized physics scene (bench/physics.cpp). Each
+// round loads the level and times 600 frames after the start; the figures are the rounds'
+// medians (min / median / max).
+void LevelFrameWithBot(benchmark::State& state) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    const int kRounds = 5, kFrames = 600;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> game, physics;
+    for (auto _ : state) {
+        Autoplay::SetEnabled(true);
+        for (int r = 0; r < kRounds; ++r) {
+            {
+                Session session;  // a first play of the level each round (no ad, no earlier attempt)
+                playOnce("GAME", 22);  // loaded and started; the bot plays from here
+                GameManager* gm = SceneManager::GetActiveScene().FindObjectOfType<GameManager>(true);
+                if (!gm || !gm->play) {
+                    state.SkipWithError(("the bot did not start level 22 (round " + std::to_string(r + 1) + ")").c_str());
+                    return;
+                }
+                std::vector<double> us;
+                for (int i = 0; i < kFrames; ++i) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    Engine::Frame(1.0f / 60.0f);
+                    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                }
+                game.push_back(median(us));
+            }
+        }
+        Autoplay::SetEnabled(false);
+        for (int r = 0; r < kRounds; ++r) {
+            BenchReset();
+            Scene& s = SceneManager::GetActiveScene();
+            synthetic::Level level(s);
+            int hits = 0;
+            for (int i = 0; i < 50; ++i) level.Tick(s, hits);
+            std::vector<double> us;
+            for (int i = 0; i < kFrames; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                level.Tick(s, hits);
+                us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            }
+            benchmark::DoNotOptimize(hits);
+            physics.push_back(median(us));
+        }
+        BenchReset();
+    }
+    std::sort(game.begin(), game.end());
+    std::sort(physics.begin(), physics.end());
+    state.counters["game_us"] = game[game.size() / 2];
+    state.counters["physics_us"] = physics[physics.size() / 2];
+    std::printf("headless frame of level 22 with the bot, one core: %.0f / %.0f / %.0f us (min / median / max of %d "
+                "rounds' medians); synthetic level physics step %.0f / %.0f / %.0f us\n",
+                game.front(), game[game.size() / 2], game.back(), kRounds, physics.front(),
+                physics[physics.size() / 2], physics.back());
+}
+BENCHMARK(LevelFrameWithBot)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

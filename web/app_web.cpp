@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/replay.h"
 #include "engine/audio/audio.h"
+#include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 #include "engine/platform/ground_probe.h"
 #include "engine/platform/web/web_platform.h"
@@ -59,6 +60,10 @@ void OfferRecording() {
 extern "C" EMSCRIPTEN_KEEPALIVE void gf_web_flush_recording() { Replay::Flush(); }
 
 int RunWindowed(const AppOptions& o) {
+    // Synthesised sounds and parsed models are kept in the browser's storage beside the save,
+    // so only a first visit makes them.
+    ContentCache::SetFolder("/persist/cache");
+    ContentCache::SetOnWrite([] { EM_ASM({ if (Module.gfSyncStore) Module.gfSyncStore(); }); });
     WebPlatform::Config config;
     // Lives as long as the page: the browser's loop never hands control back.
     static Renderer renderer;

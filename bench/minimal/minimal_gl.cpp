@@ -8,6 +8,9 @@
 //                    [--fps F]   (sleeps off what is left of each 1/F s, as a paced game does)
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -202,6 +205,14 @@ int main(int argc, char** argv) {
     double mean = frames > 10 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t10).count() /
                                     (double)(frames - 10)
                               : 0;
+    // The allocator's bytes in use after the last frame (the driver's, as nothing else here
+    // allocates), beside the game's figure from its --stats.
+#ifdef __GLIBC__
+    const struct mallinfo2 mi = mallinfo2();
+    const double heapMB = (double)(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
+#else
+    const double heapMB = 0;
+#endif
     // How much of the screen the grid covered (the clear colour's blue is the tell).
     double covered = 0;
     if (prog) {
@@ -212,6 +223,7 @@ int main(int argc, char** argv) {
         covered = 100.0 * (double)n / (double)(width * height);
     }
     std::printf("mean frame %.3f ms, %.0f%% of the screen covered\n", mean * 1000, covered);
+    std::printf("heap in use %.1f MB\n", heapMB);
     SDL_GL_DeleteContext(c);
     SDL_DestroyWindow(w);
     SDL_Quit();

@@ -230,8 +230,12 @@ struct ModelReader {
         return ok ? n : 0;
     }
     void str(std::string& s) {
-        s.assign(in.data() + at, count(1));
-        at += s.size();
+        // The count first, in its own statement: as two arguments of one call the compiler
+        // may read `at` before or after count() moves it past the length (clang reads it
+        // before, and every name came back with its length in front).
+        const uint32_t n = count(1);
+        s.assign(in.data() + at, n);
+        at += n;
     }
     template <class T> void vec(std::vector<T>& v) {
         v.resize(count(sizeof(T)));

@@ -26,8 +26,14 @@ void installPump() {
     static bool done = false;
     if (done) return;
     done = true;
-    Engine::AddFrameBeginHook([] { Audio::Pump(Time::unscaledDeltaTime); });
+    Engine::AddFrameBeginHook([] {
+        SoundSynthesis::Collect();
+        Audio::Pump(Time::unscaledDeltaTime);
+    });
 }
+
+// A clip still being made counts: its voice waits for it.
+bool playable(const std::shared_ptr<AudioClip>& c) { return c && (!c->ready || !c->samples.empty()); }
 }  // namespace
 
 GF_INSTALL(AudioLoaders) {
@@ -47,7 +53,7 @@ void AudioSource::Play() {
     Mixer& m = Mixer::Get();
     if (voice_) m.StopVoice(voice_);
     voice_ = 0;
-    if (!clip || clip->samples.empty() || !isActiveAndEnabled()) return;
+    if (!playable(clip) || !isActiveAndEnabled()) return;
     voice_ = m.Start(this, clip, 1, loop, false);
 }
 
@@ -58,13 +64,13 @@ void AudioSource::Stop() {
 
 void AudioSource::PlayDetached(const std::shared_ptr<AudioClip>& c, float volume) {
     installPump();
-    if (!c || c->samples.empty()) return;
+    if (!playable(c)) return;
     Mixer::Get().StartDetached(c, std::max(0.0f, volume));
 }
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
     installPump();
-    if (!c || c->samples.empty() || !isActiveAndEnabled()) return;
+    if (!playable(c) || !isActiveAndEnabled()) return;
     Mixer::Get().Start(this, c, volumeScale, false, true);
 }
 
@@ -157,6 +163,7 @@ void Mixer::run(float* out, int frames) {
             v.clip = nullptr;  // its source is gone: the voice ends
             continue;
         }
+        if (!v.clip->ready) continue;  // waits, silent, at the start of its clip
         const std::vector<float>& s = v.clip->samples;
         const double n = (double)s.size();
         // Pitch and sample-rate conversion in one step, linear interpolation between samples.

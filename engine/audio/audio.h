@@ -18,6 +18,9 @@ struct AudioClip {
     std::string name;
     int sampleRate = 44100;
     std::vector<float> samples;  // mono, [-1, 1]
+    // False while the samples are still being made (see SoundSynthesis): a voice started on
+    // it waits, silent, and plays from the start once they are in.
+    bool ready = true;
     float length() const { return sampleRate > 0 ? (float)samples.size() / sampleRate : 0; }
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/assets/install.h"
 #include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
 #include "engine/core/engine.h"
 #include "engine/core/install.h"
 #include "engine/core/registry.h"
@@ -20,4 +21,7 @@ void audio::Install() {
     installFiles();
 }
 
-void audio::Reset() { Mixer::Get().Reset(); }
+void audio::Reset() {
+    Mixer::Get().Reset();
+    SoundSynthesis::Reset();
+}

@@ -4,7 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -44,8 +50,9 @@ Filter ParseFilter(const std::string& s) {
 // far under 16-bit output), several times cheaper than std::sin per sample.
 double SinTurns(double x) {
     constexpr int kSize = 4096;
-    static const std::vector<double> table = [] {
-        std::vector<double> t(kSize + 1);
+    // An array, not a vector: nothing to tear down while a worker may still be reading it.
+    static const std::array<double, kSize + 1> table = [] {
+        std::array<double, kSize + 1> t{};
         for (int i = 0; i <= kSize; ++i) t[(size_t)i] = std::sin(kTwoPi * i / kSize);
         return t;
     }();
@@ -252,6 +259,79 @@ std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::s
 namespace {
 // Bumped whenever the synthesiser's output changes, so that no old clip is ever played.
 constexpr uint64_t kSynthVersion = 2;
+
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = true;
+#else
+constexpr bool kThreads = false;
+#endif
+
+// The clips being made. The worker sees only recipe text and hands back plain samples; the
+// clips themselves (what the scenes hold) are touched on the main thread alone, in Collect.
+struct Synthesis {
+    struct Job {
+        uint64_t id;
+        std::string name, text;
+        int rate;
+    };
+    struct Done {
+        uint64_t id;
+        std::vector<float> samples;
+        std::string error;
+    };
+    struct Waiting {
+        std::shared_ptr<AudioClip> clip;
+        uint64_t key;
+    };
+    bool background = false;
+    uint64_t nextId = 1;
+    std::unordered_map<uint64_t, Waiting> waiting;  // main thread only
+
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<Job> jobs;
+    std::vector<Done> done;
+    bool held = false, busy = false;
+    std::thread worker;
+
+    static Done Make(const Job& job) {
+        Done d{job.id, {}, {}};
+        if (auto clip = SynthesiseSound(job.name, job.text, &d.error, job.rate)) d.samples = std::move(clip->samples);
+        return d;
+    }
+    void Run() {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            cv.wait(lock, [&] { return !held && !jobs.empty(); });
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            busy = true;
+            lock.unlock();
+            Done d = Make(job);
+            lock.lock();
+            busy = false;
+            done.push_back(std::move(d));
+            cv.notify_all();
+        }
+    }
+    void Add(Job job) {
+        std::lock_guard<std::mutex> lock(m);
+        jobs.push_back(std::move(job));
+        if (kThreads && !worker.joinable()) worker = std::thread([this] { Run(); });
+        cv.notify_all();
+    }
+};
+
+// Never torn down: at exit the worker may be half way through a clip, and the process ends
+// without waiting for it (nothing it holds outlives the process).
+Synthesis& S() {
+    static Synthesis& s = *new Synthesis;
+    return s;
+}
+
+std::string Bytes(const std::vector<float>& samples) {
+    return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
+}
 }  // namespace
 
 std::shared_ptr<AudioClip> LoadSoundRecipe(const std::string& name) {
@@ -272,15 +352,81 @@ std::shared_ptr<AudioClip> LoadSoundRecipe(const std::string& name) {
         std::memcpy(clip->samples.data(), bytes.data(), bytes.size());
         return clip;
     }
+    Synthesis& s = S();
+    if (s.background) {
+        auto clip = std::make_shared<AudioClip>();
+        clip->name = name;
+        clip->sampleRate = rate;
+        clip->ready = false;
+        const uint64_t id = s.nextId++;
+        s.waiting[id] = {clip, key};
+        s.Add({id, name, std::move(text), rate});
+        return clip;
+    }
     std::string err;
     auto clip = SynthesiseSound(name, text, &err, rate);
     if (!clip) Log::Once(err);
-    if (clip && !ContentCache::folder().empty())
-        ContentCache::Write("sounds", name, key,
-                            std::string(reinterpret_cast<const char*>(clip->samples.data()),
-                                        clip->samples.size() * sizeof(float)));
+    if (clip && !ContentCache::folder().empty()) ContentCache::Write("sounds", name, key, Bytes(clip->samples));
     return clip;
 }
+
+namespace SoundSynthesis {
+void SetInBackground(bool on) { S().background = on; }
+bool inBackground() { return S().background; }
+
+int Collect() {
+    Synthesis& s = S();
+    if (s.waiting.empty()) return 0;
+    std::vector<Synthesis::Done> done;
+    {
+        std::lock_guard<std::mutex> lock(s.m);
+        // Without threads, one clip a frame here.
+        if (!kThreads && !s.held && !s.jobs.empty()) {
+            s.done.push_back(Synthesis::Make(s.jobs.front()));
+            s.jobs.pop_front();
+        }
+        done.swap(s.done);
+    }
+    int n = 0;
+    for (Synthesis::Done& d : done) {
+        auto it = s.waiting.find(d.id);
+        if (it == s.waiting.end()) continue;
+        const Synthesis::Waiting w = std::move(it->second);
+        s.waiting.erase(it);
+        if (!d.error.empty()) Log::Once(d.error);
+        else if (!ContentCache::folder().empty()) ContentCache::Write("sounds", w.clip->name, w.key, Bytes(d.samples));
+        // A bad recipe leaves the clip ready and empty: what waits for it ends, silent.
+        w.clip->samples = std::move(d.samples);
+        w.clip->ready = true;
+        ++n;
+    }
+    return n;
+}
+
+int pending() { return (int)S().waiting.size(); }
+
+void Hold(bool held) {
+    Synthesis& s = S();
+    {
+        std::lock_guard<std::mutex> lock(s.m);
+        s.held = held;
+    }
+    s.cv.notify_all();
+}
+
+void Reset() {
+    Synthesis& s = S();
+    {
+        std::unique_lock<std::mutex> lock(s.m);
+        s.jobs.clear();
+        s.held = false;
+        s.cv.wait(lock, [&] { return !s.busy; });
+        s.done.clear();
+    }
+    s.waiting.clear();
+    s.background = false;
+}
+}  // namespace SoundSynthesis
 
 bool WriteWav(const std::string& path, const AudioClip& clip) {
     std::ofstream f(path, std::ios::binary);

@@ -23,6 +23,26 @@ std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::s
 // content/sounds/<name>.json; nullptr when missing or bad (the reason is logged once).
 // With a cache folder set (engine/core/content_cache.h), a clip synthesised once is kept
 // there under a key of the recipe's text, the sample rate and the synthesiser's version.
+// With synthesis in the background, a clip that is not in the cache comes back at once,
+// not ready (AudioClip::ready), and is made away from the frame.
 std::shared_ptr<AudioClip> LoadSoundRecipe(const std::string& name);
+
+// Clips made away from the frame, so that no scene load waits for a sound: on a worker
+// thread, or where there are no threads (the web page) one clip at the start of each frame.
+// Off by default (every clip made when first asked for: headless runs and tests are the same
+// every time); the game in a window turns it on.
+namespace SoundSynthesis {
+void SetInBackground(bool on);
+bool inBackground();
+// At the start of each frame (the audio facility's frame hook): clips finished since are
+// handed their samples, and kept in the cache folder. The number that became ready.
+int Collect();
+// Clips asked for and not ready yet.
+int pending();
+// Tests: the worker takes no further clip while held.
+void Hold(bool held);
+// Waits for the clip being made, drops the rest, and goes back to making clips when asked.
+void Reset();
+}  // namespace SoundSynthesis
 // 16-bit mono PCM, for listening to recipes outside the game.
 bool WriteWav(const std::string& path, const AudioClip& clip);

@@ -21,6 +21,11 @@ struct Header {
     uint64_t checksum = 0;
 };
 
+std::function<void()>& OnWrite() {
+    static std::function<void()> f;
+    return f;
+}
+
 std::string FileOf(const std::string& kind, const std::string& name, uint64_t key) {
     char hex[20];
     std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)key);
@@ -29,6 +34,7 @@ std::string FileOf(const std::string& kind, const std::string& name, uint64_t ke
 }  // namespace
 
 void SetFolder(const std::string& dir) { Folder() = dir; }
+void SetOnWrite(std::function<void()> written) { OnWrite() = std::move(written); }
 const std::string& folder() { return Folder(); }
 
 std::string DefaultFolder() {
@@ -81,5 +87,6 @@ void Write(const std::string& kind, const std::string& name, uint64_t key, const
     }
     std::filesystem::rename(tmp, file, ec);
     if (ec) std::filesystem::remove(tmp, ec);
+    else if (OnWrite()) OnWrite()();
 }
 }  // namespace ContentCache

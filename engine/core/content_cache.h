@@ -6,6 +6,7 @@
 // folder is set; the desktop game sets DefaultFolder().
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ContentCache {
@@ -22,4 +23,6 @@ uint64_t Hash(const void* data, size_t size, uint64_t seed = 1469598103934665603
 bool Read(const std::string& kind, const std::string& name, uint64_t key, std::string& bytes);
 // Written beside and renamed into place: a reader never sees half a file.
 void Write(const std::string& kind, const std::string& name, uint64_t key, const std::string& bytes);
+// Called after each file written (the web page copies its folder into the browser's storage).
+void SetOnWrite(std::function<void()> written);
 }  // namespace ContentCache

@@ -80,7 +80,19 @@ void Mesh::Append(const Mesh& o, const Matrix4x4& m, const Color* tint) {
         if (!uv.empty()) uv.push_back(i < o.uv.size() ? o.uv[i] : Vector2{});
     }
     for (uint32_t k : o.indices) indices.push_back(base + k);
-    RecalculateBounds();
+    // The bounds grow by the appended vertices alone: a batch built from many parts stays
+    // linear in its size.
+    if (base == 0) {
+        RecalculateBounds();
+    } else if (vertices.size() > base) {
+        Vector3 lo = bounds.center - bounds.extents, hi = bounds.center + bounds.extents;
+        for (size_t i = base; i < vertices.size(); ++i) {
+            lo = Vector3::Min(lo, vertices[i]);
+            hi = Vector3::Max(hi, vertices[i]);
+        }
+        bounds.center = (lo + hi) * 0.5f;
+        bounds.extents = (hi - lo) * 0.5f;
+    }
     MarkChanged();
 }
 

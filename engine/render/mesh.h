@@ -46,7 +46,8 @@ public:
     // Splits shared vertices so every triangle gets its own face normal: the flat look.
     void FlatShade();
     // Appends another mesh transformed by m (normals by its rotation-scale part), keeping
-    // per-vertex colours; skinning data of `other` is dropped.
+    // per-vertex colours; skinning data of `other` is dropped. The bounds take in the new
+    // vertices (this mesh's own are taken as inside its bounds already).
     void Append(const Mesh& other, const Matrix4x4& m, const Color* tint = nullptr);
     void SetColor(const Color& c);
     // Bumped on every change so the renderer re-uploads.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -574,12 +575,21 @@ void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& s
                 batch->Append(m, w, &tint);
                 continue;
             }
+            // The sub-mesh's own vertices only (not a copy of the whole mesh per sub-mesh).
             Mesh part;
-            part.vertices = m.vertices;
-            part.normals = m.normals;
-            part.colors = m.colors;
-            Mesh::SubMesh sm = m.subMesh(s);
-            part.indices.assign(m.indices.begin() + sm.firstIndex, m.indices.begin() + sm.firstIndex + sm.indexCount);
+            const Mesh::SubMesh sm = m.subMesh(s);
+            const bool allNormals = m.normals.size() >= m.vertices.size();
+            std::vector<uint32_t> remap(m.vertices.size(), UINT32_MAX);
+            for (uint32_t k = sm.firstIndex; k < sm.firstIndex + sm.indexCount; ++k) {
+                const uint32_t v = m.indices[k];
+                if (remap[v] == UINT32_MAX) {
+                    remap[v] = (uint32_t)part.vertices.size();
+                    part.vertices.push_back(m.vertices[v]);
+                    if (allNormals) part.normals.push_back(m.normals[v]);
+                    if (!m.colors.empty()) part.colors.push_back(v < m.colors.size() ? m.colors[v] : Color32{});
+                }
+                part.indices.push_back(remap[v]);
+            }
             batch->Append(part, w, &tint);
         }
     }

@@ -304,10 +304,13 @@ struct Placed {
 };
 struct Store {
     std::shared_ptr<Image2D> atlas;
+    // The pictures alone, until the first compose; from then on they are the bottom
+    // `picturesHeight` rows of the atlas, and no second copy is kept.
     std::shared_ptr<Image2D> sprites_only;
+    int picturesWidth = 0, picturesHeight = 0;
     std::vector<Placed> placed;
     std::shared_ptr<Font> font;
-    std::shared_ptr<Image2D> fontImage;
+    std::shared_ptr<Image2D> fontImage;  // a font's own glyph image, until composed in
     std::map<std::string, std::shared_ptr<Sprite>> sprites;
     std::vector<std::string> order;
 };
@@ -358,6 +361,8 @@ void build() {
             }
     }
     s.sprites_only = atlas;
+    s.picturesWidth = W;
+    s.picturesHeight = H;
     for (size_t i = 0; i < rs.size(); ++i) {
         auto sp = std::make_shared<Sprite>();
         sp->name = rs[i].name;
@@ -379,24 +384,29 @@ void build() {
 // The shared texture: the pictures at the bottom, the adopted font's glyphs above them.
 void compose() {
     Store& s = store();
-    const Image2D& pics = *s.sprites_only;
-    int W = pics.width, H = pics.height;
+    // Kept alive through the copy: the atlas being replaced may be where the pictures are.
+    const std::shared_ptr<Image2D> source = s.sprites_only ? s.sprites_only : s.atlas;
+    const Image2D& pics = *source;
+    int W = s.picturesWidth, H = s.picturesHeight;
     if (s.fontImage) {
         W = std::max(W, s.fontImage->width);
-        int need = pics.height + s.fontImage->height;
+        int need = s.picturesHeight + s.fontImage->height;
         H = 1;
         while (H < need) H *= 2;
     }
     auto atlas = std::make_shared<Image2D>(W, H);
-    for (int y = 0; y < pics.height; ++y)
-        std::copy(pics.at(0, y), pics.at(0, y) + (size_t)pics.width * 4, atlas->at(0, y));
+    for (int y = 0; y < s.picturesHeight; ++y)
+        std::copy(pics.at(0, y), pics.at(0, y) + (size_t)s.picturesWidth * 4, atlas->at(0, y));
     if (s.fontImage) {
         const Image2D& f = *s.fontImage;
         for (int y = 0; y < f.height; ++y)
-            std::copy(f.at(0, y), f.at(0, y) + (size_t)f.width * 4, atlas->at(0, pics.height + y));
-        s.font->Rehome(atlas, 0, pics.height);
+            std::copy(f.at(0, y), f.at(0, y) + (size_t)f.width * 4, atlas->at(0, s.picturesHeight + y));
+        s.font->Rehome(atlas, 0, s.picturesHeight);
     }
     s.atlas = atlas;
+    // The atlas holds both now: the separate images are let go (megabytes each).
+    s.sprites_only.reset();
+    s.fontImage.reset();
     for (size_t i = 0; i < s.order.size(); ++i) {
         Sprite& sp = *s.sprites[s.order[i]];
         const Placed& p = s.placed[i];

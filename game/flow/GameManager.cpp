@@ -73,6 +73,10 @@ void GameManager::Awake() {
         BuildTemplate(TemplateIndex(level, (int)levels.size()));
     }
     Haptics::SetEnabled(PlayerPrefs::GetInt("haptic", 1) == 1);
+    // The hero runs through the dead: bodies lying across the road would otherwise hold it
+    // up, or lift it onto them, for as long as the finger keeps it heading that way.
+    const int hero = LayerMask::NameToLayer("Player"), dead = LayerMask::NameToLayer("Wrap");
+    if (hero >= 0 && dead >= 0) Physics::IgnoreLayerCollision(hero, dead);
     // The sound switch holds from the level's very first sound (its music plays on waking),
     // not only from the player's start step.
     AudioListener::volume = PlayerPrefs::GetInt("sound", 1) == 1 ? 1.0f : 0.0f;

@@ -61,30 +61,35 @@ void SightLine::Watch(GameObject* body) {
     watched_.push_back({body, 1});
 }
 
-bool SightLine::Blocks(GameObject* body) const {
-    if (!body || !target) return false;
+SightLine::Cover SightLine::Covers(GameObject* body) const {
+    if (!body || !target) return Cover::None;
     const Vector3 a = eye(), grow{margin, margin, margin};
-    // The character and a little of the picture round it: its chest, above its head, and to
+    // The character itself, then a little of the picture round it: above its head and to
     // either side, as the camera sees them.
     const Vector3 chest = aim(), up = transform()->up(), side = transform()->right();
     const Vector3 points[] = {chest, chest + up * 1.5f, chest + side * 1.2f, chest - side * 1.2f};
-    const std::vector<Collider*> colliders = body->GetComponentsInChildren<Collider>();
-    for (Collider* c : colliders) {
+    Cover worst = Cover::None;
+    for (Collider* c : body->GetComponentsInChildren<Collider>()) {
         if (c->isTrigger) continue;
         const Bounds box = c->bounds();
         const Vector3 closest = Vector3::Max(box.min(), Vector3::Min(box.max(), a));
-        if ((closest - a).sqrMagnitude() < nearby * nearby) return true;
-        for (const Vector3& b : points) {
+        if ((closest - a).sqrMagnitude() < nearby * nearby) return Cover::Hero;
+        for (size_t k = 0; k < 4; ++k) {
+            const Vector3& b = points[k];
+            if (k > 0 && worst != Cover::None) break;
             if (!segmentMeetsBox(a, b, box.min() - grow, box.max() + grow)) continue;
             const float length = (b - a).magnitude();
             if (length < 1e-4f) continue;
             const Vector3 dir = (b - a) / length;
             // The shape itself, from both ends: the second ray also finds a camera inside it.
             RaycastHit hit;
-            if (c->Raycast(Ray{a, dir}, hit, length) || c->Raycast(Ray{b, -dir}, hit, length)) return true;
+            if (c->Raycast(Ray{a, dir}, hit, length) || c->Raycast(Ray{b, -dir}, hit, length)) {
+                if (k == 0) return Cover::Hero;
+                worst = Cover::Around;
+            }
         }
     }
-    return false;
+    return worst;
 }
 
 void SightLine::keepInFront() {
@@ -120,7 +125,9 @@ void SightLine::LateUpdate() {
             continue;
         }
         w.age += Time::unscaledDeltaTime;
-        const float goal = w.age >= grace && Blocks(body) ? fadeAlpha : 1.0f;
+        const Cover cover = Covers(body);
+        const bool fade = cover == Cover::Hero || (cover == Cover::Around && w.age >= grace);
+        const float goal = fade ? fadeAlpha : 1.0f;
         const float a = w.alpha < goal ? std::min(goal, w.alpha + step) : std::max(goal, w.alpha - step);
         if (a != w.alpha) {
             w.alpha = a;

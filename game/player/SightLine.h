@@ -14,16 +14,18 @@ public:
     float fadeAlpha = 0.2f;  // how much of a body in the way still shows
     float fadeSpeed = 6;     // alpha per second of real time, both ways
     float nearby = 1.5f;     // a body part this close to the camera fades too (it would fill the view)
-    float grace = 0.8f;      // seconds a body shows in full once watched: the kill itself is seen
+    float grace = 0.8f;      // seconds a body round the character shows in full: the kill is seen
     float margin = 0.5f;     // slack of the quick box test before the exact one
     LayerMask blockers;      // level surfaces the camera may not look through
 
     // A body to keep out of the way from now on (its renderers and colliders below it).
     void Watch(GameObject* body);
-    // Whether a straight line from the camera to the character (or to the picture just round
-    // it) passes through one of `body`'s colliders, the camera is inside one, or one is within
-    // `nearby` of the camera.
-    bool Blocks(GameObject* body) const;
+    // How much of the view `body`'s colliders take: Hero when the straight line from the
+    // camera to the character passes through one, the camera is inside one or one is within
+    // `nearby` of it (faded at once); Around when only the picture just round the character
+    // (above its head, to either side) is covered (faded once `grace` has passed).
+    enum class Cover { None, Around, Hero };
+    Cover Covers(GameObject* body) const;
 
     void Start() override;
     void LateUpdate() override;

@@ -355,3 +355,63 @@ TEST(SoundCache, KeepsClipsAndNeverPlaysAStaleOrDamagedOne) {
     Application::contentPath = saved;
     fs::remove_all(root);
 }
+
+// Made away from the frame: the clip comes back at once and not ready; a voice started on it
+// is silent (never another sound, never a guess) until the samples are in, then plays the
+// recipe's clip from its first sample however long it waited. A bad recipe ends its voice.
+TEST_F(AudioTest, AClipStillBeingMadeIsWaitedForSilentlyThenPlayedWhole) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("gf-sound-wait-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "content/sounds");
+    const std::string saved = Application::contentPath;
+    Application::contentPath = (root / "content").string();
+    ContentCache::SetFolder((root / "cache").string());
+    const std::string recipe = R"({"duration": 0.05, "gain": 0.9, "layers": [{"wave": "saw", "freq": 300}]})";
+    std::ofstream(root / "content/sounds/buzz.json") << recipe;
+    std::ofstream(root / "content/sounds/broken.json") << R"({"duration": 0.05})";
+    const std::vector<float> expected = SynthesiseSound("buzz", recipe, nullptr, 44100)->samples;
+    ASSERT_GT(expected.size(), 2000u);
+
+    SoundSynthesis::SetInBackground(true);
+    SoundSynthesis::Hold(true);
+    auto clip = LoadSoundRecipe("buzz");
+    auto bad = LoadSoundRecipe("broken");
+    ASSERT_TRUE(clip && bad);
+    EXPECT_FALSE(clip->ready);
+    EXPECT_EQ(SoundSynthesis::pending(), 2);
+    AudioSource* s = source({});
+    s->clip = clip;
+    s->Play();
+    AudioSource* b = source({});
+    b->clip = bad;
+    b->Play();
+    EXPECT_TRUE(s->isPlaying()) << "a voice waits for its clip";
+    // Held for the length of the clip and more: nothing is heard, nothing moves on.
+    expectFrames(mix(4000), std::vector<float>(4000, 0.0f), "while the clip is being made");
+    EXPECT_EQ(SoundSynthesis::Collect(), 0);
+    EXPECT_FALSE(clip->ready);
+
+    SoundSynthesis::Hold(false);
+    for (int i = 0; i < 500 && SoundSynthesis::pending() > 0; ++i) {
+        SoundSynthesis::Collect();
+        if (SoundSynthesis::pending() > 0) usleep(10000);
+    }
+    ASSERT_EQ(SoundSynthesis::pending(), 0);
+    ASSERT_TRUE(clip->ready && bad->ready);
+    EXPECT_EQ(clip->samples, expected);
+    EXPECT_TRUE(bad->samples.empty());
+    expectFrames(mix((int)expected.size()), expected, "once ready, from its first sample");
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(b->isPlaying()) << "a clip that could not be made ends its voice";
+
+    // Kept: the next run's request is ready at once, with the same samples.
+    auto next = LoadSoundRecipe("buzz");
+    EXPECT_TRUE(next->ready);
+    EXPECT_EQ(next->samples, expected);
+
+    SoundSynthesis::Reset();
+    ContentCache::SetFolder("");
+    Application::contentPath = saved;
+    fs::remove_all(root);
+}

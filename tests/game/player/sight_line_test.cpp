@@ -1,5 +1,5 @@
-// The camera keeps the character in view: a dead body in the way fades to a ghost once the
-// kill has been seen, and comes back when it is out of the way.
+// The camera keeps the character in view: a dead body hiding it fades to a ghost at once, one
+// round it once the kill has been seen, and either comes back when it is out of the way.
 #include <gtest/gtest.h>
 
 #include "engine/physics/physics.h"
@@ -32,18 +32,18 @@ protected:
 };
 }  // namespace
 
-TEST_F(SightLineTest, ABodyInTheWayFadesAfterTheKillIsSeenAndReturnsWhenClear) {
+TEST_F(SightLineTest, ABodyInTheWayFadesAndReturnsWhenClear) {
     struct Case {
         const char* what;
         Vector3 at, size;
-        bool fades;
+        bool fades, atOnce;  // at once when it hides the character itself
     };
     const Case cases[] = {
-        {"across the line of sight", {0, 2, -3}, {4, 4, 1}, true},
-        {"round the camera", {0, 2, -6}, {3, 3, 3}, true},
-        {"just over the character's head", {0, 2.5f, -1}, {1, 0.6f, 0.6f}, true},
-        {"behind the character", {0, 2, 5}, {6, 6, 2}, false},
-        {"off to the side", {9, 2, -3}, {4, 4, 1}, false},
+        {"across the line of sight", {0, 2, -3}, {4, 4, 1}, true, true},
+        {"round the camera", {0, 2, -6}, {3, 3, 3}, true, true},
+        {"just over the character's head", {0, 2.5f, -1}, {1, 0.6f, 0.6f}, true, false},
+        {"behind the character", {0, 2, 5}, {6, 6, 2}, false, false},
+        {"off to the side", {9, 2, -3}, {4, 4, 1}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -54,7 +54,10 @@ TEST_F(SightLineTest, ABodyInTheWayFadesAfterTheKillIsSeenAndReturnsWhenClear) {
         frames(1);
         sight->Watch(body);
         seconds(0.5f);
-        EXPECT_FLOAT_EQ(Alpha(body), 1) << "the kill shows in full first";
+        if (c.atOnce)
+            EXPECT_NEAR(Alpha(body), sight->fadeAlpha, 1e-4f) << "the character is never hidden";
+        else
+            EXPECT_FLOAT_EQ(Alpha(body), 1) << "the kill round the character shows in full first";
         seconds(1.0f);
         if (!c.fades) {
             EXPECT_FLOAT_EQ(Alpha(body), 1);

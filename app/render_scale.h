@@ -1,0 +1,32 @@
+#pragma once
+// The 3D scene's share of the resolution when the player has not chosen one: on the first run
+// the frames are timed at full resolution for a few seconds, and when they are slow the scene
+// is drawn smaller (the UI stays at full resolution). The choice is kept in the save, so later
+// runs start with it.
+#include <vector>
+
+class RenderScaleChoice {
+public:
+    // The largest of the offered shares at which a frame of `frameSeconds` at full resolution
+    // would fit `targetSeconds`, taking the frame's cost as the pixels drawn (a software or
+    // fill-bound GPU): full resolution when it fits already, never below the smallest share.
+    static float For(double frameSeconds, double targetSeconds = 1.0 / 55.0);
+
+    // `given`: the share asked for on the command line (0 when none); else, when `mayChoose`
+    // (a player's run, not a picture or a timed run), the kept choice or a first-run measure,
+    // and full resolution otherwise.
+    RenderScaleChoice(float given, bool mayChoose);
+    float scale() const { return scale_; }
+    // After each frame with its time (logic and drawing, not the pacing). True once, on the
+    // frame the choice is made (the caller applies scale() and the choice is kept).
+    bool Observe(double frameSeconds);
+    bool measuring() const { return measuring_; }
+    double measuredSeconds() const { return measured_; }
+
+private:
+    float scale_ = 1;
+    bool measuring_ = false;
+    double measured_ = 0;
+    int seen_ = 0;
+    std::vector<double> times_;
+};
