@@ -1,5 +1,5 @@
 #pragma once
-// Sound recipes: every clip of the game is synthesised at start from a small JSON file
+// Sound recipes: every clip of the game is synthesised, when first asked for, from a small JSON file
 // under content/sounds/ — layers of oscillators or noise, each with a pitch sweep, an
 // envelope, an optional filter sweep, vibrato and tremolo, summed and normalised.
 //
