@@ -1,6 +1,9 @@
 #include "app/campaign.h"
 
 #include <unistd.h>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +36,22 @@ long residentKb() {
         std::fclose(f);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer's runtime
+#endif
+
+// The heap blocks in use: under AddressSanitizer its allocator's count (what its quarantine
+// holds back is not in use), else glibc's.
+long heapKb() {
+#if defined(__SANITIZE_ADDRESS__)
+    return (long)(__sanitizer_get_current_allocated_bytes() / 1024);
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    return (long)(mallinfo2().uordblks / 1024);
+#else
+    return 0;
+#endif
 }
 
 long peakKb() {
@@ -79,16 +98,18 @@ void takeStock(CampaignRow& r) {
     r.purchases = l.purchases;
     r.gameTime = Time::timeAsDouble;
     r.rssKb = residentKb();
+    r.heapKb = heapKb();
 }
 
 std::string rowLine(const CampaignRow& r) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf,
-                  "level %d attempts %d seconds %.1f coins %.0f + level %.0f + offline %.0f + missions %.0f - houses "
-                  "%.0f - upgrades %.0f - constructions %.0f = %.0f; houses %d citizens %d hearts %d memory %.1f MB",
-                  r.level, r.attempts, r.levelSeconds, r.coinsBefore, r.earnedLevel, r.earnedOffline, r.earnedMissions,
-                  r.spentHouses, r.spentUpgrades, r.spentConstructions, r.coinsAfter, r.houses, r.citizens, r.hearts,
-                  (double)r.rssKb / 1024.0);
+    char buf[440];
+    std::snprintf(
+        buf, sizeof buf,
+        "level %d attempts %d seconds %.1f coins %.0f + level %.0f + offline %.0f + missions %.0f - houses "
+        "%.0f - upgrades %.0f - constructions %.0f = %.0f; houses %d citizens %d hearts %d memory %.1f MB heap %.1f MB",
+        r.level, r.attempts, r.levelSeconds, r.coinsBefore, r.earnedLevel, r.earnedOffline, r.earnedMissions,
+        r.spentHouses, r.spentUpgrades, r.spentConstructions, r.coinsAfter, r.houses, r.citizens, r.hearts,
+        (double)r.rssKb / 1024.0, (double)r.heapKb / 1024.0);
     return buf;
 }
 

@@ -25,7 +25,8 @@ struct CampaignRow {
     int priceHp = 0, priceAttack = 0, priceOffline = 0, priceConstruction = 0;  // 0: all built
     int hearts = 0, attack = 0, offlinePerHour = 0, citizens = 0, houses = 0, housesUpgraded = 0;
     int constructions = 0, missionsClaimed = 0, purchases = 0;
-    long rssKb = 0;  // the process's resident memory at the end of the visit
+    long rssKb = 0;   // the process's resident memory at the end of the visit
+    long heapKb = 0;  // of it, the heap blocks in use (0 where the allocator cannot say)
 };
 
 int RunCampaign(const AppOptions& o);

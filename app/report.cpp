@@ -15,7 +15,7 @@ const char* const kEconomyColumns =
     "level,attempts,level_seconds,game_time,kills,coins_before,earned_level,earned_offline,earned_missions,"
     "spent_houses,spent_upgrades,spent_constructions,coins_after,price_house,citizens_house,price_house_upgrade,"
     "citizens_house_upgrade,price_hp,price_attack,price_offline,price_construction,hearts,attack,offline_per_hour,"
-    "citizens,houses,houses_upgraded,constructions,missions_claimed,purchases,memory_mb";
+    "citizens,houses,houses_upgraded,constructions,missions_claimed,purchases,memory_mb,heap_mb";
 
 namespace {
 
@@ -56,7 +56,8 @@ std::string csvRow(const CampaignRow& r) {
                              (double)r.constructions,
                              (double)r.missionsClaimed,
                              (double)r.purchases,
-                             std::round((double)r.rssKb / 102.4) / 10};
+                             std::round((double)r.rssKb / 102.4) / 10,
+                             std::round((double)r.heapKb / 102.4) / 10};
     std::string out;
     for (double v : values) out += (out.empty() ? "" : ",") + num(v);
     return out;
