@@ -4,26 +4,28 @@
 # log folder; the run fails when any test fails or any report was written. Leaks inside
 # the GL driver are suppressed (tools/sanitize/lsan.supp), nothing else.
 #
-#   tools/sanitize_suite.sh [--build DIR] [--tests REGEX] [--targets "T1 T2 ..."] [-j N]
+#   tools/sanitize_suite.sh [--build DIR] [--tests REGEX] [--programs "P[=FILTER] ..."] [-j N]
 #
-# --tests picks ctest's tests by name (-R), --targets builds only those targets (with the
-# content the tests read); without them, everything is built and run. `ctest -L sanitize`
-# in a normal build runs this script; a plain `ctest` skips it (it takes an hour or more).
+# --tests picks ctest's tests by name (-R). --programs builds only the game and the named
+# test programs and runs each of them directly, with a gtest filter when one is given
+# (test_scenarios=Console.*). Without either, everything is built and run. `ctest -L
+# sanitize` in a normal build runs this script; a plain `ctest` skips it (it takes long).
 set -euo pipefail
+set -f  # test filters hold * and must not match files
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${GF_SANITIZE_BUILD:-$src/build-sanitize}
 tests=${GF_SANITIZE_TESTS:-}
-targets=${GF_SANITIZE_TARGETS:-}
+programs=${GF_SANITIZE_PROGRAMS:-}
 jobs=${GF_SANITIZE_JOBS:-$(nproc)}
 under_ctest=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
     --tests) tests=$2; shift 2 ;;
-    --targets) targets=$2; shift 2 ;;
+    --programs) programs=$2; shift 2 ;;
     -j) jobs=$2; shift 2 ;;
     --from-ctest) under_ctest=1; shift ;;
-    *) echo "usage: $0 [--build DIR] [--tests REGEX] [--targets \"T1 T2\"] [-j N]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--build DIR] [--tests REGEX] [--programs \"P[=FILTER] ...\"] [-j N]" >&2; exit 2 ;;
   esac
 done
 
@@ -59,7 +61,9 @@ export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIO
 
 start=$(date +%s)
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGF_SANITIZE=ON -DGF_BUILD_BENCH=OFF >/dev/null
-if [ -n "$targets" ]; then
+if [ -n "$programs" ]; then
+  targets=giantfall
+  for p in $programs; do targets="$targets ${p%%=*}"; done
   # shellcheck disable=SC2086
   cmake --build "$build" -j "$jobs" --target $targets
 else
@@ -68,9 +72,18 @@ fi
 built=$(date +%s)
 
 rc=0
-args=(--output-on-failure -j "$jobs" --timeout 3600 -E '^web_page$')
-[ -n "$tests" ] && args+=(-R "$tests")
-(cd "$build" && ctest "${args[@]}") || rc=$?
+if [ -n "$programs" ]; then
+  for p in $programs; do
+    prog=${p%%=*} filter='*'
+    [ "$p" != "$prog" ] && filter=${p#*=}
+    echo "== $prog --gtest_filter=$filter"
+    (cd "$src" && "$build/tests/$prog" --gtest_filter="$filter" --gtest_brief=1) || rc=1
+  done
+else
+  args=(--output-on-failure -j "$jobs" --timeout 3600 -E '^web_page$')
+  [ -n "$tests" ] && args+=(-R "$tests")
+  (cd "$build" && ctest "${args[@]}") || rc=$?
+fi
 done_at=$(date +%s)
 
 reports=$(find "$logs" -type f | sort)

@@ -239,7 +239,8 @@ struct ModelReader {
     }
     template <class T> void vec(std::vector<T>& v) {
         v.resize(count(sizeof(T)));
-        std::memcpy(v.data(), in.data() + at, v.size() * sizeof(T));
+        // An empty vector's data() may be null, which memcpy may not be given even for 0 bytes.
+        if (!v.empty()) std::memcpy(v.data(), in.data() + at, v.size() * sizeof(T));
         at += v.size() * sizeof(T);
     }
 };

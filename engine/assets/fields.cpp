@@ -54,7 +54,8 @@ bool ReadInteger(const Json& j, long long lo, long long hi, long long& out, Fiel
     if (j.is_number_float()) {
         double d = j.get<double>();
         if (!std::isfinite(d) || d != std::floor(d)) return ctx.Fail("expected a whole number, got " + j.dump());
-        if (d < (double)lo || d > (double)hi) return ctx.Fail("number " + j.dump() + " is out of range");
+        // hi + 1 is exact where hi itself is not (2^63 - 1 rounds up to 2^63, past the range).
+        if (d < (double)lo || d >= (double)hi + 1.0) return ctx.Fail("number " + j.dump() + " is out of range");
         out = (long long)d;
         return true;
     }

@@ -59,15 +59,15 @@ Vector3 TitanNeck::FallDirection(const PlayerController* hero, Vector3 body) {
 int TitanNeck::Loot(bool angry, bool female) { return angry ? 30 : (female ? 15 : 10); }
 
 Vector3 TitanNeck::StrikePoint(Vector3 hero) const {
-    // 1.2 units out from the neck's trigger, level with it, on the side the hero came from:
-    // close enough to read as the strike, outside the neck and head that would hide the hero
-    // and the camera, and clear of the chest below (a hero hooked from the street comes up
-    // from under the neck).
+    // 1.2 units out from the neck's trigger, on the side the hero came from but at most half
+    // as steeply below the neck: close enough to read as the strike, outside the neck and head
+    // that would hide the hero and the camera, and clear of the chest below (a hero hooked
+    // from the street comes up from under the neck).
     Vector3 ls = transform()->lossyScale();
     const float r = triggerRadius_ * std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
     const Vector3 c = transform()->TransformPoint(triggerCenter_);
     Vector3 from = hero - c;
-    from.y = 0;
+    if (from.y < 0) from.y *= 0.5f;
     if (from.sqrMagnitude() < 1e-6f) {
         from = -transform()->forward();
         from.y = 0;
