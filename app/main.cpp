@@ -99,8 +99,9 @@ std::string usage(const std::string& contentDir) {
            "  --help               this text\n"
            "\n"
            "Exit status: 0 done (with --autoplay headless: the level was won); 1 the game\n"
-           "could not start (content, save folder, window) or the level was not won;\n"
-           "2 a mistake on the command line (an unknown option, value or scene).\n";
+           "could not start (content, save folder, window) or the level was not won (a\n"
+           "campaign: not all its levels; a replay: a digest differed); 2 a mistake on the\n"
+           "command line (an unknown option, value or scene; a damaged replay file).\n";
 }
 
 bool isDir(const std::string& p) {
