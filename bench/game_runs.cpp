@@ -34,20 +34,27 @@ std::string GameBinary() {
     return e && *e ? e : std::string(GF_BINARY_DIR) + "/giantfall";
 }
 // One cache folder for the program's runs (named before any fork), removed at its end.
+// The save folders of the runs go with it.
 struct CacheFolder {
     std::string path = "/tmp/gf-bench-runs-cache-" + std::to_string(getpid());
-    ~CacheFolder() { std::filesystem::remove_all(path); }
+    std::vector<std::string> saves;
+    ~CacheFolder() {
+        std::filesystem::remove_all(path);
+        for (const std::string& s : saves) std::filesystem::remove_all(s);
+    }
 };
-const std::string& CacheHome() {
+CacheFolder& Scratch() {
     static CacheFolder folder;
-    return folder.path;
+    return folder;
 }
+const std::string& CacheHome() { return Scratch().path; }
 std::string MinimalBinary() { return std::string(GF_BINARY_DIR) + "/bench/bench_minimal_gl"; }
 
 // Runs a program to its end with SDL's offscreen video and the dummy sound device; its wall
 // time, peak resident set and standard output.
 RunResult Run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
     RunResult r;
+    const std::string cacheHome = CacheHome();  // named here, in the benchmark's own process
     int pipefd[2];
     if (pipe(pipefd) != 0) return r;
     const auto t0 = std::chrono::steady_clock::now();
@@ -61,7 +68,7 @@ RunResult Run(const std::vector<std::string>& args, const std::vector<std::pair<
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         // The game's cache folder is the benchmark's own: filled by the first run, as on a
         // player's machine after the first start.
-        setenv("XDG_CACHE_HOME", CacheHome().c_str(), 1);
+        setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -103,6 +110,7 @@ std::vector<std::string> Game(const Subject& who, std::vector<std::string> extra
     static int counter = 0;
     std::string dir = "/tmp/gf-bench-runs-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     std::filesystem::remove_all(dir);
+    Scratch().saves.push_back(dir);
     std::vector<std::string> a = {who.binary, "--save-dir", dir, "--size", "720x1280"};
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
