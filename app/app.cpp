@@ -90,7 +90,8 @@ bool AppReset(const AppOptions& o, std::string& problem) {
         size_t tail = why.find("; ");
         if (tail != std::string::npos) why.erase(tail);
         PlayerPrefs::Close();
-        problem = "the save folder " + dir + " cannot be used" + (why.empty() ? "" : " (" + why + ")") + "; see --save-dir";
+        problem =
+            "the save folder " + dir + " cannot be used" + (why.empty() ? "" : " (" + why + ")") + "; see --save-dir";
         return false;
     }
     for (const std::string& line : said) std::cerr << line << "\n";  // damage kept, trouble: worth knowing, not fatal
@@ -120,7 +121,7 @@ struct RunSummary {
         if (!gm->end || !gm->GUI) return;
         auto shown = [](const Ref<GameObject>& go) { return go && go->activeInHierarchy(); };
         GameManagerUI* gui = gm->GUI.get();
-        const char* how = shown(gui->WinUI) ? "won"
+        const char* how = shown(gui->WinUI)                                                       ? "won"
                           : (shown(gui->FailUI) || shown(gui->BugUI) || shown(gui->BugSpecialUI)) ? "failed"
                                                                                                   : nullptr;
         if (how) result = "level " + std::to_string(playing) + " " + how;
@@ -178,7 +179,6 @@ __attribute__((weak)) int RunWindowed(const AppOptions&) {
     std::cerr << "giantfall: this build has no window support; run with --headless\n";
     return 1;
 }
-
 
 int Run(const AppOptions& o) {
     if (!o.replay.empty()) return Replay::Play(o);

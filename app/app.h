@@ -13,14 +13,14 @@ struct AppOptions {
     bool seedGiven = false;
     std::string saveDir;
     std::string cohort;
-    std::string ads;           // "none" or "simulated"; empty: GIANTFALL_ADS or none
-    long frames = -1;          // stop after N frames (-1: run until quit)
-    std::string screenshot;    // write frame N as PNG, then exit
+    std::string ads;         // "none" or "simulated"; empty: GIANTFALL_ADS or none
+    long frames = -1;        // stop after N frames (-1: run until quit)
+    std::string screenshot;  // write frame N as PNG, then exit
     std::string scene = "Launch";
-    std::string contentDir;    // where content/ lives
+    std::string contentDir;  // where content/ lives
     bool autoplay = false;
-    bool stats = false;        // --stats: frame-time figures at exit
-    float renderScale = 0;     // --render-scale: the 3D scene's share of the resolution (0: chosen)
+    bool stats = false;     // --stats: frame-time figures at exit
+    float renderScale = 0;  // --render-scale: the 3D scene's share of the resolution (0: chosen)
     bool sceneGiven = false;
     int level = 0;             // --level: the saved level to start from (0: as saved)
     std::string startProblem;  // why the game cannot start: a window shows it and a Quit button

@@ -25,7 +25,6 @@
 #include "engine/physics/physics.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
-#include "game/services/AdOverlays.h"
 #include "engine/ui/ui.h"
 #include "game/flow/End.h"
 #include "game/flow/GameManager.h"
@@ -34,6 +33,7 @@
 #include "game/player/Grapple_Base.h"
 #include "game/player/HP.h"
 #include "game/player/PlayerController.h"
+#include "game/services/AdOverlays.h"
 #include "game/titans/TitanManager.h"
 #include "game/titans/TitanNeck.h"
 

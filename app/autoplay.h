@@ -7,15 +7,15 @@
 #include <vector>
 
 struct AutoplayReport {
-    int level = 0;        // the saved level the attempt played
-    int attempt = 1;      // 1 for the first try of that level, 2 after one fail, ...
+    int level = 0;    // the saved level the attempt played
+    int attempt = 1;  // 1 for the first try of that level, 2 after one fail, ...
     bool won = false;
-    float seconds = 0;    // game time from the first tap to the end of the level
+    float seconds = 0;  // game time from the first tap to the end of the level
     int kills = 0;
     int coins = 0;
-    int hits = 0;         // titan hits taken
-    int revives = 0;      // rewarded-video revives taken (the bot takes one per attempt)
-    std::string why;      // how a failed attempt ended: "fell", "hearts", "bug", "timeout"
+    int hits = 0;     // titan hits taken
+    int revives = 0;  // rewarded-video revives taken (the bot takes one per attempt)
+    std::string why;  // how a failed attempt ended: "fell", "hearts", "bug", "timeout"
     std::string Line() const;
 };
 

@@ -50,7 +50,7 @@ Num parseFloat(const std::string& s, float& v) {
     double d = std::strtod(s.c_str(), &end);
     if (*end != '\0' || std::isnan(d)) return Num::NotNumber;
     if (std::isinf(d) && errno != ERANGE) return Num::NotNumber;  // "inf" written out
-    if (errno == ERANGE && std::fabs(d) < 1) d = 0;                // below the smallest: zero
+    if (errno == ERANGE && std::fabs(d) < 1) d = 0;               // below the smallest: zero
     if (!std::isfinite(d) || std::fabs(d) > (double)std::numeric_limits<float>::max()) return Num::OutOfRange;
     v = (float)d;
     return Num::Ok;
@@ -280,10 +280,21 @@ struct ConsoleBuiltIns {
         return "ok";
     }
     static std::map<std::string, Handler> table() {
-        return {{"step", step},   {"down", pointer("down")}, {"move", pointer("move")}, {"tap", pointer("tap")},
-                {"up", up},       {"key", key},              {"prefs", prefs},          {"scene", scene},
-                {"load", load},   {"call", call},            {"exists", exists},        {"get", get},
-                {"pos", pos},     {"time", time},            {"quit", quit}};
+        return {{"step", step},
+                {"down", pointer("down")},
+                {"move", pointer("move")},
+                {"tap", pointer("tap")},
+                {"up", up},
+                {"key", key},
+                {"prefs", prefs},
+                {"scene", scene},
+                {"load", load},
+                {"call", call},
+                {"exists", exists},
+                {"get", get},
+                {"pos", pos},
+                {"time", time},
+                {"quit", quit}};
     }
 };
 

@@ -10,7 +10,8 @@ GF_INSTALL(ConsoleAds) {
         if (a.size() != 2 || (a[0] != "video" && a[0] != "outcome"))
             return "error: usage: ads video available|unavailable, ads outcome watched|closed";
         BrevloSettings s = Brevlo::settings();
-        if (s.provider != "simulated") return "error: the ads provider is " + s.provider + " (run with --ads simulated)";
+        if (s.provider != "simulated")
+            return "error: the ads provider is " + s.provider + " (run with --ads simulated)";
         if (a[0] == "video") {
             if (a[1] != "available" && a[1] != "unavailable") return "error: ads video available|unavailable";
             s.videoAvailable = a[1] == "available";

@@ -25,6 +25,4 @@ std::string autoplay(const std::vector<std::string>& a) {
 }
 }  // namespace
 
-GF_INSTALL(ConsoleAutoplay) {
-    Console::AddCommand("autoplay", autoplay);
-}
+GF_INSTALL(ConsoleAutoplay) { Console::AddCommand("autoplay", autoplay); }

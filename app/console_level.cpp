@@ -6,8 +6,8 @@
 
 #include "app/console.h"
 #include "app/console_city.h"
-#include "engine/core/registry.h"
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/console.h"
-#include "engine/core/registry.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 #include "engine/core/numtext.h"
+#include "engine/core/registry.h"
 
 namespace {
 
@@ -71,6 +71,4 @@ std::string record(const std::vector<std::string>& a) {
 
 }  // namespace
 
-GF_INSTALL(ConsoleSound) {
-    Console::AddCommand("record", record);
-}
+GF_INSTALL(ConsoleSound) { Console::AddCommand("record", record); }

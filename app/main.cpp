@@ -263,7 +263,9 @@ constexpr int kContentUnreadable = 1, kUnknownScene = 2;
 StartCheck checkStart(const AppOptions& o) {
     std::error_code ec;
     std::filesystem::directory_iterator it(o.contentDir + "/scenes", ec);
-    if (ec) return {"the content folder " + o.contentDir + " cannot be read (" + ec.message() + "); see --content", kContentUnreadable};
+    if (ec)
+        return {"the content folder " + o.contentDir + " cannot be read (" + ec.message() + "); see --content",
+                kContentUnreadable};
     if (o.scene == "RenderDemo" && !o.headless) return {};
     std::vector<std::string> names = sceneNames(o.contentDir);
     if (std::find(names.begin(), names.end(), o.scene) != names.end()) return {};

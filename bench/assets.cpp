@@ -32,8 +32,9 @@ std::string CityText(int blocks) {
             s += std::string(h ? "," : "") + "{ \"name\": \"" + house + "\", \"transform\": { \"position\": [" +
                  std::to_string(h * 4) + ", 0, " + std::to_string(b * 12) +
                  "], \"rotation\": [0, 90, 0] }, \"components\": [ { \"type\": \"BenchProp\", \"speed\": 2.5, "
-                 "\"count\": 3, \"offset\": [0, 1, 0], \"target\": \"" + street + "/" + house +
-                 "/Roof\", \"links\": [\"" + street + "/" + house + "/Door\", \"" + street + "\"] } ], "
+                 "\"count\": 3, \"offset\": [0, 1, 0], \"target\": \"" +
+                 street + "/" + house + "/Roof\", \"links\": [\"" + street + "/" + house + "/Door\", \"" + street +
+                 "\"] } ], "
                  "\"children\": [ { \"name\": \"Roof\" }, { \"name\": \"Door\", \"active\": false } ] }";
         }
         s += "] }";

@@ -18,9 +18,9 @@
 #include "engine/platform/ground_probe.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
+#include "engine/render/drawlist.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
-#include "engine/render/drawlist.h"
 #include "game/services/Brevlo.h"
 #include "offscreen_gpu.h"
 

@@ -36,9 +36,9 @@
 #include "engine/platform/ground_probe.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
+#include "engine/render/drawlist.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
-#include "engine/render/drawlist.h"
 #include "game/flow/GameManager.h"
 #include "game/services/Brevlo.h"
 #include "offscreen_gpu.h"
@@ -211,10 +211,13 @@ void ColdLevelLoad(benchmark::State& state) {
     std::sort(warm.begin(), warm.end());
     state.counters["cold_min_ms"] = cold.front();
     state.counters["warm_min_ms"] = warm.front();
-    std::printf("%slevel 20 from the city: cold load %.1f / %.1f ms (min / median), warm load in the same process %.1f / "
-                "%.1f ms\n",
-                cached ? "sounds and models from the cache, " : background ? "sounds made on the worker, " : "",
-                cold.front(), cold[cold.size() / 2], warm.front(), warm[warm.size() / 2]);
+    std::printf(
+        "%slevel 20 from the city: cold load %.1f / %.1f ms (min / median), warm load in the same process %.1f / "
+        "%.1f ms\n",
+        cached       ? "sounds and models from the cache, "
+        : background ? "sounds made on the worker, "
+                     : "",
+        cold.front(), cold[cold.size() / 2], warm.front(), warm[warm.size() / 2]);
 }
 BENCHMARK(ColdLevelLoad)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -351,18 +354,20 @@ void LevelFrameWithBot(benchmark::State& state) {
         Autoplay::SetEnabled(true);
         for (int r = 0; r < kRounds; ++r) {
             {
-                Session session;  // a first play of the level each round (no ad, no earlier attempt)
+                Session session;       // a first play of the level each round (no ad, no earlier attempt)
                 playOnce("GAME", 22);  // loaded and started; the bot plays from here
                 GameManager* gm = SceneManager::GetActiveScene().FindObjectOfType<GameManager>(true);
                 if (!gm || !gm->play) {
-                    state.SkipWithError(("the bot did not start level 22 (round " + std::to_string(r + 1) + ")").c_str());
+                    state.SkipWithError(
+                        ("the bot did not start level 22 (round " + std::to_string(r + 1) + ")").c_str());
                     return;
                 }
                 std::vector<double> us;
                 for (int i = 0; i < kFrames; ++i) {
                     const auto t0 = std::chrono::steady_clock::now();
                     Engine::Frame(1.0f / 60.0f);
-                    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                    us.push_back(
+                        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
                 }
                 game.push_back(median(us));
             }
@@ -389,10 +394,11 @@ void LevelFrameWithBot(benchmark::State& state) {
     std::sort(physics.begin(), physics.end());
     state.counters["game_us"] = game[game.size() / 2];
     state.counters["physics_us"] = physics[physics.size() / 2];
-    std::printf("headless frame of level 22 with the bot, one core: %.0f / %.0f / %.0f us (min / median / max of %d "
-                "rounds' medians); synthetic level physics step %.0f / %.0f / %.0f us\n",
-                game.front(), game[game.size() / 2], game.back(), kRounds, physics.front(),
-                physics[physics.size() / 2], physics.back());
+    std::printf(
+        "headless frame of level 22 with the bot, one core: %.0f / %.0f / %.0f us (min / median / max of %d "
+        "rounds' medians); synthetic level physics step %.0f / %.0f / %.0f us\n",
+        game.front(), game[game.size() / 2], game.back(), kRounds, physics.front(), physics[physics.size() / 2],
+        physics.back());
 }
 BENCHMARK(LevelFrameWithBot)->Iterations(1)->Unit(benchmark::kMillisecond);
 

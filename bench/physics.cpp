@@ -1,6 +1,8 @@
 // One 0.02 s physics step of a level-sized scene: the player hanging on a spring, ten
 // walking titans of 15 kinematic bones, 200 static boxes, 30 loose bodies and 20 ray casts
 // per step; then the same with three titans turned into ragdolls.
+#include "engine/physics/physics.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "bench/bench_start.h"
 #include "bench/synthetic_level.h"
 #include "engine/core/engine.h"
-#include "engine/physics/physics.h"
 
 namespace {
 using synthetic::Level;

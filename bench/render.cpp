@@ -8,9 +8,9 @@
 #include "bench/bench_start.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
-#include "tools/showcase/render_demo.h"
 #include "engine/render/drawlist.h"
 #include "offscreen_gpu.h"
+#include "tools/showcase/render_demo.h"
 
 namespace {
 

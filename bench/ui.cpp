@@ -2,6 +2,8 @@
 // (20 panels of a sliced background, icon, outlined title, rich-text value, fill bar,
 // radial badge and a labelled button), with texts unchanged and with every value text
 // changing each frame as rolling counters do.
+#include "engine/ui/ui.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "bench/bench_start.h"
 #include "engine/core/engine.h"
 #include "engine/ui/sprites.h"
-#include "engine/ui/ui.h"
 
 namespace {
 struct Hud {
@@ -17,7 +18,8 @@ struct Hud {
     std::vector<Image*> bars;
 };
 
-RectTransform* add(Scene& s, Transform* parent, const char* name, Vector2 amin, Vector2 amax, Vector2 pos, Vector2 size) {
+RectTransform* add(Scene& s, Transform* parent, const char* name, Vector2 amin, Vector2 amax, Vector2 pos,
+                   Vector2 size) {
     GameObject* go = s.CreateGameObject(name, parent);
     auto* rt = go->AddComponent<RectTransform>();
     rt->anchorMin = amin;
@@ -61,13 +63,15 @@ Hud build(Scene& s) {
         bb->sprite = UISprites::Get("bar");
         bb->type = Image::Type::Sliced;
         bb->color = Color(0, 0, 0, 0.4f);
-        auto* fill = add(s, barBg->transform(), "Fill", {0, 0}, {1, 1}, {0, 0}, {0, 0})->gameObject()->AddComponent<Image>();
+        auto* fill =
+            add(s, barBg->transform(), "Fill", {0, 0}, {1, 1}, {0, 0}, {0, 0})->gameObject()->AddComponent<Image>();
         fill->type = Image::Type::Filled;
         fill->fillMethod = Image::FillMethod::Horizontal;
         fill->fillAmount = (i % 10) / 10.0f;
         fill->color = Color(0.3f, 0.9f, 0.4f, 1);
         h.bars.push_back(fill);
-        auto* badge = add(s, p, "Badge", {0.8f, 0.5f}, {0.8f, 0.5f}, {20, 0}, {36, 36})->gameObject()->AddComponent<Image>();
+        auto* badge =
+            add(s, p, "Badge", {0.8f, 0.5f}, {0.8f, 0.5f}, {20, 0}, {36, 36})->gameObject()->AddComponent<Image>();
         badge->sprite = UISprites::Get("ring");
         badge->type = Image::Type::Filled;
         badge->fillAmount = 0.3f + 0.03f * i;
@@ -78,7 +82,8 @@ Hud build(Scene& s) {
         bi->type = Image::Type::Sliced;
         bi->color = Color(0.2f, 0.6f, 1, 1);
         btn->gameObject()->AddComponent<Button>();
-        auto* bt = add(s, btn->transform(), "Label", {0, 0}, {1, 1}, {0, 0}, {0, 0})->gameObject()->AddComponent<Text>();
+        auto* bt =
+            add(s, btn->transform(), "Label", {0, 0}, {1, 1}, {0, 0}, {0, 0})->gameObject()->AddComponent<Text>();
         bt->text = "BUY";
         bt->fontSize = 20;
         bt->alignment = TextAnchor::MiddleCenter;

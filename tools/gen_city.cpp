@@ -21,18 +21,17 @@
 #include "tools/gen_course.h"
 #include "tools/gen_town.h"
 
-using gen::Comp;
-using gen::Hex;
-using gen::json;
-using gen::Obj;
-using gen::Pretty;
-using gen::V;
 using gen::Box;
 using gen::Centered;
+using gen::Comp;
 using gen::Cyl;
 using gen::Fill;
 using gen::Group;
+using gen::Hex;
+using gen::json;
 using gen::Mat;
+using gen::Obj;
+using gen::Pretty;
 using gen::Rect;
 using gen::Rgba;
 using gen::Shape;
@@ -40,6 +39,7 @@ using gen::Solid;
 using gen::UIButton;
 using gen::UIImage;
 using gen::UIText;
+using gen::V;
 
 namespace {
 
@@ -229,9 +229,10 @@ void SeedPanels() {
         const char* title;
         float height;
     };
-    const P panels[] = {
-        {"offline", "EARNINGS", 380},          {"titanlab", "TITAN LAB", 520}, {"missions", "MISSIONS", 560},
-        {"timer", "OPENS SOON", 340}};
+    const P panels[] = {{"offline", "EARNINGS", 380},
+                        {"titanlab", "TITAN LAB", 520},
+                        {"missions", "MISSIONS", 560},
+                        {"timer", "OPENS SOON", 340}};
     for (const P& p : panels)
         Seed(std::string("prefabs/ui/city/") + p.file + ".json", PanelCard("Panel", p.title, p.height));
 }
@@ -661,8 +662,7 @@ int main(int argc, char** argv) {
                 const std::string name = "House" + std::to_string(idn);
                 const std::string base = "Houses/" + name + "/Look/";
                 const std::string look = std::string("prefabs/city/house_plot_") + "abc"[(idn - 1) % 3] + ".json";
-                json st = Station(name, "House", {x, 0, z}, side == 0 ? 0.0f : 180.0f, look,
-                                  {3.6f, 0, 3.6f},
+                json st = Station(name, "House", {x, 0, z}, side == 0 ? 0.0f : 180.0f, look, {3.6f, 0, 3.6f},
                                   json::array({{{"type", "House"},
                                                 {"id", idn},
                                                 {"construction", base + "Construction"},
@@ -765,14 +765,13 @@ int main(int argc, char** argv) {
     // The upgrade catalogue: creating it runs the store's first-launch set-up.
     t.objs.push_back(
         {{"name", "Upgrades"},
-         {"components",
-          json::array({{{"type", "Upgrades"},
-                        {"upgrades", json::array({{{"id", "hp"}, {"value", 3}, {"price", 100}},
-                                                  {{"id", "attack"}, {"value", 10}, {"price", 100}},
-                                                  {{"id", "offline"}, {"value", 10}, {"price", 100}}})},
-                        {"upgradeOffOn", {"button_off", "button_on"}},
-                        {"upgradeFx0", "prefabs/city/upgradeFx0.json"},
-                        {"upgradeFx1", "prefabs/city/upgradeFx1.json"}}})}});
+         {"components", json::array({{{"type", "Upgrades"},
+                                      {"upgrades", json::array({{{"id", "hp"}, {"value", 3}, {"price", 100}},
+                                                                {{"id", "attack"}, {"value", 10}, {"price", 100}},
+                                                                {{"id", "offline"}, {"value", 10}, {"price", 100}}})},
+                                      {"upgradeOffOn", {"button_off", "button_on"}},
+                                      {"upgradeFx0", "prefabs/city/upgradeFx0.json"},
+                                      {"upgradeFx1", "prefabs/city/upgradeFx1.json"}}})}});
     t.objs.push_back(Walker());
     t.objs.push_back({{"name", "CityLight"},
                       {"transform", {{"rotation", V(52, -35, 0)}}},
@@ -831,22 +830,22 @@ int main(int argc, char** argv) {
     t.objs.push_back(MenuCanvas());
     t.objs.push_back(
         {{"name", "HouseUI"},
-         {"components",
-          json::array({{{"type", "HouseUI"},
-                        {"Fxbuild", "prefabs/city/buildFx.json"},
-                        {"canbuyOffOn", {"button_off", "button_on"}},
-                        {"buttonBuild", "CityCanvas/Panels/HousePanel/Card/Content/BuildHouse"},
-                        {"buttonUpgrade", "CityCanvas/Panels/HouseBPanel/Card/Content/UpgradeHouse"},
-                        {"offlineValues",
-                         {"CityCanvas/Panels/HouseBPanel/Card/Content/Coins/Value",
-                          "CityCanvas/Panels/HouseBPanel/Card/Content/Citizens/Value"}},
-                        {"adImgs",
-                         {"CityCanvas/Panels/HousePanel/Card/Content/BuildHouse/Ad",
-                          "CityCanvas/Panels/HouseBPanel/Card/Content/UpgradeHouse/Ad"}}}})}});
+         {"components", json::array({{{"type", "HouseUI"},
+                                      {"Fxbuild", "prefabs/city/buildFx.json"},
+                                      {"canbuyOffOn", {"button_off", "button_on"}},
+                                      {"buttonBuild", "CityCanvas/Panels/HousePanel/Card/Content/BuildHouse"},
+                                      {"buttonUpgrade", "CityCanvas/Panels/HouseBPanel/Card/Content/UpgradeHouse"},
+                                      {"offlineValues",
+                                       {"CityCanvas/Panels/HouseBPanel/Card/Content/Coins/Value",
+                                        "CityCanvas/Panels/HouseBPanel/Card/Content/Citizens/Value"}},
+                                      {"adImgs",
+                                       {"CityCanvas/Panels/HousePanel/Card/Content/BuildHouse/Ad",
+                                        "CityCanvas/Panels/HouseBPanel/Card/Content/UpgradeHouse/Ad"}}}})}});
     // The city over time (tools/gen_citizens writes the streets' graph and the citizens' pool):
     // the offline page, the timed stations' clocks, the street nodes and the townsfolk.
     for (const char* name : {"OfflineCanvas", "StationClocks"})
-        t.objs.push_back({{"template", std::string("prefabs/ui/city/") + (name[0] == 'O' ? "offline_page" : "station_clocks") + ".json"},
+        t.objs.push_back({{"template", std::string("prefabs/ui/city/") +
+                                           (name[0] == 'O' ? "offline_page" : "station_clocks") + ".json"},
                           {"name", name}});
     t.objs.push_back({{"template", "prefabs/city/roads.json"}, {"name", "Roads"}});
     t.objs.push_back({{"template", "prefabs/city/citizens.json"}, {"name", "Citizens"}});

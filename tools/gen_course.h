@@ -44,10 +44,11 @@ struct Course {
         o["transform"] = {{"position", V(at.x, at.y, at.z)}};
         if (euler.x != 0 || euler.y != 0 || euler.z != 0) o["transform"]["rotation"] = V(euler.x, euler.y, euler.z);
         o["transform"]["scale"] = V(size.x, size.y, size.z);
-        o["components"] =
-            json::array({{{"type", "MeshRenderer"}, {"mesh", "box"}, {"isStatic", true},
-                          {"materials", json::array({{{"color", Hex(c)}}})}},
-                         Comp("BoxCollider")});
+        o["components"] = json::array({{{"type", "MeshRenderer"},
+                                        {"mesh", "box"},
+                                        {"isStatic", true},
+                                        {"materials", json::array({{{"color", Hex(c)}}})}},
+                                       Comp("BoxCollider")});
         kids.push_back(o);
     }
     // A pillar: the unit cylinder is 1 across and 2 tall.
@@ -57,7 +58,9 @@ struct Course {
         o["layer"] = "Ground";
         o["transform"] = {{"position", V(base.x, base.y + height / 2, base.z)},
                           {"scale", V(radius * 2, height / 2, radius * 2)}};
-        o["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "cylinder"}, {"isStatic", true},
+        o["components"] = json::array({{{"type", "MeshRenderer"},
+                                        {"mesh", "cylinder"},
+                                        {"isStatic", true},
                                         {"materials", json::array({{{"color", Hex(c)}}})}},
                                        {{"type", "CapsuleCollider"}, {"radius", 0.5}, {"height", 2}}});
         kids.push_back(o);
@@ -67,10 +70,10 @@ struct Course {
         json o = Obj(name);
         o["tag"] = "CanGrapple";
         o["transform"] = {{"position", V(at.x, at.y + size / 2, at.z)}, {"scale", V(size, size, size)}};
-        o["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "box"},
-                                        {"materials", json::array({{{"color", Hex(c)}}})}},
-                                       Comp("BoxCollider"),
-                                       {{"type", "Rigidbody"}, {"mass", 1.5}, {"drag", 0.1}}});
+        o["components"] =
+            json::array({{{"type", "MeshRenderer"}, {"mesh", "box"}, {"materials", json::array({{{"color", Hex(c)}}})}},
+                         Comp("BoxCollider"),
+                         {{"type", "Rigidbody"}, {"mass", 1.5}, {"drag", 0.1}}});
         kids.push_back(o);
     }
     // A building: a block with a darker roof slab and a band of windows on its four sides.
@@ -80,7 +83,9 @@ struct Course {
         json roofSlab = Obj("Roof");
         roofSlab["transform"] = {{"position", V(0, 0.5f + 0.3f / size.y, 0)},
                                  {"scale", V(1.06f, 0.6f / size.y, 1.06f)}};
-        roofSlab["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "box"}, {"isStatic", true},
+        roofSlab["components"] = json::array({{{"type", "MeshRenderer"},
+                                               {"mesh", "box"},
+                                               {"isStatic", true},
                                                {"materials", json::array({{{"color", Hex(roof)}}})}}});
         json windows = Obj("Windows");
         const float rows = std::floor(size.y / 3.2f);
@@ -90,7 +95,9 @@ struct Course {
             float y = -0.5f + (1.8f + 3.2f * (float)r) / size.y;
             json band = Obj("Band" + std::to_string(r));
             band["transform"] = {{"position", V(0, y, 0)}, {"scale", V(1.02f, 0.8f / size.y, 1.02f)}};
-            band["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", "box"}, {"isStatic", true},
+            band["components"] = json::array({{{"type", "MeshRenderer"},
+                                               {"mesh", "box"},
+                                               {"isStatic", true},
                                                {"materials", json::array({{{"color", Hex(glass)}}})}}});
             w.push_back(band);
         }

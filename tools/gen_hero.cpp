@@ -30,14 +30,14 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-using gen::R;
-using gen::Write;
 using gen::ClipWriter;
 using gen::Comp;
 using gen::Hex;
 using gen::Obj;
 using gen::Pretty;
+using gen::R;
 using gen::V;
+using gen::Write;
 
 // ---- the characters ---------------------------------------------------------------------
 
@@ -50,13 +50,13 @@ struct Look {
 
 // Bright, chunky and high-contrast so it reads from behind at phone size: a red jacket,
 // a yellow scarf whose tail flies behind, a big head and big fists.
-const Look kHeroLook{{1.0f, 0.8f, 0.64f},   {0.3f, 0.17f, 0.1f}, {0.93f, 0.2f, 0.16f}, {0.66f, 0.1f, 0.1f},
-                     {0.16f, 0.22f, 0.5f},  {0.34f, 0.2f, 0.1f},  {0.3f, 0.2f, 0.12f},  {1.0f, 0.82f, 0.12f},
-                     true};
+const Look kHeroLook{{1.0f, 0.8f, 0.64f}, {0.3f, 0.17f, 0.1f},  {0.93f, 0.2f, 0.16f},
+                     {0.66f, 0.1f, 0.1f}, {0.16f, 0.22f, 0.5f}, {0.34f, 0.2f, 0.1f},
+                     {0.3f, 0.2f, 0.12f}, {1.0f, 0.82f, 0.12f}, true};
 // The same person off duty in the city: teal shirt, shorts colours, no gear.
-const Look kWalkerLook{{1.0f, 0.8f, 0.64f},  {0.16f, 0.11f, 0.1f}, {0.1f, 0.7f, 0.66f}, {0.06f, 0.5f, 0.48f},
-                       {0.95f, 0.75f, 0.45f}, {0.95f, 0.95f, 0.95f}, {0.4f, 0.28f, 0.16f}, {0.96f, 0.4f, 0.3f},
-                       false};
+const Look kWalkerLook{{1.0f, 0.8f, 0.64f},  {0.16f, 0.11f, 0.1f},  {0.1f, 0.7f, 0.66f},
+                       {0.06f, 0.5f, 0.48f}, {0.95f, 0.75f, 0.45f}, {0.95f, 0.95f, 0.95f},
+                       {0.4f, 0.28f, 0.16f}, {0.96f, 0.4f, 0.3f},   false};
 
 ModelData Character(const std::string& name, const Look& k) {
     ModelData m;
@@ -180,9 +180,9 @@ const float kArmDown = 75;
 
 // Every clip keys the same bones so that a cross-fade from any clip to any other never
 // leaves a bone in the pose of the one before.
-const char* const kPosed[] = {"hips", "spine", "chest", "head", "upperarm.L", "forearm.L", "hand.L",
-                              "upperarm.R", "forearm.R", "hand.R", "thigh.L", "shin.L", "foot.L",
-                              "thigh.R", "shin.R", "foot.R"};
+const char* const kPosed[] = {"hips",   "spine",      "chest",     "head",   "upperarm.L", "forearm.L",
+                              "hand.L", "upperarm.R", "forearm.R", "hand.R", "thigh.L",    "shin.L",
+                              "foot.L", "thigh.R",    "shin.R",    "foot.R"};
 
 using Pose = gen::BonePose<kPosed>;
 
@@ -198,7 +198,8 @@ void Key(ClipWriter& w, float t, const Pose& p) {
 }
 
 // A looping clip keyed at `keys` even steps of a phase u in [0, 1].
-template <class F> json Cycle(const std::string& name, float len, int keys, F pose) {
+template <class F>
+json Cycle(const std::string& name, float len, int keys, F pose) {
     ClipWriter w{g_rig, {}};
     for (int i = 0; i <= keys; ++i) {
         float u = (float)i / (float)keys;
@@ -465,8 +466,8 @@ json HeroController() {
         {{"name", "Blend Falling"},
          {"blend",
           {{"parameter", "hook"},
-           {"motions", json::array({{{"clip", "hero/Fall"}, {"threshold", 0}},
-                                    {{"clip", "hero/Hang"}, {"threshold", 1}}})}}}},
+           {"motions",
+            json::array({{{"clip", "hero/Fall"}, {"threshold", 0}}, {{"clip", "hero/Hang"}, {"threshold", 1}}})}}}},
         {{"name", "Bump"}, {"clip", "hero/Bump"}},
         {{"name", "Slash1"}, {"clip", "hero/Slash1"}},
         {{"name", "Slash2"}, {"clip", "hero/Slash2"}},
@@ -475,8 +476,8 @@ json HeroController() {
     json tr = json::array();
     for (int i = 1; i <= 3; ++i) {
         std::string to = "Slash" + std::to_string(i);
-        tr.push_back(AnyTo(to.c_str(), {If("Attack"), {{"parameter", "AttackID"}, {"mode", "equals"}, {"threshold", i}}},
-                           0.05f));
+        tr.push_back(AnyTo(to.c_str(),
+                           {If("Attack"), {{"parameter", "AttackID"}, {"mode", "equals"}, {"threshold", i}}}, 0.05f));
     }
     tr.push_back(AnyTo("Bump", {If("Bump")}, 0.05f));
     tr.push_back(AnyTo("Blend Falling", {If("Fall")}, 0.15f));
@@ -484,16 +485,18 @@ json HeroController() {
     tr.push_back(AnyTo("Idle", {If("Idle")}, 0.2f));
     for (const char* from : {"Bump", "Slash1", "Slash2", "Slash3"})
         tr.push_back({{"from", from}, {"to", "Blend Falling"}, {"exitTime", 0.95}, {"duration", 0.15}});
-    return {{"name", "hero"},
-            {"parameters",
-             json::array({Param("Run", "trigger"), Param("Fall", "trigger"), Param("Idle", "trigger"),
-                          Param("Bump", "trigger"), Param("Attack", "trigger"),
-                          {{"name", "AttackID"}, {"type", "int"}, {"default", 1}},
-                          {{"name", "hook"}, {"type", "float"}, {"default", 0}}})},
-            {"layers", json::array({{{"name", "Base Layer"},
-                                     {"defaultState", "Blend Falling"},
-                                     {"states", states},
-                                     {"transitions", tr}}})}};
+    return {
+        {"name", "hero"},
+        {"parameters", json::array({Param("Run", "trigger"),
+                                    Param("Fall", "trigger"),
+                                    Param("Idle", "trigger"),
+                                    Param("Bump", "trigger"),
+                                    Param("Attack", "trigger"),
+                                    {{"name", "AttackID"}, {"type", "int"}, {"default", 1}},
+                                    {{"name", "hook"}, {"type", "float"}, {"default", 0}}})},
+        {"layers",
+         json::array(
+             {{{"name", "Base Layer"}, {"defaultState", "Blend Falling"}, {"states", states}, {"transitions", tr}}})}};
 }
 
 json WalkerController() {
@@ -571,9 +574,9 @@ json TestLevel() {
     gen::Course L;
     // Mid-tone, saturated colours: the sun and the sky light add up on top faces, so pale
     // colours wash out to white, and walls have to stand apart from the sky behind them.
-    const Color grass{0.3f, 0.62f, 0.26f}, sand{0.86f, 0.55f, 0.3f}, path{0.9f, 0.7f, 0.42f},
-        ramp{0.95f, 0.45f, 0.33f}, wallA{0.22f, 0.62f, 0.7f}, wallB{0.56f, 0.4f, 0.85f}, wallC{0.93f, 0.38f, 0.5f},
-        stone{0.86f, 0.84f, 0.78f}, deep{0.24f, 0.5f, 0.3f};
+    const Color grass{0.3f, 0.62f, 0.26f}, sand{0.86f, 0.55f, 0.3f}, path{0.9f, 0.7f, 0.42f}, ramp{0.95f, 0.45f, 0.33f},
+        wallA{0.22f, 0.62f, 0.7f}, wallB{0.56f, 0.4f, 0.85f}, wallC{0.93f, 0.38f, 0.5f}, stone{0.86f, 0.84f, 0.78f},
+        deep{0.24f, 0.5f, 0.3f};
 
     // A wide floor far below: a character that misses a jump lands here and runs on.
     L.Block("Floor", {0, -8.5f, 110}, {160, 1, 320}, deep);
@@ -609,8 +612,8 @@ json TestLevel() {
     L.Crate("Crate1", {-4, 0, 32}, 1.4f, wood);
     L.Crate("Crate2", {4.5f, 0, 58}, 1.4f, wood);
     L.Crate("Crate3", {3, 4, 92}, 1.4f, wood);
-    const Color walls[] = {{0.98f, 0.55f, 0.3f}, {0.95f, 0.78f, 0.3f}, {0.92f, 0.45f, 0.55f},
-                           {0.35f, 0.72f, 0.76f}, {0.68f, 0.52f, 0.9f}};
+    const Color walls[] = {
+        {0.98f, 0.55f, 0.3f}, {0.95f, 0.78f, 0.3f}, {0.92f, 0.45f, 0.55f}, {0.35f, 0.72f, 0.76f}, {0.68f, 0.52f, 0.9f}};
     const Color roofs[] = {{0.8f, 0.25f, 0.22f}, {0.3f, 0.42f, 0.75f}, {0.45f, 0.3f, 0.25f}};
     int k = 0;
     for (int side = -1; side <= 1; side += 2)

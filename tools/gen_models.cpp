@@ -23,9 +23,9 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
+using gen::ClipWriter;
 using gen::R;
 using gen::Write;
-using gen::ClipWriter;
 
 std::string Pretty(const json& j) { return JsonText::Write(j, JsonText::kRecords); }
 

@@ -1,6 +1,8 @@
 // Renders the renderer's showcase scene in a window, or offscreen to a PNG:
 //   SDL_VIDEODRIVER=offscreen render_demo --screenshot docs/demo.png --frames 40
 // Options: --size WxH (default 540x960), --frames N, --screenshot FILE.
+#include "tools/showcase/render_demo.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,13 +12,12 @@
 #include "app/app.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
-#include "tools/showcase/demo_ui.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/camera.h"
-#include "tools/showcase/render_demo.h"
+#include "engine/render/drawlist.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
-#include "engine/render/drawlist.h"
+#include "tools/showcase/demo_ui.h"
 #include "tools/tool_window.h"
 
 int main(int argc, char** argv) {

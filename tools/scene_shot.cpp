@@ -31,21 +31,21 @@
 #include <vector>
 
 #include "app/app.h"
-#include "engine/platform/ground_probe.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/ground_probe.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
+#include "engine/render/drawlist.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
-#include "engine/render/drawlist.h"
 #include "engine/ui/ui.h"
 #include "game/player/HP.h"
-#include "engine/core/registry.h"
 #include "game/player/PlayerController.h"
 #include "game/services/Brevlo.h"
 #include "tools/tool_window.h"
@@ -247,8 +247,10 @@ int main(int argc, char** argv) {
             if (f < d.from || f > d.to) continue;
             float t = (float)(f - d.from) / (float)(d.to - d.from);
             float x = d.x0 + (d.x1 - d.x0) * t, y = d.y0 + (d.y1 - d.y0) * t;
-            if (f == d.from) Input::QueuePointerDown(0, x, y);
-            else Input::QueuePointerMove(x, y);
+            if (f == d.from)
+                Input::QueuePointerDown(0, x, y);
+            else
+                Input::QueuePointerMove(x, y);
             if (f == d.to) Input::QueuePointerUp(0);
         }
         for (const Tap& tap : taps) {
@@ -314,7 +316,7 @@ int main(int argc, char** argv) {
             size_t dot = st.what.find('.');
             const ComponentType* type = TypeRegistry::Get().Find(st.what.substr(0, dot));
             auto op = type && dot != std::string::npos ? type->operations.find(st.what.substr(dot + 1))
-                                                        : decltype(type->operations.end()){};
+                                                       : decltype(type->operations.end()){};
             Component* target = nullptr;
             if (type)
                 for (GameObject* go : s.objects())
@@ -342,9 +344,12 @@ int main(int argc, char** argv) {
             PlayerController* pc = s.FindObjectOfType<PlayerController>();
             Animator* anim = pc ? pc->GetComponentInChildren<Animator>() : nullptr;
             if (!anim) continue;
-            if (an.value == "trigger") anim->SetTrigger(an.name);
-            else if (an.name == "AttackID") anim->SetInteger(an.name, std::atoi(an.value.c_str()));
-            else anim->SetFloat(an.name, (float)std::atof(an.value.c_str()));
+            if (an.value == "trigger")
+                anim->SetTrigger(an.name);
+            else if (an.name == "AttackID")
+                anim->SetInteger(an.name, std::atoi(an.value.c_str()));
+            else
+                anim->SetFloat(an.name, (float)std::atof(an.value.c_str()));
         }
         r.SetViewport(Screen::width, Screen::height);
         r.RenderFrame(s, Camera::main());
@@ -354,8 +359,10 @@ int main(int argc, char** argv) {
             if (a == f) {
                 std::string name = shot;
                 size_t dot = name.rfind('.');
-                name = name.substr(0, dot) + "-" + std::to_string(f) + (dot == std::string::npos ? "" : shot.substr(dot));
-                std::cerr << "scene_shot: " << (WritePNG(name, r.ReadPixels()) ? "wrote " : "cannot write ") << name << "\n";
+                name =
+                    name.substr(0, dot) + "-" + std::to_string(f) + (dot == std::string::npos ? "" : shot.substr(dot));
+                std::cerr << "scene_shot: " << (WritePNG(name, r.ReadPixels()) ? "wrote " : "cannot write ") << name
+                          << "\n";
             }
         if (f == frames) {
             bool ok = WritePNG(shot, r.ReadPixels());

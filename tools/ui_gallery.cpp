@@ -9,9 +9,9 @@
 #include "engine/core/engine.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/renderer.h"
-#include "game/services/AdOverlays.h"
 #include "engine/ui/sprites.h"
 #include "engine/ui/ui.h"
+#include "game/services/AdOverlays.h"
 #include "tools/tool_window.h"
 
 int main(int argc, char** argv) {

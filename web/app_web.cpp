@@ -63,7 +63,11 @@ int RunWindowed(const AppOptions& o) {
     // Synthesised sounds and parsed models are kept in the browser's storage beside the save,
     // so only a first visit makes them.
     ContentCache::SetFolder("/persist/cache");
-    ContentCache::SetOnWrite([] { EM_ASM({ if (Module.gfSyncStore) Module.gfSyncStore(); }); });
+    ContentCache::SetOnWrite([] {
+        EM_ASM({
+            if (Module.gfSyncStore) Module.gfSyncStore();
+        });
+    });
     WebPlatform::Config config;
     // Lives as long as the page: the browser's loop never hands control back.
     static Renderer renderer;

@@ -203,12 +203,16 @@ static_assert(sizeof(Vector3) == 12 && sizeof(Quaternion) == 16, "packed maths t
 
 struct ModelWriter {
     std::string out;
-    template <class T> void pod(const T& v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+    template <class T>
+    void pod(const T& v) {
+        out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
     void str(const std::string& s) {
         pod((uint32_t)s.size());
         out += s;
     }
-    template <class T> void vec(const std::vector<T>& v) {
+    template <class T>
+    void vec(const std::vector<T>& v) {
         pod((uint32_t)v.size());
         out.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
     }
@@ -218,7 +222,8 @@ struct ModelReader {
     const std::string& in;
     size_t at = 0;
     bool ok = true;
-    template <class T> void pod(T& v) {
+    template <class T>
+    void pod(T& v) {
         if (!(ok = ok && at + sizeof v <= in.size())) return;
         std::memcpy(&v, in.data() + at, sizeof v);
         at += sizeof v;
@@ -237,7 +242,8 @@ struct ModelReader {
         s.assign(in.data() + at, n);
         at += n;
     }
-    template <class T> void vec(std::vector<T>& v) {
+    template <class T>
+    void vec(std::vector<T>& v) {
         v.resize(count(sizeof(T)));
         // An empty vector's data() may be null, which memcpy may not be given even for 0 bytes.
         if (!v.empty()) std::memcpy(v.data(), in.data() + at, v.size() * sizeof(T));

@@ -15,23 +15,31 @@ class Assets {
 public:
     using Loader = std::function<std::shared_ptr<void>(const std::string& name)>;
 
-    template <class T> static void Register(const std::string& name, std::shared_ptr<T> asset) {
+    template <class T>
+    static void Register(const std::string& name, std::shared_ptr<T> asset) {
         put(typeid(T), name, std::static_pointer_cast<void>(std::move(asset)));
     }
     // nullptr when neither registered nor made by the kind's loader.
-    template <class T> static std::shared_ptr<T> Find(const std::string& name) {
+    template <class T>
+    static std::shared_ptr<T> Find(const std::string& name) {
         return std::static_pointer_cast<T>(get(typeid(T), name));
     }
     // A loader is asked once per unknown name; what it returns (even nullptr) is kept.
-    template <class T> static void SetLoader(std::function<std::shared_ptr<T>(const std::string&)> load) {
-        setLoader(typeid(T), load ? Loader([load](const std::string& n) {
-            return std::static_pointer_cast<void>(load(n));
-        })
-                                  : Loader());
+    template <class T>
+    static void SetLoader(std::function<std::shared_ptr<T>(const std::string&)> load) {
+        setLoader(
+            typeid(T),
+            load ? Loader([load](const std::string& n) { return std::static_pointer_cast<void>(load(n)); }) : Loader());
     }
-    template <class T> static std::vector<std::string> Names() { return names(typeid(T)); }
+    template <class T>
+    static std::vector<std::string> Names() {
+        return names(typeid(T));
+    }
     // The name an asset was registered (or made) under; "" for an unnamed one.
-    template <class T> static std::string NameOf(const T* asset) { return nameOf(typeid(T), asset); }
+    template <class T>
+    static std::string NameOf(const T* asset) {
+        return nameOf(typeid(T), asset);
+    }
     // Forgets every asset of every kind (loaders stay).
     static void Clear();
 

@@ -28,15 +28,22 @@ void ForEachMember(const Json& j, const std::function<void(const std::string&, c
 
 std::string Describe(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return j.get<bool>() ? "true" : "false";
-        case Json::value_t::string: return "the string " + j.dump();
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return j.get<bool>() ? "true" : "false";
+        case Json::value_t::string:
+            return "the string " + j.dump();
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "the number " + j.dump();
-        case Json::value_t::array: return "an array of " + std::to_string(j.size());
-        case Json::value_t::object: return "an object";
-        default: return "a value of an unexpected kind";
+        case Json::value_t::number_float:
+            return "the number " + j.dump();
+        case Json::value_t::array:
+            return "an array of " + std::to_string(j.size());
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "a value of an unexpected kind";
     }
 }
 

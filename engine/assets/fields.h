@@ -30,11 +30,10 @@
 // A new value type: specialise FieldCodec<V> with
 //     static bool Read(const Json& j, V& out, FieldContext& ctx);
 //     static void Write(const V& v, FieldWriter& w);
-#include <nlohmann/json_fwd.hpp>
-
 #include <functional>
 #include <limits>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -89,14 +88,14 @@ bool IsNumber(const Json& j);
 bool IsString(const Json& j);
 bool IsArray(const Json& j);
 bool IsObject(const Json& j);
-size_t Size(const Json& j);                   // elements of an array
-const Json& At(const Json& j, size_t i);      // an array element
+size_t Size(const Json& j);               // elements of an array
+const Json& At(const Json& j, size_t i);  // an array element
 bool AsBool(const Json& j);
 double AsNumber(const Json& j);
 std::string AsString(const Json& j);
 // Object members in file order.
 void ForEachMember(const Json& j, const std::function<void(const std::string&, const Json&)>& fn);
-std::string Describe(const Json& j);          // "a string", "an array of 2", ... for messages
+std::string Describe(const Json& j);  // "a string", "an array of 2", ... for messages
 // Shared readers for the generic codecs below.
 // A number whose magnitude fits `maxMagnitude` (the largest value of the type it fills).
 bool ReadNumber(const Json& j, double& out, FieldContext& ctx, double maxMagnitude);
@@ -123,7 +122,8 @@ bool gfReadRecord(const Json& j, const RecordType& rt, void* record, FieldContex
 void gfWriteRecord(const RecordType& rt, const void* record, FieldWriter& w);
 
 // The fallback for class types; the partial specialisations below cover the rest.
-template <class V, class Enable = void> struct FieldCodec {
+template <class V, class Enable = void>
+struct FieldCodec {
     static_assert(std::is_class_v<V> && !std::is_base_of_v<Object, V>,
                   "no FieldCodec for this field type: hold objects through Ref<T>");
     static bool Read(const Json& j, V& out, FieldContext& ctx) {
@@ -143,40 +143,49 @@ template <class V, class Enable = void> struct FieldCodec {
     }
 };
 
-template <> struct FieldCodec<bool> {
+template <>
+struct FieldCodec<bool> {
     static bool Read(const Json& j, bool& out, FieldContext& ctx);
     static void Write(const bool& v, FieldWriter& w);
 };
-template <> struct FieldCodec<std::string> {
+template <>
+struct FieldCodec<std::string> {
     static bool Read(const Json& j, std::string& out, FieldContext& ctx);
     static void Write(const std::string& v, FieldWriter& w);
 };
-template <> struct FieldCodec<Vector2> {
+template <>
+struct FieldCodec<Vector2> {
     static bool Read(const Json& j, Vector2& out, FieldContext& ctx);
     static void Write(const Vector2& v, FieldWriter& w);
 };
-template <> struct FieldCodec<Vector3> {
+template <>
+struct FieldCodec<Vector3> {
     static bool Read(const Json& j, Vector3& out, FieldContext& ctx);
     static void Write(const Vector3& v, FieldWriter& w);
 };
-template <> struct FieldCodec<Vector4> {
+template <>
+struct FieldCodec<Vector4> {
     static bool Read(const Json& j, Vector4& out, FieldContext& ctx);
     static void Write(const Vector4& v, FieldWriter& w);
 };
-template <> struct FieldCodec<Quaternion> {
+template <>
+struct FieldCodec<Quaternion> {
     static bool Read(const Json& j, Quaternion& out, FieldContext& ctx);
     static void Write(const Quaternion& v, FieldWriter& w);
 };
-template <> struct FieldCodec<Color> {
+template <>
+struct FieldCodec<Color> {
     static bool Read(const Json& j, Color& out, FieldContext& ctx);
     static void Write(const Color& v, FieldWriter& w);
 };
-template <> struct FieldCodec<LayerMask> {
+template <>
+struct FieldCodec<LayerMask> {
     static bool Read(const Json& j, LayerMask& out, FieldContext& ctx);
     static void Write(const LayerMask& v, FieldWriter& w);
 };
 
-template <class V> struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
+template <class V>
+struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
     static bool Read(const Json& j, V& out, FieldContext& ctx) {
         long long v = 0;
         long long lo = std::is_signed_v<V> ? (long long)std::numeric_limits<V>::min() : 0;
@@ -189,7 +198,8 @@ template <class V> struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> &
     static void Write(const V& v, FieldWriter& w) { w.Integer((long long)v); }
 };
 
-template <class V> struct FieldCodec<V, std::enable_if_t<std::is_floating_point_v<V>>> {
+template <class V>
+struct FieldCodec<V, std::enable_if_t<std::is_floating_point_v<V>>> {
     static bool Read(const Json& j, V& out, FieldContext& ctx) {
         double v = 0;
         if (!FieldJson::ReadNumber(j, v, ctx, (double)std::numeric_limits<V>::max())) return false;
@@ -209,7 +219,8 @@ bool gfRegisterEnum(std::type_index t, const char* name, std::vector<std::pair<s
 bool gfReadEnum(const Json& j, std::type_index t, long long& out, FieldContext& ctx);
 void gfWriteEnum(std::type_index t, long long v, FieldWriter& w);
 
-template <class V> struct FieldCodec<V, std::enable_if_t<std::is_enum_v<V>>> {
+template <class V>
+struct FieldCodec<V, std::enable_if_t<std::is_enum_v<V>>> {
     static bool Read(const Json& j, V& out, FieldContext& ctx) {
         long long v = 0;
         if (!gfReadEnum(j, typeid(V), v, ctx)) return false;
@@ -219,7 +230,8 @@ template <class V> struct FieldCodec<V, std::enable_if_t<std::is_enum_v<V>>> {
     static void Write(const V& v, FieldWriter& w) { gfWriteEnum(typeid(V), (long long)v, w); }
 };
 
-template <class X> struct FieldCodec<std::vector<X>> {
+template <class X>
+struct FieldCodec<std::vector<X>> {
     static bool Read(const Json& j, std::vector<X>& out, FieldContext& ctx) {
         if (!FieldJson::IsArray(j)) return ctx.Fail("expected an array, got " + FieldJson::Describe(j));
         // Sized once before reading: deferred references keep pointers to the elements.
@@ -251,7 +263,8 @@ template <class X> struct FieldCodec<std::vector<X>> {
 };
 
 // References to objects of the file or to templates.
-template <class T> struct FieldCodec<Ref<T>> {
+template <class T>
+struct FieldCodec<Ref<T>> {
     static T* pick(GameObject* go) {
         if constexpr (std::is_same_v<T, GameObject>)
             return go;
@@ -293,7 +306,8 @@ template <class T> struct FieldCodec<Ref<T>> {
 };
 
 // Named assets held by shared pointer (meshes, sprites, clips, controllers).
-template <class T> struct FieldCodec<std::shared_ptr<T>> {
+template <class T>
+struct FieldCodec<std::shared_ptr<T>> {
     static bool Read(const Json& j, std::shared_ptr<T>& out, FieldContext& ctx) {
         out = nullptr;
         if (FieldJson::IsNull(j)) return true;
@@ -312,13 +326,14 @@ template <class T> struct FieldCodec<std::shared_ptr<T>> {
     }
 };
 
-template <class R, class C, class V> void gfAddRecordField(RecordType& rt, const char* name, V C::*member) {
-    rt.fields.push_back({name, [member](void* rec, const Json& j, FieldContext& ctx) {
-                             return FieldCodec<V>::Read(j, static_cast<R*>(rec)->*member, ctx);
-                         },
-                         [member](const void* rec, FieldWriter& w) {
-                             FieldCodec<V>::Write(static_cast<const R*>(rec)->*member, w);
-                         }});
+template <class R, class C, class V>
+void gfAddRecordField(RecordType& rt, const char* name, V C::*member) {
+    rt.fields.push_back(
+        {name,
+         [member](void* rec, const Json& j, FieldContext& ctx) {
+             return FieldCodec<V>::Read(j, static_cast<R*>(rec)->*member, ctx);
+         },
+         [member](const void* rec, FieldWriter& w) { FieldCodec<V>::Write(static_cast<const R*>(rec)->*member, w); }});
 }
 
 // ---- component fields ------------------------------------------------------------------
@@ -347,7 +362,8 @@ struct FieldSet {
 class FieldRegistry {
 public:
     static FieldRegistry& Get();
-    template <class T> FieldSet& For(const char* typeName) {
+    template <class T>
+    FieldSet& For(const char* typeName) {
         FieldSet& s = sets_[typeid(T)];
         if (s.typeName.empty()) {
             s.typeName = typeName;
@@ -373,23 +389,28 @@ private:
     mutable std::unordered_map<std::type_index, std::vector<const FieldSet*>> byClass_;
 };
 
-template <class T, class C, class V> void gfAddField(FieldSet& s, const char* name, V C::*member) {
-    s.fields.push_back({name, [member](Component& c, const Json& j, FieldContext& ctx) {
-                            return FieldCodec<V>::Read(j, static_cast<T&>(c).*member, ctx);
-                        },
-                        [member](const Component& c, FieldWriter& w) {
-                            FieldCodec<V>::Write(static_cast<const T&>(c).*member, w);
-                        },
-                        {}});
+template <class T, class C, class V>
+void gfAddField(FieldSet& s, const char* name, V C::*member) {
+    s.fields.push_back(
+        {name,
+         [member](Component& c, const Json& j, FieldContext& ctx) {
+             return FieldCodec<V>::Read(j, static_cast<T&>(c).*member, ctx);
+         },
+         [member](const Component& c, FieldWriter& w) { FieldCodec<V>::Write(static_cast<const T&>(c).*member, w); },
+         {}});
 }
 
 // Says (once, at start-up) that GF_REQUIRED names a field its GF_FIELDS line does not list.
 void gfRequiredUnlisted(const std::string& type, const char* field);
-template <class V> struct gfIsReference : std::false_type {};
-template <class X> struct gfIsReference<Ref<X>> : std::true_type {};
-template <class X> struct gfIsReference<std::shared_ptr<X>> : std::true_type {};
+template <class V>
+struct gfIsReference : std::false_type {};
+template <class X>
+struct gfIsReference<Ref<X>> : std::true_type {};
+template <class X>
+struct gfIsReference<std::shared_ptr<X>> : std::true_type {};
 
-template <class T, class C, class V> void gfRequireField(FieldSet& s, const char* name, V C::*member) {
+template <class T, class C, class V>
+void gfRequireField(FieldSet& s, const char* name, V C::*member) {
     static_assert(gfIsReference<V>::value, "GF_REQUIRED names Ref<T> or named-asset fields only");
     FieldDesc* f = nullptr;
     for (auto& d : s.fields)
@@ -416,7 +437,8 @@ bool gfAddProperty(const char* type, const char* name, G (CG::*getter)() const, 
     return true;
 }
 
-template <class E> bool gfEnum(const char* name, std::vector<std::pair<std::string, long long>> values) {
+template <class E>
+bool gfEnum(const char* name, std::vector<std::pair<std::string, long long>> values) {
     return gfRegisterEnum(typeid(E), name, std::move(values));
 }
 
@@ -486,30 +508,42 @@ template <class E> bool gfEnum(const char* name, std::vector<std::pair<std::stri
 #define GF_FE_62(m, T, a, ...) m(T, a) GF_FE_61(m, T, __VA_ARGS__)
 #define GF_FE_63(m, T, a, ...) m(T, a) GF_FE_62(m, T, __VA_ARGS__)
 #define GF_FE_64(m, T, a, ...) m(T, a) GF_FE_63(m, T, __VA_ARGS__)
-#define GF_FE_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19, _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32, _33, _34, _35, _36, _37, _38, _39, _40, _41, _42, _43, _44, _45, _46, _47, _48, _49, _50, _51, _52, _53, _54, _55, _56, _57, _58, _59, _60, _61, _62, _63, _64, NAME, ...) NAME
-#define GF_FOR_EACH(m, T, ...) GF_FE_PICK(__VA_ARGS__, GF_FE_64, GF_FE_63, GF_FE_62, GF_FE_61, GF_FE_60, GF_FE_59, GF_FE_58, GF_FE_57, GF_FE_56, GF_FE_55, GF_FE_54, GF_FE_53, GF_FE_52, GF_FE_51, GF_FE_50, GF_FE_49, GF_FE_48, GF_FE_47, GF_FE_46, GF_FE_45, GF_FE_44, GF_FE_43, GF_FE_42, GF_FE_41, GF_FE_40, GF_FE_39, GF_FE_38, GF_FE_37, GF_FE_36, GF_FE_35, GF_FE_34, GF_FE_33, GF_FE_32, GF_FE_31, GF_FE_30, GF_FE_29, GF_FE_28, GF_FE_27, GF_FE_26, GF_FE_25, GF_FE_24, GF_FE_23, GF_FE_22, GF_FE_21, GF_FE_20, GF_FE_19, GF_FE_18, GF_FE_17, GF_FE_16, GF_FE_15, GF_FE_14, GF_FE_13, GF_FE_12, GF_FE_11, GF_FE_10, GF_FE_9, GF_FE_8, GF_FE_7, GF_FE_6, GF_FE_5, GF_FE_4, GF_FE_3, GF_FE_2, GF_FE_1)(m, T, __VA_ARGS__)
+#define GF_FE_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19, _20, _21,     \
+                   _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32, _33, _34, _35, _36, _37, _38, _39, _40, _41, \
+                   _42, _43, _44, _45, _46, _47, _48, _49, _50, _51, _52, _53, _54, _55, _56, _57, _58, _59, _60, _61, \
+                   _62, _63, _64, NAME, ...)                                                                           \
+    NAME
+#define GF_FOR_EACH(m, T, ...)                                                                                        \
+    GF_FE_PICK(__VA_ARGS__, GF_FE_64, GF_FE_63, GF_FE_62, GF_FE_61, GF_FE_60, GF_FE_59, GF_FE_58, GF_FE_57, GF_FE_56, \
+               GF_FE_55, GF_FE_54, GF_FE_53, GF_FE_52, GF_FE_51, GF_FE_50, GF_FE_49, GF_FE_48, GF_FE_47, GF_FE_46,    \
+               GF_FE_45, GF_FE_44, GF_FE_43, GF_FE_42, GF_FE_41, GF_FE_40, GF_FE_39, GF_FE_38, GF_FE_37, GF_FE_36,    \
+               GF_FE_35, GF_FE_34, GF_FE_33, GF_FE_32, GF_FE_31, GF_FE_30, GF_FE_29, GF_FE_28, GF_FE_27, GF_FE_26,    \
+               GF_FE_25, GF_FE_24, GF_FE_23, GF_FE_22, GF_FE_21, GF_FE_20, GF_FE_19, GF_FE_18, GF_FE_17, GF_FE_16,    \
+               GF_FE_15, GF_FE_14, GF_FE_13, GF_FE_12, GF_FE_11, GF_FE_10, GF_FE_9, GF_FE_8, GF_FE_7, GF_FE_6,        \
+               GF_FE_5, GF_FE_4, GF_FE_3, GF_FE_2, GF_FE_1)                                                           \
+    (m, T, __VA_ARGS__)
 
 #define GF_FIELD_ENTRY_(T, f) gfAddField<T>(s, #f, &T::f);
 #define GF_RECORD_ENTRY_(T, f) gfAddRecordField<T>(rt, #f, &T::f);
 #define GF_ENUM_ENTRY_(T, v) {#v, (long long)T::v},
 
 #define GF_FIELDS_FRIEND(Name) friend void gfInstall_##Name()
-#define GF_FIELDS(T, ...)                                  \
-    do {                                                   \
-        FieldSet& s = FieldRegistry::Get().For<T>(#T);     \
-        GF_FOR_EACH(GF_FIELD_ENTRY_, T, __VA_ARGS__)       \
+#define GF_FIELDS(T, ...)                              \
+    do {                                               \
+        FieldSet& s = FieldRegistry::Get().For<T>(#T); \
+        GF_FOR_EACH(GF_FIELD_ENTRY_, T, __VA_ARGS__)   \
     } while (0)
 #define GF_MORE_FIELDS(T, ...) GF_FIELDS(T, __VA_ARGS__)
 #define GF_REQUIRED_ENTRY_(T, f) gfRequireField<T>(s, #f, &T::f);
-#define GF_REQUIRED(T, ...)                                \
-    do {                                                   \
-        FieldSet& s = FieldRegistry::Get().For<T>(#T);     \
-        GF_FOR_EACH(GF_REQUIRED_ENTRY_, T, __VA_ARGS__)    \
+#define GF_REQUIRED(T, ...)                             \
+    do {                                                \
+        FieldSet& s = FieldRegistry::Get().For<T>(#T);  \
+        GF_FOR_EACH(GF_REQUIRED_ENTRY_, T, __VA_ARGS__) \
     } while (0)
 #define GF_PROPERTY(T, name, getter, setter) gfAddProperty<T>(#T, #name, &T::getter, &T::setter)
-#define GF_RECORD(T, ...)                                  \
-    do {                                                   \
-        RecordType& rt = gfRecord(typeid(T), #T);          \
-        GF_FOR_EACH(GF_RECORD_ENTRY_, T, __VA_ARGS__)      \
+#define GF_RECORD(T, ...)                             \
+    do {                                              \
+        RecordType& rt = gfRecord(typeid(T), #T);     \
+        GF_FOR_EACH(GF_RECORD_ENTRY_, T, __VA_ARGS__) \
     } while (0)
 #define GF_ENUM(T, ...) gfEnum<T>(#T, {GF_FOR_EACH(GF_ENUM_ENTRY_, T, __VA_ARGS__)})

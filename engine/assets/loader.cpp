@@ -6,7 +6,6 @@
 //   writing          SaveSceneText/SaveTemplateText: fields that differ from a fresh component
 //   field text       GetFieldText/SetFieldText on a live component
 //   scene fallback   SceneManager builds scenes/<NAME>.json
-#include "engine/core/files.h"
 #include "engine/assets/loader.h"
 
 #include <cmath>
@@ -16,13 +15,14 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <typeindex>
 #include <sstream>
+#include <typeindex>
 #include <unordered_map>
 
 #include "engine/assets/fields.h"
 #include "engine/assets/json_text.h"
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 
@@ -135,7 +135,8 @@ private:
         return objectFail(field + ": " + (what.empty() ? "bad value" : what));
     }
 
-    template <class V> bool readValue(const Json& j, const std::string& field, V& v) {
+    template <class V>
+    bool readValue(const Json& j, const std::string& field, V& v) {
         notes_.clear();
         return FieldCodec<V>::Read(j, v, *this) || valueFail(field);
     }
@@ -614,7 +615,8 @@ Json objectJson(const GameObject* go, const std::map<const GameObject*, std::str
         const Component& comp = *c;
         const ComponentType* type = TypeRegistry::Get().Find(typeid(comp));
         if (!type) {
-            Log::Once(std::string("saving: component type ") + typeid(comp).name() + " is not registered and is left out");
+            Log::Once(std::string("saving: component type ") + typeid(comp).name() +
+                      " is not registered and is left out");
             continue;
         }
         Json cj = Json::object();
@@ -748,4 +750,3 @@ void InstallSceneFileLoader() {
         return false;
     });
 }
-

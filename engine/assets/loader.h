@@ -35,8 +35,8 @@ void ClearTemplates();
 // component types are written, with the fields that differ from a fresh component.
 // References inside the written hierarchy become paths, references to loaded templates
 // their asset paths; anything else is written as null.
-std::string SaveSceneText(const Scene& scene);                  // {"objects": [...]}
-std::string SaveTemplateText(const GameObject* root);           // one object, paths from it
+std::string SaveSceneText(const Scene& scene);         // {"objects": [...]}
+std::string SaveTemplateText(const GameObject* root);  // one object, paths from it
 bool WriteContentFile(const std::string& path, const std::string& text, std::string* error = nullptr);
 
 // One field of a live component as file text, and set from such text (the console, tests).

@@ -1,4 +1,3 @@
-#include "engine/core/registry.h"
 #include "engine/audio/audio.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include "engine/assets/fields.h"
 #include "engine/audio/synth.h"
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 
 GF_INSTALL(Audio) {
     GF_COMPONENT(AudioSource);
@@ -45,7 +45,12 @@ GF_INSTALL(AudioLoaders) {
 // ---- AudioSource ---------------------------------------------------------------------------
 
 AudioSource::AudioSource(const AudioSource& o)
-    : Behaviour(o), clip(o.clip), volume(o.volume), pitch(o.pitch), loop(o.loop), playOnAwake(o.playOnAwake),
+    : Behaviour(o),
+      clip(o.clip),
+      volume(o.volume),
+      pitch(o.pitch),
+      loop(o.loop),
+      playOnAwake(o.playOnAwake),
       mute(o.mute) {}
 
 void AudioSource::Play() {
@@ -172,8 +177,10 @@ void Mixer::run(float* out, int frames) {
         float gain = !src ? v.gain * master : src->mute ? 0.0f : v.gain * std::max(0.0f, src->volume) * master;
         if (!out) {
             v.pos += step * frames;
-            if (v.loop && n > 0) v.pos = std::fmod(v.pos, n);
-            else if (v.pos >= n) v.clip = nullptr;
+            if (v.loop && n > 0)
+                v.pos = std::fmod(v.pos, n);
+            else if (v.pos >= n)
+                v.clip = nullptr;
             continue;
         }
         for (int f = 0; f < frames; ++f) {

@@ -1,24 +1,23 @@
-#include "engine/core/files.h"
 #include "engine/audio/synth.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <unordered_map>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -28,9 +27,11 @@ enum class Wave { Sine, Square, Saw, Triangle, Noise };
 enum class Filter { None, Lowpass, Highpass, Bandpass };
 
 bool ParseWave(const std::string& s, Wave& w) {
-    static const std::pair<const char*, Wave> kNames[] = {
-        {"sine", Wave::Sine}, {"square", Wave::Square}, {"saw", Wave::Saw}, {"triangle", Wave::Triangle},
-        {"noise", Wave::Noise}};
+    static const std::pair<const char*, Wave> kNames[] = {{"sine", Wave::Sine},
+                                                          {"square", Wave::Square},
+                                                          {"saw", Wave::Saw},
+                                                          {"triangle", Wave::Triangle},
+                                                          {"noise", Wave::Noise}};
     for (const auto& [name, wave] : kNames)
         if (s == name) {
             w = wave;
@@ -134,9 +135,12 @@ double polyblep(double t, double dt) {
 double envelope(double t, double len, double a, double d, double s, double r) {
     if (t < 0 || t > len) return 0;
     double e;
-    if (t < a) e = t / a;
-    else if (t < a + d) e = 1 - (1 - s) * ((t - a) / d);
-    else e = s;
+    if (t < a)
+        e = t / a;
+    else if (t < a + d)
+        e = 1 - (1 - s) * ((t - a) / d);
+    else
+        e = s;
     double tr = len - t;
     if (r > 0 && tr < r) e *= tr / r;
     return e;
@@ -144,7 +148,7 @@ double envelope(double t, double len, double a, double d, double s, double r) {
 }  // namespace
 
 std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::string& text, std::string* error,
-                                          int fs) {
+                                           int fs) {
     auto fail = [&](const std::string& what) -> std::shared_ptr<AudioClip> {
         if (error) *error = "sounds/" + name + ".json: " + what;
         return nullptr;
@@ -154,7 +158,8 @@ std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::s
     double duration = num(j, "duration", 0);
     if (!(duration > 0) || duration > 30) return fail("\"duration\" must be between 0 and 30 seconds");
     auto layers = j.find("layers");
-    if (layers == j.end() || !layers->is_array() || layers->empty()) return fail("\"layers\" must be a non-empty array");
+    if (layers == j.end() || !layers->is_array() || layers->empty())
+        return fail("\"layers\" must be a non-empty array");
     bool loop = j.value("loop", false);
     double xfade = loop ? std::min(0.25 * duration, num(j, "crossfade", 0.08)) : 0;
     size_t n = (size_t)std::lround((duration + xfade) * fs);
@@ -394,8 +399,10 @@ int Collect() {
         if (it == s.waiting.end()) continue;
         const Synthesis::Waiting w = std::move(it->second);
         s.waiting.erase(it);
-        if (!d.error.empty()) Log::Once(d.error);
-        else if (!ContentCache::folder().empty()) ContentCache::Write("sounds", w.clip->name, w.key, Bytes(d.samples));
+        if (!d.error.empty())
+            Log::Once(d.error);
+        else if (!ContentCache::folder().empty())
+            ContentCache::Write("sounds", w.clip->name, w.key, Bytes(d.samples));
         // A bad recipe leaves the clip ready and empty: what waits for it ends, silent.
         w.clip->samples = std::move(d.samples);
         w.clip->ready = true;

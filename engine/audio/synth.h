@@ -18,8 +18,8 @@
 #include "engine/audio/audio.h"
 
 // Builds a clip from recipe text; nullptr (with one line in `error`) on a bad recipe.
-std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::string& json, std::string* error = nullptr,
-                                          int sampleRate = 44100);
+std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::string& json,
+                                           std::string* error = nullptr, int sampleRate = 44100);
 // content/sounds/<name>.json; nullptr when missing or bad (the reason is logged once).
 // With a cache folder set (engine/core/content_cache.h), a clip synthesised once is kept
 // there under a key of the recipe's text, the sample rate and the synthesiser's version.

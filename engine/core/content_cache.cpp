@@ -86,7 +86,9 @@ void Write(const std::string& kind, const std::string& name, uint64_t key, const
         }
     }
     std::filesystem::rename(tmp, file, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    else if (OnWrite()) OnWrite()();
+    if (ec)
+        std::filesystem::remove(tmp, ec);
+    else if (OnWrite())
+        OnWrite()();
 }
 }  // namespace ContentCache

@@ -1,12 +1,11 @@
 #include "engine/core/engine.h"
 
-#include "engine/core/assert.h"
-#include "engine/core/device_clock.h"
-#include "engine/core/install.h"
-
 #include <cmath>
 #include <vector>
 
+#include "engine/core/assert.h"
+#include "engine/core/device_clock.h"
+#include "engine/core/install.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -104,7 +103,8 @@ void SceneManager::Shutdown() {
 void Engine::AddFrameBeginHook(std::function<void()> fn) { frameBeginHooks().push_back(std::move(fn)); }
 
 void Engine::Frame(float unscaledDt) {
-    GF_ASSERT(std::isfinite(unscaledDt) && unscaledDt >= 0, "Engine::Frame: the elapsed time is negative or not a number");
+    GF_ASSERT(std::isfinite(unscaledDt) && unscaledDt >= 0,
+              "Engine::Frame: the elapsed time is negative or not a number");
     if (!(unscaledDt >= 0) || !std::isfinite(unscaledDt)) unscaledDt = 0;  // NaN would stop the clocks for good
     Time::frameCount++;
     Time::unscaledDeltaTime = unscaledDt;

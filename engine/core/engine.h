@@ -7,11 +7,11 @@
 // and collision callbacks; as many as scaled time asks, none at time scale 0) -> Update
 // -> routines -> tweens -> animators -> LateUpdate -> post-late systems -> deferred
 // destroys -> a requested scene load.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <algorithm>
 
 #include "engine/core/scene.h"
 

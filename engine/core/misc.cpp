@@ -151,7 +151,6 @@ LayerMask LayerMask::GetMask(std::initializer_list<const char*> names) {
     return LayerMask(v);
 }
 
-
 // ---------------------------------------------------------------- Registry
 
 TypeRegistry& TypeRegistry::Get() {
@@ -177,6 +176,4 @@ std::vector<std::string> TypeRegistry::names() const {
 }
 
 #include "engine/core/behaviour.h"
-GF_INSTALL(CoreMisc) {
-    GF_COMPONENT(Transform);
-}
+GF_INSTALL(CoreMisc) { GF_COMPONENT(Transform); }

@@ -1,8 +1,8 @@
 #pragma once
 // Object identity and Ref<T>: generation-checked weak handles. A Ref reads empty from the
 // moment its object is destroyed, so components never hold pointers that can dangle.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>

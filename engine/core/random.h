@@ -8,7 +8,7 @@
 class Random {
 public:
     static void InitState(uint64_t seed);
-    static float value();                        // [0, 1]
+    static float value();  // [0, 1]
     static float Range(float minInclusive, float maxInclusive);
     static int Range(int minInclusive, int maxExclusive);
     static Vector3 insideUnitSphere();

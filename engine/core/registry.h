@@ -51,7 +51,8 @@ struct ComponentType {
 class TypeRegistry {
 public:
     static TypeRegistry& Get();
-    template <class T> ComponentType& Register(const std::string& name) {
+    template <class T>
+    ComponentType& Register(const std::string& name) {
         ComponentType& t = types_[name];
         t.name = name;
         t.type = typeid(T);
@@ -73,7 +74,8 @@ private:
     std::unordered_map<std::type_index, std::string> byType_;
 };
 
-template <class T, class Fn> bool gfRegisterOperation(const char* type, const char* op, Fn fn) {
+template <class T, class Fn>
+bool gfRegisterOperation(const char* type, const char* op, Fn fn) {
     ComponentType* t = TypeRegistry::Get().FindMutable(type);
     if (!t) return false;
     t->operations[op] = [fn](Component& c, const CallArg& a) { fn(static_cast<T&>(c), a); };
@@ -86,32 +88,43 @@ template <class T, class Fn> bool gfRegisterOperation(const char* type, const ch
 // usually the file's main component). Its body holds the GF_ lines below.
 #define GF_INSTALL(Name) void gfInstall_##Name()
 // Runs a GF_INSTALL block of another file; declares it, so the list needs no header.
-#define GF_RUN_INSTALL(Name)       \
-    do {                           \
-        void gfInstall_##Name();   \
-        gfInstall_##Name();        \
+#define GF_RUN_INSTALL(Name)     \
+    do {                         \
+        void gfInstall_##Name(); \
+        gfInstall_##Name();      \
     } while (0)
 // Runs a GF_INSTALL block of this same file once per program however often it is reached
 // (a test's own components, installed by the fixture or test that uses them).
-#define GF_RUN_INSTALL_ONCE(Name)       \
-    do {                                \
-        static bool gfDone = false;     \
-        if (!gfDone) {                  \
-            gfDone = true;              \
-            gfInstall_##Name();         \
-        }                               \
+#define GF_RUN_INSTALL_ONCE(Name)   \
+    do {                            \
+        static bool gfDone = false; \
+        if (!gfDone) {              \
+            gfDone = true;          \
+            gfInstall_##Name();     \
+        }                           \
     } while (0)
 // Inside a GF_INSTALL block: the scene loader and Instantiate may create T by name.
 #define GF_COMPONENT(T) TypeRegistry::Get().Register<T>(#T)
 // Inside a GF_INSTALL block, after T's GF_COMPONENT: registers T::Op, called with no
 // argument or with the argument's value converted to the parameter's type (int, float or
 // bool).
-#define GF_OPERATION(T, Op) \
-    gfRegisterOperation<T>(#T, #Op, [](T& c, const CallArg& a) { gfInvoke(c, &T::Op, a); })
+#define GF_OPERATION(T, Op) gfRegisterOperation<T>(#T, #Op, [](T& c, const CallArg& a) { gfInvoke(c, &T::Op, a); })
 // An operation that is not one member function: fn(T&, const CallArg&) does the work.
 #define GF_OPERATION_FN(T, Op, ...) gfRegisterOperation<T>(#T, #Op, __VA_ARGS__)
 
-template <class T> void gfInvoke(T& c, void (T::*fn)(), const CallArg&) { (c.*fn)(); }
-template <class T> void gfInvoke(T& c, void (T::*fn)(int), const CallArg& a) { (c.*fn)(a.asInt()); }
-template <class T> void gfInvoke(T& c, void (T::*fn)(float), const CallArg& a) { (c.*fn)(a.asFloat()); }
-template <class T> void gfInvoke(T& c, void (T::*fn)(bool), const CallArg& a) { (c.*fn)(a.asBool()); }
+template <class T>
+void gfInvoke(T& c, void (T::*fn)(), const CallArg&) {
+    (c.*fn)();
+}
+template <class T>
+void gfInvoke(T& c, void (T::*fn)(int), const CallArg& a) {
+    (c.*fn)(a.asInt());
+}
+template <class T>
+void gfInvoke(T& c, void (T::*fn)(float), const CallArg& a) {
+    (c.*fn)(a.asFloat());
+}
+template <class T>
+void gfInvoke(T& c, void (T::*fn)(bool), const CallArg& a) {
+    (c.*fn)(a.asBool());
+}

@@ -246,7 +246,8 @@ void Scene::RunStarts() {
 // `skipBit`: the Behaviour callback bit (kFixed, kUpdate, kLate) whose empty default marks a
 // behaviour as not needing that round; kEveryBehaviour for callbacks every behaviour hears.
 constexpr uint8_t kEveryBehaviour = 0;
-template <class Fn> void Scene::forEachLive(uint8_t skipBit, Fn fn) {
+template <class Fn>
+void Scene::forEachLive(uint8_t skipBit, Fn fn) {
     size_t n = behaviours_.size();
     ++iterating_;
     for (size_t i = 0; i < n && i < behaviours_.size(); ++i) {
@@ -283,10 +284,18 @@ void Scene::RunSystems(SystemStage stage, float dt) {
     const auto t0 = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     for (SceneSystem* s : list) {
         switch (stage) {
-            case kStagePhysics: s->PhysicsStep(dt); break;
-            case kStageTweens: s->Tweens(); break;
-            case kStageAnimators: s->Animators(); break;
-            case kStagePostLate: s->PostLateUpdate(); break;
+            case kStagePhysics:
+                s->PhysicsStep(dt);
+                break;
+            case kStageTweens:
+                s->Tweens();
+                break;
+            case kStageAnimators:
+                s->Animators();
+                break;
+            case kStagePostLate:
+                s->PostLateUpdate();
+                break;
         }
     }
     if (timed)
@@ -373,12 +382,12 @@ void Scene::FlushDestroyed() {
                                          [](Behaviour* b) { return b == nullptr || b->destroyed(); }),
                           behaviours_.end());
     }
-    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
-                                       [](Behaviour* b) { return b->destroyed(); }),
-                        pendingStart_.end());
-    pendingWake_.erase(std::remove_if(pendingWake_.begin(), pendingWake_.end(),
-                                      [](GameObject* g) { return g->destroyed(); }),
-                       pendingWake_.end());
+    pendingStart_.erase(
+        std::remove_if(pendingStart_.begin(), pendingStart_.end(), [](Behaviour* b) { return b->destroyed(); }),
+        pendingStart_.end());
+    pendingWake_.erase(
+        std::remove_if(pendingWake_.begin(), pendingWake_.end(), [](GameObject* g) { return g->destroyed(); }),
+        pendingWake_.end());
     std::vector<std::unique_ptr<GameObject>> dead;
     std::vector<std::unique_ptr<Component>> deadComponents;
     for (auto& go : objects_) {

@@ -16,12 +16,12 @@
 class SceneSystem {
 public:
     virtual ~SceneSystem() = default;
-    virtual void PhysicsStep(float /*dt*/) {}     // after each round of FixedUpdate
-    virtual void Tweens() {}                      // after routines
-    virtual void Animators() {}                   // after tweens
-    virtual void PostLateUpdate() {}              // after LateUpdate, before destroys
-    virtual void OnObjectDestroyed(Object*) {}    // a component or object is going away
-    int order = 0;                                // lower runs first within a stage
+    virtual void PhysicsStep(float /*dt*/) {}   // after each round of FixedUpdate
+    virtual void Tweens() {}                    // after routines
+    virtual void Animators() {}                 // after tweens
+    virtual void PostLateUpdate() {}            // after LateUpdate, before destroys
+    virtual void OnObjectDestroyed(Object*) {}  // a component or object is going away
+    int order = 0;                              // lower runs first within a stage
 };
 
 // The frame stages at which a scene's systems run, in frame order (Engine::Frame).
@@ -41,14 +41,16 @@ public:
     std::vector<GameObject*> rootObjects() const;
 
     // Finds over active objects unless told otherwise; destroyed objects never show up.
-    template <class T> T* FindObjectOfType(bool includeInactive = false) const {
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
         for (auto& go : objects_) {
             if (go->destroyed() || (!includeInactive && !go->activeInHierarchy())) continue;
             if (auto* t = go->GetComponent<T>()) return t;
         }
         return nullptr;
     }
-    template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (auto& go : objects_) {
             if (go->destroyed() || (!includeInactive && !go->activeInHierarchy())) continue;
@@ -60,7 +62,8 @@ public:
     GameObject* FindWithTag(const std::string& tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
 
-    template <class S> S& system() {
+    template <class S>
+    S& system() {
         auto it = systems_.find(typeid(S));
         if (it != systems_.end()) return static_cast<S&>(*it->second);
         auto s = std::make_unique<S>(*this);
@@ -69,7 +72,8 @@ public:
         sortedSystems_.clear();
         return ref;
     }
-    template <class S> S* findSystem() const {
+    template <class S>
+    S* findSystem() const {
         auto it = systems_.find(typeid(S));
         return it == systems_.end() ? nullptr : static_cast<S*>(it->second.get());
     }
@@ -112,7 +116,8 @@ private:
     void markDestroyed(Component* c);
     void queueStart(Behaviour* b);
     std::vector<SceneSystem*>& sorted();
-    template <class Fn> void forEachLive(uint8_t skipBit, Fn fn);
+    template <class Fn>
+    void forEachLive(uint8_t skipBit, Fn fn);
 
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
@@ -135,8 +140,8 @@ void DestroyImmediate(Object* o);
 GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
 GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr, bool worldPositionStays = false);
-template <class T> T* Instantiate(const T* component, const Vector3& position, const Quaternion& rotation,
-                                  Transform* parent = nullptr) {
+template <class T>
+T* Instantiate(const T* component, const Vector3& position, const Quaternion& rotation, Transform* parent = nullptr) {
     GameObject* go = Instantiate(component->gameObject(), position, rotation, parent);
     return go ? go->template GetComponent<T>() : nullptr;
 }

@@ -4,12 +4,12 @@
 #include <cstdint>
 
 struct Time {
-    static inline float deltaTime = 0;          // scaled; the fixed step inside FixedUpdate
+    static inline float deltaTime = 0;  // scaled; the fixed step inside FixedUpdate
     static inline float unscaledDeltaTime = 0;
     static inline float fixedDeltaTime = 0.02f;
     static inline float maximumDeltaTime = 1.0f / 3.0f;
     static inline float timeScale = 1.0f;
-    static inline double timeAsDouble = 0;      // scaled time since start
+    static inline double timeAsDouble = 0;  // scaled time since start
     static inline float time = 0;
     static inline double fixedTimeAsDouble = 0;
     static inline float fixedTime = 0;

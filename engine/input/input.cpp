@@ -55,7 +55,9 @@ float Input::GetAxis(const std::string& name) {
     return 0.0f;
 }
 
-void Input::SetAxisSource(const std::string& name, std::function<float()> source) { st().axes[name] = std::move(source); }
+void Input::SetAxisSource(const std::string& name, std::function<float()> source) {
+    st().axes[name] = std::move(source);
+}
 void Input::ClearAxisSource(const std::string& name) { st().axes.erase(name); }
 
 void Input::QueuePointerDown(int button, float x, float y) {
@@ -109,7 +111,7 @@ KeyCode Input::KeyFromName(const std::string& name) {
     if (name.size() == 1 && std::isalpha((unsigned char)name[0]))
         return (KeyCode)((int)KeyCode::A + (std::toupper((unsigned char)name[0]) - 'A'));
     static const std::unordered_map<std::string, KeyCode> named = {
-        {"Space", KeyCode::Space},         {"Escape", KeyCode::Escape},       {"Return", KeyCode::Return},
+        {"Space", KeyCode::Space},         {"Escape", KeyCode::Escape},         {"Return", KeyCode::Return},
         {"LeftArrow", KeyCode::LeftArrow}, {"RightArrow", KeyCode::RightArrow}, {"UpArrow", KeyCode::UpArrow},
         {"DownArrow", KeyCode::DownArrow}};
     auto it = named.find(name);

@@ -1,8 +1,8 @@
-#include <cstring>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/registry.h"
 #include "engine/physics/internal.h"
@@ -32,10 +32,14 @@ static ColliderKind KindOf(const Collider* c) { return c->state_ ? c->state_->ki
 
 Vector3 ColliderCenter(const Collider* c) {
     switch (KindOf(c)) {
-        case kBox: return static_cast<const BoxCollider*>(c)->center;
-        case kSphere: return static_cast<const SphereCollider*>(c)->center;
-        case kCapsule: return static_cast<const CapsuleCollider*>(c)->center;
-        default: return Vector3{};
+        case kBox:
+            return static_cast<const BoxCollider*>(c)->center;
+        case kSphere:
+            return static_cast<const SphereCollider*>(c)->center;
+        case kCapsule:
+            return static_cast<const CapsuleCollider*>(c)->center;
+        default:
+            return Vector3{};
     }
 }
 
@@ -67,7 +71,8 @@ void ColliderParams(const Collider* c, ParamSet& out) {
             out.insert({(float)m->vertices.size(), sum});
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -108,7 +113,8 @@ std::unique_ptr<btCollisionShape> BuildShape(const Collider* c, const Vector3& s
             if (verts.size() < 4) return nullptr;
             std::vector<float> coords;
             coords.reserve(verts.size() * 3);
-            for (const Vector3& v : verts) coords.insert(coords.end(), {v.x * scaleIn.x, v.y * scaleIn.y, v.z * scaleIn.z});
+            for (const Vector3& v : verts)
+                coords.insert(coords.end(), {v.x * scaleIn.x, v.y * scaleIn.y, v.z * scaleIn.z});
             // Bullet puts its margin around the hull; shrinking the hull by the same amount
             // keeps the collider the size of the mesh.
             btConvexHullComputer hull;
@@ -124,7 +130,8 @@ std::unique_ptr<btCollisionShape> BuildShape(const Collider* c, const Vector3& s
             shape->setMargin(std::max(shrink, 1e-4f));
             return shape;
         }
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -358,9 +365,15 @@ void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
     if (!b || state_->builtKinematic) return;
     btVector3 v = ToBt(f);
     switch (mode) {
-        case ForceMode::Force: b->applyCentralForce(v); break;
-        case ForceMode::Acceleration: b->applyCentralForce(v * state_->builtMass); break;
-        case ForceMode::Impulse: b->applyCentralImpulse(v); break;
+        case ForceMode::Force:
+            b->applyCentralForce(v);
+            break;
+        case ForceMode::Acceleration:
+            b->applyCentralForce(v * state_->builtMass);
+            break;
+        case ForceMode::Impulse:
+            b->applyCentralImpulse(v);
+            break;
         case ForceMode::VelocityChange:
             b->setLinearVelocity(b->getLinearVelocity() + v * b->getLinearFactor());
             break;
@@ -375,8 +388,12 @@ void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) {
     if (!b || state_->builtKinematic) return;
     btVector3 v = ToBt(t);
     switch (mode) {
-        case ForceMode::Force: b->applyTorque(v); break;
-        case ForceMode::Impulse: b->applyTorqueImpulse(v); break;
+        case ForceMode::Force:
+            b->applyTorque(v);
+            break;
+        case ForceMode::Impulse:
+            b->applyTorqueImpulse(v);
+            break;
         case ForceMode::Acceleration:
         case ForceMode::VelocityChange: {
             // Mass-independent: a change of angular velocity, spread over the step for

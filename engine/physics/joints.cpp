@@ -14,11 +14,11 @@ void JointParams(const PhysJoint* pj, ParamSet& out) {
     Rigidbody* cb = j->connectedBody.get();
     uint64_t key = cb ? cb->id().key() : 0;
     out.insert({(float)(key & 0xFFFFFFu), (float)(key >> 32), j->anchor.x, j->anchor.y, j->anchor.z,
-                           j->connectedAnchor.x, j->connectedAnchor.y, j->connectedAnchor.z});
+                j->connectedAnchor.x, j->connectedAnchor.y, j->connectedAnchor.z});
     if (const CharacterJoint* c = pj->character) {
         out.insert({c->axis.x, c->axis.y, c->axis.z, c->swingAxis.x, c->swingAxis.y, c->swingAxis.z,
-                               c->lowTwistLimit.limit, c->highTwistLimit.limit, c->swing1Limit.limit,
-                               c->swing2Limit.limit, c->enableCollision ? 1.0f : 0.0f});
+                    c->lowTwistLimit.limit, c->highTwistLimit.limit, c->swing1Limit.limit, c->swing2Limit.limit,
+                    c->enableCollision ? 1.0f : 0.0f});
     }
 }
 

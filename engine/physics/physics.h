@@ -55,7 +55,7 @@ enum : int {
 
 struct ContactPoint {
     Vector3 point;
-    Vector3 normal;  // from the other collider towards thisCollider
+    Vector3 normal;        // from the other collider towards thisCollider
     float separation = 0;  // negative while penetrating
     Collider* thisCollider = nullptr;
     Collider* otherCollider = nullptr;
@@ -66,7 +66,7 @@ struct Collision {
     Collider* collider = nullptr;    // the other side's exact collider
     Rigidbody* rigidbody = nullptr;  // the other side's body, null when static
     Vector3 relativeVelocity;
-    Vector3 impulse;  // total impulse the solver applied on this contact (receiver side)
+    Vector3 impulse;                     // total impulse the solver applied on this contact (receiver side)
     std::vector<ContactPoint> contacts;  // empty on exit
     int contactCount() const { return (int)contacts.size(); }
     const ContactPoint& GetContact(int i) const { return contacts.at((size_t)i); }
@@ -149,18 +149,25 @@ class Rigidbody : public Component {
 public:
     Rigidbody() = default;
     Rigidbody(const Rigidbody& o)
-        : Component(o), mass(o.mass), drag(o.drag), angularDrag(o.angularDrag), useGravity(o.useGravity),
-          isKinematic(o.isKinematic), constraints(o.constraints), canSleep(o.canSleep),
-          pendingVelocity_(o.pendingVelocity_), pendingAngularVelocity_(o.pendingAngularVelocity_) {}
+        : Component(o),
+          mass(o.mass),
+          drag(o.drag),
+          angularDrag(o.angularDrag),
+          useGravity(o.useGravity),
+          isKinematic(o.isKinematic),
+          constraints(o.constraints),
+          canSleep(o.canSleep),
+          pendingVelocity_(o.pendingVelocity_),
+          pendingAngularVelocity_(o.pendingAngularVelocity_) {}
     ~Rigidbody() override;
 
     float mass = 1.0f;
-    float drag = 0.0f;          // linear: v shrinks by about drag * dt per step
+    float drag = 0.0f;  // linear: v shrinks by about drag * dt per step
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;
     int constraints = RigidbodyConstraints::None;
-    bool canSleep = true;       // false keeps the body awake for good (the player)
+    bool canSleep = true;  // false keeps the body awake for good (the player)
 
     void SetMass(float m);
     void SetIsKinematic(bool k);
@@ -212,14 +219,18 @@ class Joint : public Component {
 public:
     Joint() = default;
     Joint(const Joint& o)
-        : Component(o), connectedBody(o.connectedBody), anchor(o.anchor), connectedAnchor(o.connectedAnchor),
-          autoConfigureConnectedAnchor(o.autoConfigureConnectedAnchor), massScale(o.massScale),
+        : Component(o),
+          connectedBody(o.connectedBody),
+          anchor(o.anchor),
+          connectedAnchor(o.connectedAnchor),
+          autoConfigureConnectedAnchor(o.autoConfigureConnectedAnchor),
+          massScale(o.massScale),
           connectedMassScale(o.connectedMassScale) {}
     ~Joint() override;
 
     Ref<Rigidbody> connectedBody;
-    Vector3 anchor;           // in this object's local space
-    Vector3 connectedAnchor;  // in connectedBody's local space, or a world point without one
+    Vector3 anchor;                            // in this object's local space
+    Vector3 connectedAnchor;                   // in connectedBody's local space, or a world point without one
     bool autoConfigureConnectedAnchor = true;  // connectedAnchor placed on the anchor at start
     float massScale = 1.0f;
     float connectedMassScale = 1.0f;

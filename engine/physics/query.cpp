@@ -1,8 +1,8 @@
 // Ray casts and sphere casts against the active scene's world.
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "engine/physics/internal.h"
 #include "engine/physics/world.h"
@@ -14,7 +14,8 @@ namespace {
 constexpr float kFarRay = 10000.0f;
 
 bool HitsTriggers(QueryTriggerInteraction q) {
-    return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
+    return q == QueryTriggerInteraction::Collide ||
+           (q == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
 }
 
 struct RayFilter {

@@ -114,8 +114,8 @@ PhysicsWorld::PhysicsWorld(Scene& s) : scene(s) {
     broadphase->m_deferedcollide = true;
     broadphase_ = std::move(broadphase);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       config_.get());
+    world_ =
+        std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     filter_ = std::make_unique<Filter>();
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     // Only awake objects get new bounds each step; static colliders are updated when
@@ -286,9 +286,12 @@ void PhysicsWorld::RemoveJoint(Joint* j) {
 void PhysicsWorld::OnObjectDestroyed(Object* o) {
     // Components leave through OnDisable/OnDestroy; this catches the ones destroyed
     // without ever being enabled, and anything the scene tears down directly.
-    if (auto* c = dynamic_cast<Collider*>(o)) RemoveCollider(c);
-    else if (auto* rb = dynamic_cast<Rigidbody*>(o)) RemoveBody(rb);
-    else if (auto* j = dynamic_cast<Joint*>(o)) RemoveJoint(j);
+    if (auto* c = dynamic_cast<Collider*>(o))
+        RemoveCollider(c);
+    else if (auto* rb = dynamic_cast<Rigidbody*>(o))
+        RemoveBody(rb);
+    else if (auto* j = dynamic_cast<Joint*>(o))
+        RemoveJoint(j);
 }
 
 void PhysicsWorld::dropPairsOf(Collider* c) {
@@ -517,10 +520,10 @@ void PhysicsWorld::applyBodySettings(PhysBody* pb) {
     if (rb->constraints != pb->builtConstraints) {
         int c = rb->constraints;
         using namespace RigidbodyConstraints;
-        b->setLinearFactor(btVector3((c & FreezePositionX) ? 0 : 1, (c & FreezePositionY) ? 0 : 1,
-                                     (c & FreezePositionZ) ? 0 : 1));
-        b->setAngularFactor(btVector3((c & FreezeRotationX) ? 0 : 1, (c & FreezeRotationY) ? 0 : 1,
-                                      (c & FreezeRotationZ) ? 0 : 1));
+        b->setLinearFactor(
+            btVector3((c & FreezePositionX) ? 0 : 1, (c & FreezePositionY) ? 0 : 1, (c & FreezePositionZ) ? 0 : 1));
+        b->setAngularFactor(
+            btVector3((c & FreezeRotationX) ? 0 : 1, (c & FreezeRotationY) ? 0 : 1, (c & FreezeRotationZ) ? 0 : 1));
         if (c & FreezeRotation) {
             btVector3 w = b->getAngularVelocity() * b->getAngularFactor();
             b->setAngularVelocity(w);
@@ -849,9 +852,15 @@ void PhysicsWorld::dispatchEvents() {
             Behaviour* b = r.get();
             if (!b) continue;
             switch (what) {
-                case Event::Enter: b->OnTriggerEnter(other); break;
-                case Event::Stay: b->OnTriggerStay(other); break;
-                case Event::Exit: b->OnTriggerExit(other); break;
+                case Event::Enter:
+                    b->OnTriggerEnter(other);
+                    break;
+                case Event::Stay:
+                    b->OnTriggerStay(other);
+                    break;
+                case Event::Exit:
+                    b->OnTriggerExit(other);
+                    break;
             }
         }
     };
@@ -877,8 +886,10 @@ void PhysicsWorld::dispatchEvents() {
             if (!self || !other || !self->state_ || !other->state_) return;
             Behaviour* b = r.get();
             if (!b) continue;
-            if (what == Event::Exit) b->OnCollisionExit(col);
-            else b->OnCollisionEnter(col);
+            if (what == Event::Exit)
+                b->OnCollisionExit(col);
+            else
+                b->OnCollisionEnter(col);
         }
     };
 

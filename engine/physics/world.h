@@ -22,12 +22,12 @@ struct PhysCollider {
     Collider* col = nullptr;
     PhysicsWorld* world = nullptr;
     ColliderKind kind = kBox;
-    uint64_t seq = 0;  // registration order
+    uint64_t seq = 0;          // registration order
     PhysBody* body = nullptr;  // attached body, null when static
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionObject> object;     // own object: static solids and all triggers
-    int childIndex = -1;                           // index inside the body's compound
-    btTransform local;                             // pose relative to the body
+    std::unique_ptr<btCollisionObject> object;  // own object: static solids and all triggers
+    int childIndex = -1;                        // index inside the body's compound
+    btTransform local;                          // pose relative to the body
     PhysProxy proxy;
     bool inWorld = false;
     bool dirty = true;
@@ -51,7 +51,7 @@ struct PhysBody {
     std::vector<PhysCollider*> triggers;
     PhysProxy proxy;
     bool inWorld = false;
-    bool dirty = true;       // shape or settings need rebuilding
+    bool dirty = true;  // shape or settings need rebuilding
     bool shapeDirty = true;
     // Settings the Bullet side was built from.
     float builtMass = -1;
@@ -61,12 +61,12 @@ struct PhysBody {
     float builtDrag = -1, builtAngularDrag = -1;
     bool builtCanSleep = true;
     int layer = 0;
-    int depth = 0;                 // transform depth: parents are written back first
+    int depth = 0;  // transform depth: parents are written back first
     Matrix4x4 lastWorld;
     bool haveLastWorld = false;
     Vector3 preStepVelocity;
-    int settleSteps = 0;           // steps left of the depenetration cap after turning dynamic
-    bool kindApplied = false;      // the body has had a kind in Bullet before
+    int settleSteps = 0;       // steps left of the depenetration cap after turning dynamic
+    bool kindApplied = false;  // the body has had a kind in Bullet before
 };
 
 struct PhysJoint {
@@ -89,7 +89,7 @@ public:
     ~PhysicsWorld() override;
 
     static PhysicsWorld* Of(const Component* c);  // null outside a live scene
-    static PhysicsWorld* Active();                 // the active scene's world (created on use)
+    static PhysicsWorld* Active();                // the active scene's world (created on use)
 
     void PhysicsStep(float dt) override;
     void OnObjectDestroyed(Object* o) override;

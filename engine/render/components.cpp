@@ -44,7 +44,8 @@ GF_INSTALL(RenderComponents) {
     GF_ENUM(ParticleRenderMode, Billboard, Stretched);
     GF_FIELDS(ParticleSystem, duration, loop, playOnAwake, startLifetime, startLifetimeMax, startSpeed, startSpeedMax,
               startSize, startSizeMax, startColor, endColor, endSizeFactor, gravityModifier, drag, rateOverTime, bursts,
-              shape, shapeRadius, shapeAngle, boxSize, worldSpace, renderMode, lengthScale, maxParticles, texture, seed);
+              shape, shapeRadius, shapeAngle, boxSize, worldSpace, renderMode, lengthScale, maxParticles, texture,
+              seed);
 }
 
 void RenderLists::OnObjectDestroyed(Object* o) {

@@ -9,8 +9,8 @@
 #include "engine/render/image.h"
 
 struct UIVertex {
-    float x, y;      // pixels, origin bottom-left
-    float u, v;      // texture coordinates (0..1), v up
+    float x, y;  // pixels, origin bottom-left
+    float u, v;  // texture coordinates (0..1), v up
     uint8_t r, g, b, a;
 };
 

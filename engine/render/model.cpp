@@ -1,9 +1,9 @@
-#include "engine/core/registry.h"
 #include "engine/render/model.h"
 
 #include "engine/anim/mesh_data.h"
 #include "engine/assets/assets.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/scene.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderers.h"
@@ -25,9 +25,7 @@ void installMeshLoaderImpl() {
 }
 }  // namespace
 
-GF_INSTALL(RenderMeshLoader) {
-    installMeshLoaderImpl();
-}
+GF_INSTALL(RenderMeshLoader) { installMeshLoaderImpl(); }
 
 std::shared_ptr<Mesh> MeshFromData(const MeshData& d, const SkeletonData* skeleton) {
     auto m = std::make_shared<Mesh>();

@@ -21,11 +21,11 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
+#include "engine/render/drawlist.h"
 #include "engine/render/lighting.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_lists.h"
 #include "engine/render/renderers.h"
-#include "engine/render/drawlist.h"
 
 namespace {
 
@@ -331,7 +331,7 @@ struct KeyHash {
 struct Group {
     std::shared_ptr<Mesh> mesh;
     std::vector<Instance> items;
-    float depth = 0;      // of the farthest instance: transparent groups sort by it
+    float depth = 0;        // of the farthest instance: transparent groups sort by it
     float nearest = 1e30f;  // of the nearest: opaque groups draw near to far
 };
 // A component's camera-facing quads: one index range, one texture.
@@ -1146,7 +1146,8 @@ void Renderer::Impl::DrawQuadItems(const std::vector<QuadItem>& list) {
     while (i < list.size()) {
         size_t j = i + 1;
         uint32_t count = list[i].count;
-        while (j < list.size() && list[j].tex == list[i].tex && list[j].first == list[j - 1].first + list[j - 1].count) {
+        while (j < list.size() && list[j].tex == list[i].tex &&
+               list[j].first == list[j - 1].first + list[j - 1].count) {
             count += list[j].count;
             ++j;
         }

@@ -9,9 +9,9 @@
 #include "engine/math/math.h"
 
 struct RichSpan {
-    std::string text;     // UTF-8, tags removed
-    Color color;          // the colour in force (the text's own colour when no tag set one)
-    float size = 0;       // the size in force (the text's own size when no tag set one)
+    std::string text;  // UTF-8, tags removed
+    Color color;       // the colour in force (the text's own colour when no tag set one)
+    float size = 0;    // the size in force (the text's own size when no tag set one)
     bool colorTagged = false;
     bool sizeTagged = false;
 };

@@ -32,7 +32,7 @@ float polygon(Vector2 p, const std::vector<Vector2>& v) {
         Vector2 e = v[j] - v[i], w = p - v[i];
         Vector2 b = w - e * Mathf::Clamp01(Vector2::Dot(w, e) / Vector2::Dot(e, e));
         d = std::min(d, Vector2::Dot(b, b));
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -106,31 +106,52 @@ std::vector<Recipe> recipes() {
         return d * scale;
     };
     const Color red(0.93f, 0.18f, 0.24f), darkRed(0.55f, 0.06f, 0.12f);
-    out.push_back({"heart", 128, 128,
-                   {{[=](Vector2 p) { return heart(p, 100, {64, 12}); }, darkRed},
-                    {[=](Vector2 p) { return heart(p, 100, {64, 12}) + 7; }, red},
-                    {[=](Vector2 p) { return capsule(p, {36, 92}, {44, 100}, 7); }, Color(1, 1, 1, 0.65f)}},
+    out.push_back({"heart",
+                   128,
+                   128,
+                   {{[=](Vector2 p) {
+                         return heart(p, 100, {64, 12});
+                     },
+                     darkRed},
+                    {[=](Vector2 p) {
+                         return heart(p, 100, {64, 12}) + 7;
+                     },
+                     red},
+                    {[=](Vector2 p) {
+                         return capsule(p, {36, 92}, {44, 100}, 7);
+                     },
+                     Color(1, 1, 1, 0.65f)}},
                    {}});
     out.push_back({"heart_white", 128, 128, {{[=](Vector2 p) { return heart(p, 100, {64, 12}); }, white}}, {}});
 
     const Color rim(0.78f, 0.5f, 0.08f), gold(1.0f, 0.8f, 0.16f), shine(1.0f, 0.93f, 0.55f);
-    out.push_back({"coin", 128, 128,
+    out.push_back({"coin",
+                   128,
+                   128,
                    {{[=](Vector2 p) { return circle(p, c, 62); }, rim},
                     {[=](Vector2 p) { return circle(p, c, 54); }, gold},
                     {[=](Vector2 p) { return std::fabs(circle(p, c, 40)) - 3; }, rim},
-                    {[=](Vector2 p) { return roundRect(p, c, {9, 24}, 5); }, rim},
-                    {[=](Vector2 p) { return capsule(p, {34, 78}, {44, 94}, 5); }, shine}},
+                    {[=](Vector2 p) {
+                         return roundRect(p, c, {9, 24}, 5);
+                     },
+                     rim},
+                    {[=](Vector2 p) {
+                         return capsule(p, {34, 78}, {44, 94}, 5);
+                     },
+                     shine}},
                    {}});
 
     auto hand = [](Vector2 p) {
         float d = roundRect(p, {66, 42}, {30, 30}, 14);
-        d = unite(d, capsule(p, {50, 58}, {50, 112}, 11));   // index finger, pointing up
-        d = unite(d, capsule(p, {68, 62}, {68, 74}, 10));    // knuckles of the folded fingers
+        d = unite(d, capsule(p, {50, 58}, {50, 112}, 11));  // index finger, pointing up
+        d = unite(d, capsule(p, {68, 62}, {68, 74}, 10));   // knuckles of the folded fingers
         d = unite(d, capsule(p, {84, 58}, {84, 68}, 9));
-        d = unite(d, capsule(p, {36, 46}, {22, 66}, 10));    // thumb
+        d = unite(d, capsule(p, {36, 46}, {22, 66}, 10));  // thumb
         return d;
     };
-    out.push_back({"hand", 128, 128,
+    out.push_back({"hand",
+                   128,
+                   128,
                    {{[=](Vector2 p) { return hand(p) - 4; }, ink}, {[=](Vector2 p) { return hand(p); }, white}},
                    {}});
 
@@ -144,125 +165,161 @@ std::vector<Recipe> recipes() {
         return polygon(p, v);
     };
     out.push_back({"star", 128, 128, {{[=](Vector2 p) { return star(p, 62, 0.45f); }, white}}, {}});
-    out.push_back({"lock", 128, 128,
+    out.push_back({"lock",
+                   128,
+                   128,
                    {{[=](Vector2 p) {
-                        float body = roundRect(p, {64, 44}, {40, 32}, 10);
-                        float shackle = std::max(std::fabs(circle(p, {64, 80}, 24)) - 8, 80 - p.y);
-                        shackle = unite(shackle, capsule(p, {40, 80}, {40, 64}, 8));
-                        shackle = unite(shackle, capsule(p, {88, 80}, {88, 64}, 8));
-                        float hole = capsule(p, {64, 36}, {64, 50}, 6);
-                        return subtract(unite(body, shackle), hole);
-                    },
+                         float body = roundRect(p, {64, 44}, {40, 32}, 10);
+                         float shackle = std::max(std::fabs(circle(p, {64, 80}, 24)) - 8, 80 - p.y);
+                         shackle = unite(shackle, capsule(p, {40, 80}, {40, 64}, 8));
+                         shackle = unite(shackle, capsule(p, {88, 80}, {88, 64}, 8));
+                         float hole = capsule(p, {64, 36}, {64, 50}, 6);
+                         return subtract(unite(body, shackle), hole);
+                     },
                      white}},
                    {}});
-    out.push_back({"check", 128, 128,
-                   {{[=](Vector2 p) { return unite(capsule(p, {22, 66}, {50, 36}, 11), capsule(p, {50, 36}, {106, 96}, 11)); },
+    out.push_back({"check",
+                   128,
+                   128,
+                   {{[=](Vector2 p) {
+                         return unite(capsule(p, {22, 66}, {50, 36}, 11), capsule(p, {50, 36}, {106, 96}, 11));
+                     },
                      white}},
                    {}});
-    out.push_back({"cross", 128, 128,
-                   {{[=](Vector2 p) { return unite(capsule(p, {28, 28}, {100, 100}, 11), capsule(p, {28, 100}, {100, 28}, 11)); },
+    out.push_back({"cross",
+                   128,
+                   128,
+                   {{[=](Vector2 p) {
+                         return unite(capsule(p, {28, 28}, {100, 100}, 11), capsule(p, {28, 100}, {100, 28}, 11));
+                     },
                      white}},
                    {}});
     const std::vector<Vector2> tri{{40, 22}, {108, 64}, {40, 106}};
     out.push_back({"play", 128, 128, {{[=](Vector2 p) { return polygon(p, tri) - 4; }, white}}, {}});
-    out.push_back({"video", 128, 128,
+    out.push_back({"video",
+                   128,
+                   128,
                    {{[=](Vector2 p) {
-                        float body = roundRect(p, {64, 64}, {58, 42}, 16);
-                        std::vector<Vector2> t{{50, 42}, {88, 64}, {50, 86}};
-                        return subtract(body, polygon(p, t) - 2);
-                    },
+                         float body = roundRect(p, {64, 64}, {58, 42}, 16);
+                         std::vector<Vector2> t{{50, 42}, {88, 64}, {50, 86}};
+                         return subtract(body, polygon(p, t) - 2);
+                     },
                      white}},
                    {}});
-    out.push_back({"arrow", 128, 128,
+    out.push_back({"arrow",
+                   128,
+                   128,
                    {{[=](Vector2 p) {
-                        std::vector<Vector2> head{{18, 62}, {64, 116}, {110, 62}};
-                        return unite(polygon(p, head) - 3, roundRect(p, {64, 38}, {16, 30}, 4));
-                    },
+                         std::vector<Vector2> head{{18, 62}, {64, 116}, {110, 62}};
+                         return unite(polygon(p, head) - 3, roundRect(p, {64, 38}, {16, 30}, 4));
+                     },
                      white}},
                    {}});
-    out.push_back({"gear", 128, 128,
+    out.push_back({"gear",
+                   128,
+                   128,
                    {{[=](Vector2 p) {
-                        Vector2 q = p - c;
-                        float a = std::atan2(q.y, q.x);
-                        float teeth = Mathf::Clamp(std::cos(a * 8) * 3.0f, -1.0f, 1.0f);
-                        float outer = len(q) - (50 + 9 * teeth);
-                        return subtract(outer * 0.8f, circle(p, c, 20));
-                    },
+                         Vector2 q = p - c;
+                         float a = std::atan2(q.y, q.x);
+                         float teeth = Mathf::Clamp(std::cos(a * 8) * 3.0f, -1.0f, 1.0f);
+                         float outer = len(q) - (50 + 9 * teeth);
+                         return subtract(outer * 0.8f, circle(p, c, 20));
+                     },
                      white}},
                    {}});
-    out.push_back({"person", 128, 128,
+    out.push_back({"person",
+                   128,
+                   128,
                    {{[=](Vector2 p) {
-                        float head = circle(p, {64, 90}, 24);
-                        float body = std::max(circle(p, {64, 22}, 48), 10 - p.y);
-                        return unite(head, body);
-                    },
+                         float head = circle(p, {64, 90}, 24);
+                         float body = std::max(circle(p, {64, 22}, 48), 10 - p.y);
+                         return unite(head, body);
+                     },
                      white}},
                    {}});
-    out.push_back({"titan", 128, 128,
+    out.push_back({"titan",
+                   128,
+                   128,
                    {{[=](Vector2 p) {
-                        float head = roundRect(p, {64, 60}, {48, 54}, 30);
-                        float eyes = unite(capsule(p, {42, 70}, {52, 66}, 8), capsule(p, {86, 70}, {76, 66}, 8));
-                        float mouth = capsule(p, {46, 32}, {82, 32}, 5);
-                        return subtract(subtract(head, eyes), mouth);
-                    },
+                         float head = roundRect(p, {64, 60}, {48, 54}, 30);
+                         float eyes = unite(capsule(p, {42, 70}, {52, 66}, 8), capsule(p, {86, 70}, {76, 66}, 8));
+                         float mouth = capsule(p, {46, 32}, {82, 32}, 5);
+                         return subtract(subtract(head, eyes), mouth);
+                     },
                      white}},
                    {}});
-    out.push_back({"house", 128, 128,
+    out.push_back({"house",
+                   128,
+                   128,
                    {{[=](Vector2 p) {
-                        std::vector<Vector2> roof{{8, 66}, {64, 118}, {120, 66}};
-                        float body = roundRect(p, {64, 40}, {40, 32}, 4);
-                        float door = roundRect(p, {64, 26}, {11, 18}, 4);
-                        return subtract(unite(polygon(p, roof) - 2, body), door);
-                    },
+                         std::vector<Vector2> roof{{8, 66}, {64, 118}, {120, 66}};
+                         float body = roundRect(p, {64, 40}, {40, 32}, 4);
+                         float door = roundRect(p, {64, 26}, {11, 18}, 4);
+                         return subtract(unite(polygon(p, roof) - 2, body), door);
+                     },
                      white}},
                    {}});
     // Upgrade icons: the push of the blow, the coins that come while away.
-    out.push_back({"sword", 128, 128,
+    out.push_back({"sword",
+                   128,
+                   128,
                    {{[=](Vector2 p) {
-                        std::vector<Vector2> blade{{53, 44}, {53, 102}, {64, 122}, {75, 102}, {75, 44}};
-                        float d = polygon(p, blade) - 1;
-                        d = unite(d, roundRect(p, {64, 40}, {32, 7}, 5));  // guard
-                        d = unite(d, capsule(p, {64, 12}, {64, 32}, 7));   // grip
-                        return unite(d, circle(p, {64, 8}, 9));            // pommel
-                    },
+                         std::vector<Vector2> blade{{53, 44}, {53, 102}, {64, 122}, {75, 102}, {75, 44}};
+                         float d = polygon(p, blade) - 1;
+                         d = unite(d, roundRect(p, {64, 40}, {32, 7}, 5));  // guard
+                         d = unite(d, capsule(p, {64, 12}, {64, 32}, 7));   // grip
+                         return unite(d, circle(p, {64, 8}, 9));            // pommel
+                     },
                      white}},
                    {}});
-    out.push_back({"clock", 128, 128,
+    out.push_back({"clock",
+                   128,
+                   128,
                    {{[=](Vector2 p) {
-                        float rim = std::fabs(circle(p, c, 54)) - 7;
-                        float hands = unite(capsule(p, c, {64, 100}, 6), capsule(p, c, {92, 64}, 6));
-                        return unite(rim, unite(hands, circle(p, c, 9)));
-                    },
+                         float rim = std::fabs(circle(p, c, 54)) - 7;
+                         float hands = unite(capsule(p, c, {64, 100}, 6), capsule(p, c, {92, 64}, 6));
+                         return unite(rim, unite(hands, circle(p, c, 9)));
+                     },
                      white}},
                    {}});
     // Buy buttons in their two states, coloured in the picture (the sellers swap sprites).
     auto buyButton = [](const Color& face, const Color& edge) {
-        return std::vector<Layer>{{[](Vector2 p) { return roundRect(p, {48, 48}, {47, 47}, 28); }, edge},
-                                  {[](Vector2 p) { return roundRect(p, {48, 53}, {47, 42}, 28); }, face}};
+        return std::vector<Layer>{{[](Vector2 p) {
+                                       return roundRect(p, {48, 48}, {47, 47}, 28);
+                                   },
+                                   edge},
+                                  {[](Vector2 p) {
+                                       return roundRect(p, {48, 53}, {47, 42}, 28);
+                                   },
+                                   face}};
     };
     out.push_back({"button_on", 96, 96, buyButton({0.36f, 0.8f, 0.33f}, {0.2f, 0.55f, 0.2f}), {34, 34, 34, 34}});
     out.push_back({"button_off", 96, 96, buyButton({0.7f, 0.72f, 0.76f}, {0.5f, 0.52f, 0.56f}), {34, 34, 34, 34}});
-    out.push_back({"speaker", 128, 128,
+    out.push_back({"speaker",
+                   128,
+                   128,
                    {{[=](Vector2 p) {
-                        std::vector<Vector2> cone{{14, 48}, {38, 48}, {66, 20}, {66, 108}, {38, 80}, {14, 80}};
-                        float d = polygon(p, cone) - 2;
-                        float wave1 = std::max(std::fabs(circle(p, {62, 64}, 28)) - 5, 76 - p.x);
-                        float wave2 = std::max(std::fabs(circle(p, {62, 64}, 50)) - 6, 80 - p.x);
-                        return unite(d, unite(wave1, wave2));
-                    },
+                         std::vector<Vector2> cone{{14, 48}, {38, 48}, {66, 20}, {66, 108}, {38, 80}, {14, 80}};
+                         float d = polygon(p, cone) - 2;
+                         float wave1 = std::max(std::fabs(circle(p, {62, 64}, 28)) - 5, 76 - p.x);
+                         float wave2 = std::max(std::fabs(circle(p, {62, 64}, 50)) - 6, 80 - p.x);
+                         return unite(d, unite(wave1, wave2));
+                     },
                      white}},
                    {}});
     // The settings toggles' off pictures: the same picture struck through.
     auto struck = [](Vector2 p, float d) { return subtract(d, capsule(p, {18, 110}, {110, 18}, 9)); };
     auto strike = [](Vector2 p) { return capsule(p, {22, 106}, {106, 22}, 5); };
-    out.push_back({"speaker_off", 128, 128,
+    out.push_back({"speaker_off",
+                   128,
+                   128,
                    {{[=](Vector2 p) {
-                        std::vector<Vector2> cone{{14, 48}, {38, 48}, {66, 20}, {66, 108}, {38, 80}, {14, 80}};
-                        float d = polygon(p, cone) - 2;
-                        float wave1 = std::max(std::fabs(circle(p, {62, 64}, 28)) - 5, 76 - p.x);
-                        float wave2 = std::max(std::fabs(circle(p, {62, 64}, 50)) - 6, 80 - p.x);
-                        return unite(struck(p, unite(d, unite(wave1, wave2))), strike(p));
-                    },
+                         std::vector<Vector2> cone{{14, 48}, {38, 48}, {66, 20}, {66, 108}, {38, 80}, {14, 80}};
+                         float d = polygon(p, cone) - 2;
+                         float wave1 = std::max(std::fabs(circle(p, {62, 64}, 28)) - 5, 76 - p.x);
+                         float wave2 = std::max(std::fabs(circle(p, {62, 64}, 50)) - 6, 80 - p.x);
+                         return unite(struck(p, unite(d, unite(wave1, wave2))), strike(p));
+                     },
                      white}},
                    {}});
     // A phone with a buzz on each side.
@@ -273,26 +330,57 @@ std::vector<Recipe> recipes() {
         return unite(body, unite(buzzL, buzzR));
     };
     out.push_back({"haptic", 128, 128, {{[=](Vector2 p) { return phone(p); }, white}}, {}});
-    out.push_back({"haptic_off", 128, 128,
-                   {{[=](Vector2 p) { return unite(struck(p, phone(p)), strike(p)); }, white}},
-                   {}});
+    out.push_back(
+        {"haptic_off", 128, 128, {{[=](Vector2 p) { return unite(struck(p, phone(p)), strike(p)); }, white}}, {}});
     const Color rimGrey(0.82f, 0.84f, 0.9f);
-    out.push_back({"badge", 128, 128,
-                   {{[=](Vector2 p) { return circle(p, c, 62); }, rimGrey}, {[=](Vector2 p) { return circle(p, c, 52); }, white}},
-                   {}});
-    out.push_back({"panel", 64, 64, {{[](Vector2 p) { return roundRect(p, {32, 32}, {31, 31}, 20); }, white}}, {24, 24, 24, 24}});
-    out.push_back({"button", 96, 96,
-                   {{[](Vector2 p) { return roundRect(p, {48, 48}, {47, 47}, 28); }, Color(0.72f, 0.72f, 0.76f)},
-                    {[](Vector2 p) { return roundRect(p, {48, 53}, {47, 42}, 28); }, white}},
+    out.push_back(
+        {"badge",
+         128,
+         128,
+         {{[=](Vector2 p) { return circle(p, c, 62); }, rimGrey}, {[=](Vector2 p) { return circle(p, c, 52); }, white}},
+         {}});
+    out.push_back({"panel",
+                   64,
+                   64,
+                   {{[](Vector2 p) {
+                         return roundRect(p, {32, 32}, {31, 31}, 20);
+                     },
+                     white}},
+                   {24, 24, 24, 24}});
+    out.push_back({"button",
+                   96,
+                   96,
+                   {{[](Vector2 p) {
+                         return roundRect(p, {48, 48}, {47, 47}, 28);
+                     },
+                     Color(0.72f, 0.72f, 0.76f)},
+                    {[](Vector2 p) {
+                         return roundRect(p, {48, 53}, {47, 42}, 28);
+                     },
+                     white}},
                    {34, 34, 34, 34}});
-    out.push_back({"bar", 64, 32, {{[](Vector2 p) { return roundRect(p, {32, 16}, {31, 15}, 14); }, white}}, {16, 15, 16, 15}});
-    out.push_back({"joystick_base", 128, 128,
+    out.push_back({"bar",
+                   64,
+                   32,
+                   {{[](Vector2 p) {
+                         return roundRect(p, {32, 16}, {31, 15}, 14);
+                     },
+                     white}},
+                   {16, 15, 16, 15}});
+    out.push_back({"joystick_base",
+                   128,
+                   128,
                    {{[=](Vector2 p) { return circle(p, c, 62); }, Color(1, 1, 1, 0.22f)},
                     {[=](Vector2 p) { return std::fabs(circle(p, c, 58)) - 4; }, Color(1, 1, 1, 0.85f)}},
                    {}});
-    out.push_back({"joystick_knob", 128, 128,
+    out.push_back({"joystick_knob",
+                   128,
+                   128,
                    {{[=](Vector2 p) { return circle(p, c, 62); }, Color(0.85f, 0.87f, 0.92f)},
-                    {[=](Vector2 p) { return circle(p, {64, 68}, 54); }, white}},
+                    {[=](Vector2 p) {
+                         return circle(p, {64, 68}, 54);
+                     },
+                     white}},
                    {}});
     (void)S;
     return out;

@@ -9,7 +9,6 @@
 //   Text           layout, best fit, rich text and outlines
 //   Button         colour states and click handlers
 //   UISystem       canvases in draw order, layout, collecting graphics, raycasts, presses
-#include "engine/core/registry.h"
 #include "engine/ui/ui.h"
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "engine/assets/fields.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/input/input.h"
 #include "engine/ui/richtext.h"
 #include "engine/ui/sprites.h"
@@ -38,8 +38,8 @@ GF_INSTALL(Ui) {
     using TextWrap = Text::Wrap;
     GF_ENUM(ImageType, Simple, Sliced, Filled);
     GF_ENUM(ImageFillMethod, Horizontal, Vertical, Radial360);
-    GF_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter,
-            LowerRight);
+    GF_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
+            LowerCenter, LowerRight);
     GF_ENUM(TextWrap, Wrap, Overflow);
     GF_COMPONENT(Image);
     GF_PROPERTY(Image, imageType, imageType, SetImageType);
@@ -78,9 +78,7 @@ const Sprite& whiteSprite() {
 }
 }  // namespace
 
-GF_INSTALL(UiLoaders) {
-    installLoaders();
-}
+GF_INSTALL(UiLoaders) { installLoaders(); }
 
 // What the UI needs of one object, found once per change of its component list.
 struct UINode {
@@ -182,9 +180,10 @@ struct UILayout {
             }
             blockH = -y - g.spacing.y;
         } else {
-            int cols = g.constraintCount > 0
-                           ? g.constraintCount
-                           : std::max(1, (int)((area.width + g.spacing.x) / std::max(1.0f, g.cellSize.x + g.spacing.x)));
+            int cols =
+                g.constraintCount > 0
+                    ? g.constraintCount
+                    : std::max(1, (int)((area.width + g.spacing.x) / std::max(1.0f, g.cellSize.x + g.spacing.x)));
             cols = std::min(cols, (int)kids.size());
             int rows = ((int)kids.size() + cols - 1) / cols;
             for (size_t i = 0; i < kids.size(); ++i) {
@@ -310,7 +309,14 @@ UIVertex UIBuilder::vert(Vector2 p, Vector2 uv, const Color& c0) const {
     float x = p.x + offset_.x, y = p.y + offset_.y;
     // UI transforms are affine: only the x/y rows matter.
     const float* m = m_.m;
-    return {m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13], uv.x, uv.y, byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+    return {m[0] * x + m[4] * y + m[12],
+            m[1] * x + m[5] * y + m[13],
+            uv.x,
+            uv.y,
+            byte(c.r),
+            byte(c.g),
+            byte(c.b),
+            byte(c.a)};
 }
 
 void UIBuilder::Use(const Image2D* texture, uint32_t indexCount) {
@@ -623,7 +629,8 @@ void Text::Populate(UIBuilder& b, const Color& tint) {
     const Image2D* tex = f->atlas().get();
     Color base = mul(color, tint);
     for (const PlacedGlyph& g : l.glyphs) {
-        Color c = g.tagged ? Color(g.color.r * tint.r, g.color.g * tint.g, g.color.b * tint.b, g.color.a * base.a) : base;
+        Color c =
+            g.tagged ? Color(g.color.r * tint.r, g.color.g * tint.g, g.color.b * tint.b, g.color.a * base.a) : base;
         b.Rect(tex, g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, c);
     }
 }
@@ -690,7 +697,8 @@ void Button::Click() {
     for (const ButtonCall& call : calls) {
         GameObject* go = call.target.get();
         if (!go) {
-            Log::Once("Button \"" + where + "\": the target of " + call.component + "." + call.operation + " is missing");
+            Log::Once("Button \"" + where + "\": the target of " + call.component + "." + call.operation +
+                      " is missing");
             continue;
         }
         const ComponentType* type = TypeRegistry::Get().Find(call.component);
@@ -742,8 +750,9 @@ void UISystem::AddCanvas(Canvas* c) {
     canvases_.push_back(c);
 }
 void UISystem::RemoveCanvas(Canvas* c) {
-    canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(), [c](const Ref<Canvas>& r) { return !r || r.get() == c; }),
-                    canvases_.end());
+    canvases_.erase(
+        std::remove_if(canvases_.begin(), canvases_.end(), [c](const Ref<Canvas>& r) { return !r || r.get() == c; }),
+        canvases_.end());
 }
 void UISystem::OnObjectDestroyed(Object* o) {
     if (auto* go = dynamic_cast<GameObject*>(o)) cache_->nodes.erase(go->id().key());
@@ -769,7 +778,6 @@ void UISystem::Layout() {
     Collect();
 }
 
-
 const UINode& UISystem::node(GameObject* go) {
     UINode& n = cache_->nodes[go->id().key()];
     const auto& comps = go->components();
@@ -778,18 +786,27 @@ const UINode& UISystem::node(GameObject* go) {
     n.count = comps.size();
     for (auto& c : comps) {
         Component* p = c.get();
-        if (auto* r = dynamic_cast<RectTransform*>(p)) n.rect = r;
-        else if (auto* g = dynamic_cast<Graphic*>(p)) n.graphics.push_back(g);
-        else if (auto* b = dynamic_cast<Button*>(p)) n.button = n.button ? n.button : b;
-        else if (auto* o = dynamic_cast<Outline*>(p)) n.outlines.push_back(o);
-        else if (auto* cg = dynamic_cast<CanvasGroup*>(p)) n.groups.push_back(cg);
-        else if (auto* lg = dynamic_cast<LayoutGroup*>(p)) n.layout = n.layout ? n.layout : lg;
+        if (auto* r = dynamic_cast<RectTransform*>(p))
+            n.rect = r;
+        else if (auto* g = dynamic_cast<Graphic*>(p))
+            n.graphics.push_back(g);
+        else if (auto* b = dynamic_cast<Button*>(p))
+            n.button = n.button ? n.button : b;
+        else if (auto* o = dynamic_cast<Outline*>(p))
+            n.outlines.push_back(o);
+        else if (auto* cg = dynamic_cast<CanvasGroup*>(p))
+            n.groups.push_back(cg);
+        else if (auto* lg = dynamic_cast<LayoutGroup*>(p))
+            n.layout = n.layout ? n.layout : lg;
     }
     return n;
 }
 
 namespace {
-template <class T> bool live(const T* c) { return c && !c->destroyed() && c->enabled(); }
+template <class T>
+bool live(const T* c) {
+    return c && !c->destroyed() && c->enabled();
+}
 
 struct Visit {
     UISystem& sys;

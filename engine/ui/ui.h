@@ -16,8 +16,8 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
-#include "engine/render/image.h"
 #include "engine/render/drawlist.h"
+#include "engine/render/image.h"
 #include "engine/ui/font.h"
 
 struct UIRect {
@@ -120,9 +120,15 @@ public:
 };
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
 };
 
 class Text : public Graphic {
@@ -222,7 +228,10 @@ public:
     // The rect transform of the graphic being written (saves each graphic a lookup).
     void SetTarget(const RectTransform* rt) { target_ = rt; }
     const RectTransform* target() const { return target_; }
-    void SetColorOverride(const Color* c) { override_ = c ? *c : Color(); hasOverride_ = c != nullptr; }
+    void SetColorOverride(const Color* c) {
+        override_ = c ? *c : Color();
+        hasOverride_ = c != nullptr;
+    }
     // A local-space quad: corners lower-left, upper-left, upper-right, lower-right.
     void Quad(const Image2D* texture, const Vector2 pos[4], const Vector2 uv[4], const Color& color);
     // Axis-aligned local rectangle with a uv rectangle.

@@ -15,9 +15,9 @@
 
 GF_INSTALL(CityUI) {
     GF_COMPONENT(CityUI);
-    GF_FIELDS(CityUI, homeAnim, cityAnim, constructionAnim, houseAnim, houseBAnim, offlineAnim, titanlabAnim, missionsAnim,
-              timerAnim, city, construction, house, houseB, offline, titanlab, missions, timer, citizensTxt, housesTxt,
-              totalOfflineTxt, totalOfflineTxtC, player);
+    GF_FIELDS(CityUI, homeAnim, cityAnim, constructionAnim, houseAnim, houseBAnim, offlineAnim, titanlabAnim,
+              missionsAnim, timerAnim, city, construction, house, houseB, offline, titanlab, missions, timer,
+              citizensTxt, housesTxt, totalOfflineTxt, totalOfflineTxtC, player);
     GF_REQUIRED(CityUI, homeAnim, cityAnim, constructionAnim, houseAnim, houseBAnim, offlineAnim, titanlabAnim,
                 missionsAnim, timerAnim, citizensTxt, housesTxt, totalOfflineTxt, totalOfflineTxtC);
     GF_OPERATION(CityUI, UpdateTexts);

@@ -13,7 +13,8 @@
 
 GF_INSTALL(CoinManager) {
     GF_COMPONENT(CoinManager);
-    GF_FIELDS(CoinManager, coinFxParent, coinsFxEnd, coinsTxt, lerpCoinsSpeed, lerpCoins, progCoins, startCoins, coinImg);
+    GF_FIELDS(CoinManager, coinFxParent, coinsFxEnd, coinsTxt, lerpCoinsSpeed, lerpCoins, progCoins, startCoins,
+              coinImg);
     GF_OPERATION(CoinManager, AddCoin);
     GF_OPERATION(CoinManager, LerpCoins);
     GF_OPERATION(CoinManager, CoinFx);

@@ -14,7 +14,8 @@
 
 GF_INSTALL(HouseUI) {
     GF_COMPONENT(HouseUI);
-    GF_FIELDS(HouseUI, Fxbuild, houseCur, canbuyOffOn, buttonBuild, saveTxt, buttonUpgrade, offlineValues, adImgs, adRV);
+    GF_FIELDS(HouseUI, Fxbuild, houseCur, canbuyOffOn, buttonBuild, saveTxt, buttonUpgrade, offlineValues, adImgs,
+              adRV);
     GF_OPERATION(HouseUI, BuildHouse);
     GF_OPERATION(HouseUI, UpgradeHouse);
     GF_OPERATION(HouseUI, BuildHouseComplete);

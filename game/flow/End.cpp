@@ -6,9 +6,7 @@
 #include "game/flow/GameManager.h"
 #include "game/player/PlayerController.h"
 
-GF_INSTALL(End) {
-    GF_COMPONENT(End);
-}
+GF_INSTALL(End) { GF_COMPONENT(End); }
 
 void End::OnTriggerEnter(Collider* other) {
     Rigidbody* rb = other ? other->attachedRigidbody() : nullptr;

@@ -5,10 +5,10 @@
 
 #include "engine/anim/animator.h"
 #include "engine/assets/fields.h"
-#include "engine/audio/audio.h"
 #include "engine/assets/loader.h"
-#include "engine/core/log.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/haptics/haptics.h"
 #include "engine/input/input.h"
@@ -29,8 +29,8 @@
 
 GF_INSTALL(GameManager) {
     GF_COMPONENT(GameManager);
-    GF_FIELDS(GameManager, dev, level, hard, citizen, sliceable, fovKill, face, levels, winFx, endPlatform, npc, titanMale,
-              titanFemale, titanAngry, popup, play, end, GUI, camZ, endPlat, newtitan, coinsEarned, flash);
+    GF_FIELDS(GameManager, dev, level, hard, citizen, sliceable, fovKill, face, levels, winFx, endPlatform, npc,
+              titanMale, titanFemale, titanAngry, popup, play, end, GUI, camZ, endPlat, newtitan, coinsEarned, flash);
     GF_OPERATION(GameManager, Win);
     GF_OPERATION(GameManager, Fail);
 }

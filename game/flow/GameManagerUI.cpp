@@ -19,8 +19,8 @@
 
 GF_INSTALL(GameManagerUI) {
     GF_COMPONENT(GameManagerUI);
-    GF_FIELDS(GameManagerUI, MenuUI, GameUI, WinUI, FailUI, ReviveUI, BugUI, BugSpecialUI, completeTxt, tutoTxt, titanCount,
-              heartImg, reviveCountdownTxt, play, end, winCoinsTxt, failCoinsTxt);
+    GF_FIELDS(GameManagerUI, MenuUI, GameUI, WinUI, FailUI, ReviveUI, BugUI, BugSpecialUI, completeTxt, tutoTxt,
+              titanCount, heartImg, reviveCountdownTxt, play, end, winCoinsTxt, failCoinsTxt);
     GF_OPERATION(GameManagerUI, Play);
     GF_OPERATION(GameManagerUI, Win);
     GF_OPERATION(GameManagerUI, Fail);

@@ -7,9 +7,7 @@
 #include "game/player/PlayerController.h"
 #include "game/titans/RagdollToggle.h"
 
-GF_INSTALL(Killzone) {
-    GF_COMPONENT(Killzone);
-}
+GF_INSTALL(Killzone) { GF_COMPONENT(Killzone); }
 
 void Killzone::OnTriggerEnter(Collider* other) {
     Rigidbody* rb = other ? other->attachedRigidbody() : nullptr;

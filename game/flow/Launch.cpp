@@ -4,9 +4,7 @@
 #include "engine/core/registry.h"
 #include "game/services/Brevlo.h"
 
-GF_INSTALL(Launch) {
-    GF_COMPONENT(Launch);
-}
+GF_INSTALL(Launch) { GF_COMPONENT(Launch); }
 
 void Launch::Start() {
     const std::string cohort = Brevlo::GetPlayerCohort();

@@ -15,10 +15,11 @@
 
 GF_INSTALL(MenuManagerUI) {
     GF_COMPONENT(MenuManagerUI);
-    GF_FIELDS(MenuManagerUI, LoadingUI, SettingsUI, soonTxt, levelTxt, timerTitle, holdingTitle, titleClicks, loadingBar,
-              tutoTxts, soundButton, soundOnOff, hapticButton, hapticOnOff, buttonGDPR, citizensUI, citizenTxt, played);
-    GF_REQUIRED(MenuManagerUI, LoadingUI, SettingsUI, soonTxt, levelTxt, loadingBar, soundButton, hapticButton, buttonGDPR,
-                citizensUI, citizenTxt);
+    GF_FIELDS(MenuManagerUI, LoadingUI, SettingsUI, soonTxt, levelTxt, timerTitle, holdingTitle, titleClicks,
+              loadingBar, tutoTxts, soundButton, soundOnOff, hapticButton, hapticOnOff, buttonGDPR, citizensUI,
+              citizenTxt, played);
+    GF_REQUIRED(MenuManagerUI, LoadingUI, SettingsUI, soonTxt, levelTxt, loadingBar, soundButton, hapticButton,
+                buttonGDPR, citizensUI, citizenTxt);
     GF_OPERATION(MenuManagerUI, Play);
     GF_OPERATION(MenuManagerUI, Soon);
     GF_OPERATION(MenuManagerUI, TitleStart);
@@ -30,8 +31,7 @@ GF_INSTALL(MenuManagerUI) {
     GF_OPERATION(MenuManagerUI, GDPR);
     GF_OPERATION(MenuManagerUI, ZarvoABtest);
     // Buttons and the console pass no object: the page the menu holds is the settings page.
-    GF_OPERATION_FN(MenuManagerUI, OpenPage,
-                    [](MenuManagerUI& m, const CallArg&) { m.OpenPage(m.SettingsUI.get()); });
+    GF_OPERATION_FN(MenuManagerUI, OpenPage, [](MenuManagerUI& m, const CallArg&) { m.OpenPage(m.SettingsUI.get()); });
     GF_OPERATION_FN(MenuManagerUI, ClosePage,
                     [](MenuManagerUI& m, const CallArg&) { m.ClosePage(m.SettingsUI.get()); });
 }

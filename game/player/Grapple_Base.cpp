@@ -139,7 +139,8 @@ void Grapple_Base::shotEffects() {
 
 void Grapple_Base::spawnHook() {
     Camera* cam = Camera::main();
-    Quaternion look = cam ? Quaternion::LookRotation(cam->transform()->forward(), Vector3::up()) : Quaternion::identity();
+    Quaternion look =
+        cam ? Quaternion::LookRotation(cam->transform()->forward(), Vector3::up()) : Quaternion::identity();
     if (!HookPrefab) return;
     GameObject* hook = Instantiate(HookPrefab.get(), transform()->position(), look);
     hook->name = kHookName;

@@ -21,7 +21,8 @@ void JoystickController::Update() {
         Vector3 dir{h, 0, v};
         if (dir.magnitude() > 0) {
             if (mesh)
-                mesh->SetRotation(Quaternion::Lerp(mesh->rotation(), Quaternion::LookRotation(dir, Vector3::up()), 0.3f));
+                mesh->SetRotation(
+                    Quaternion::Lerp(mesh->rotation(), Quaternion::LookRotation(dir, Vector3::up()), 0.3f));
             if (rb) rb->SetVelocity(dir * speed);
         }
     }

@@ -5,9 +5,15 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/tracked.h"
+#include "engine/haptics/haptics.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderers.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameManagerUI.h"
 #include "game/player/AudioManager.h"
@@ -18,12 +24,6 @@
 #include "game/services/Brevlo.h"
 #include "game/titans/RagdollToggle.h"
 #include "game/titans/TitanManager.h"
-#include "engine/haptics/haptics.h"
-#include "engine/render/camera.h"
-#include "engine/render/renderers.h"
-#include "engine/render/mesh.h"
-#include "engine/tween/tween.h"
-#include "engine/ui/ui.h"
 
 GF_INSTALL(PlayerController) {
     GF_COMPONENT(PlayerController);
@@ -224,7 +224,8 @@ void dropProp(GameObject* go) {
     for (MeshRenderer* mr : go->GetComponentsInChildren<MeshRenderer>(true)) {
         if (!mr->mesh) continue;
         const Matrix4x4& m = mr->transform()->localToWorldMatrix();
-        for (const Vector3& v : mr->mesh->vertices) col->vertices.push_back(toLocal.MultiplyPoint3x4(m.MultiplyPoint3x4(v)));
+        for (const Vector3& v : mr->mesh->vertices)
+            col->vertices.push_back(toLocal.MultiplyPoint3x4(m.MultiplyPoint3x4(v)));
     }
     if (col->vertices.size() < 4) {
         // Nothing drawn here: a small box keeps it from falling through the level.
@@ -276,7 +277,8 @@ Routine PlayerController::ReviveCor() {
         if (gui && gui->reviveCountdownTxt) gui->reviveCountdownTxt->text = t;
     };
     auto punch = [gui] {
-        if (gui && gui->heartImg) Tweens::PunchScale(gui->heartImg->transform(), {0.1f, 0.1f, 0.1f}, 0.3f, 1, 1)->SetUpdate(true);
+        if (gui && gui->heartImg)
+            Tweens::PunchScale(gui->heartImg->transform(), {0.1f, 0.1f, 0.1f}, 0.3f, 1, 1)->SetUpdate(true);
     };
     if (gui && gui->ReviveUI) gui->ReviveUI->SetActive(true);
     say("3");

@@ -36,7 +36,8 @@ void TP_Cam::FixedUpdate() {
     transform()->SetParent(nullptr, true);
     if (Camera* m = Camera::main(); m && CameraExpected) {
         Transform* c = m->transform();
-        c->SetPosition(Vector3::Lerp(c->position(), CameraExpected->position(), SmoothingFactor * Time::fixedDeltaTime));
+        c->SetPosition(
+            Vector3::Lerp(c->position(), CameraExpected->position(), SmoothingFactor * Time::fixedDeltaTime));
     }
     SmoothingFactor = CameraSmoother;
     if (Player) transform()->LookAt(Player->transform()->position());

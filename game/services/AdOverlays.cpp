@@ -50,7 +50,6 @@ void finishOwn(bool watched) {
 
 void draw(UIBuilder& b);
 
-
 const Sprite* sprite(const char* name) {
     static std::shared_ptr<Sprite> cache[8];
     static const char* names[8] = {"white", "panel", "cross", "circle", "play", "bar", "video", "star"};
@@ -138,9 +137,7 @@ AdOverlayState AdOverlays::state() {
     return S().own.st;
 }
 
-void AdOverlays::ShowBanner() {
-    S().own.st.banner = true;
-}
+void AdOverlays::ShowBanner() { S().own.st.banner = true; }
 void AdOverlays::HideBanner() { S().own.st.banner = false; }
 
 void AdOverlays::ShowInterstitial(std::function<void()> onClosed, float autoCloseSeconds) {

@@ -1,9 +1,8 @@
 #pragma once
-// The simulated publisher's ads on screen (drawn through the UI facility's overlay passes): a banner strip along the bottom, a full-screen
-// interstitial with a close button, and a rewarded video with a countdown and a close
-// button (closing before the countdown ends reports "not watched"). Drawn over every
-// canvas, they tick in real time (they run at time scale 0) and survive scene loads.
-// While a full-screen ad is up, scene buttons take no presses.
+// The simulated publisher's ads on screen (drawn through the UI facility's overlay passes): a banner strip along the
+// bottom, a full-screen interstitial with a close button, and a rewarded video with a countdown and a close button
+// (closing before the countdown ends reports "not watched"). Drawn over every canvas, they tick in real time (they run
+// at time scale 0) and survive scene loads. While a full-screen ad is up, scene buttons take no presses.
 //
 // Two ways to drive them:
 //  * own state:  AdOverlays::ShowRewarded(5, [](bool watched) { ... });

@@ -1,8 +1,8 @@
 #include "game/titans/TitanAnim.h"
 
 #include "engine/anim/animator.h"
-#include "engine/audio/audio.h"
 #include "engine/assets/fields.h"
+#include "engine/audio/audio.h"
 #include "engine/core/registry.h"
 #include "game/flow/GameManager.h"
 #include "game/player/AudioManager.h"

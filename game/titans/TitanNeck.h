@@ -35,7 +35,7 @@ protected:
     void OnTriggerEnter(Collider* other) override;
 
 private:
-    Vector3 triggerCenter_;     // the neck trigger's centre and radius, in the neck's units,
-    float triggerRadius_ = 0;   // kept from before the strike removes the collider
+    Vector3 triggerCenter_;    // the neck trigger's centre and radius, in the neck's units,
+    float triggerRadius_ = 0;  // kept from before the strike removes the collider
     bool struck_ = false;
 };

@@ -112,7 +112,8 @@ TEST_P(BotPlaysEveryLevel, WinsWithinThreeAttempts) {
     EXPECT_EQ(r.status, 0);
     ASSERT_TRUE(last.won) << r.lines.back();
     const std::string ending = " scene GAME level " + std::to_string(level) + " won";
-    EXPECT_TRUE(r.summary.size() > ending.size() && r.summary.compare(r.summary.size() - ending.size(), ending.size(), ending) == 0)
+    EXPECT_TRUE(r.summary.size() > ending.size() &&
+                r.summary.compare(r.summary.size() - ending.size(), ending.size(), ending) == 0)
         << r.summary;
     const int titans = titansIn(files[(size_t)level - 1]);
     EXPECT_EQ(last.kills, titans) << "a titan level is won by killing every titan";

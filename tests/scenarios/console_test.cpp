@@ -1,5 +1,6 @@
 // Drives the real executable through its console, as scripted checks and the bot do.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -7,7 +8,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -48,13 +48,14 @@ fs::path freshDir(const std::string& name) {
 
 TEST(Console, EveryCommandAnswersOneLine) {
     fs::path d = freshDir("lines");
-    ConsoleRun r = console(d, {"scene", "prefs int level", "prefs set int level 4", "prefs int level", "prefs set float coins 2.5",
-                        "prefs float coins", "bogus", "step x", "call Nope.Op", "exists Launch", "step 1", "time",
-                        "prefs set int level 1.5", "load NOWHERE", "quit", "scene"});
+    ConsoleRun r =
+        console(d, {"scene", "prefs int level", "prefs set int level 4", "prefs int level", "prefs set float coins 2.5",
+                    "prefs float coins", "bogus", "step x", "call Nope.Op", "exists Launch", "step 1", "time",
+                    "prefs set int level 1.5", "load NOWHERE", "quit", "scene"});
     EXPECT_EQ(r.rc, 0);
-    ASSERT_EQ(r.lines.size(), 15u);  // nothing after quit
+    ASSERT_EQ(r.lines.size(), 15u);     // nothing after quit
     EXPECT_EQ(r.lines[0], "Untitled");  // no frame has run: no scene yet
-    EXPECT_EQ(r.lines[1], "1");  // a fresh save is set up at start-up, before any scene
+    EXPECT_EQ(r.lines[1], "1");         // a fresh save is set up at start-up, before any scene
     EXPECT_EQ(r.lines[2], "ok");
     EXPECT_EQ(r.lines[3], "4");
     EXPECT_EQ(r.lines[5], "2.5");
@@ -67,8 +68,9 @@ TEST(Console, EveryCommandAnswersOneLine) {
 TEST(Console, FirstStartGoesToTheCityAndInitialisesOnce) {
     fs::path d = freshDir("first");
     // A balance left as an integer by an earlier version, before anything ran.
-    ConsoleRun a = console(d, {"prefs set int coins 120", "step 3", "scene", "prefs int firstLaunch", "prefs float coins",
-                        "prefs int coins", "prefs int level", "prefs int missions3", "prefs int hpprice"});
+    ConsoleRun a =
+        console(d, {"prefs set int coins 120", "step 3", "scene", "prefs int firstLaunch", "prefs float coins",
+                    "prefs int coins", "prefs int level", "prefs int missions3", "prefs int hpprice"});
     ASSERT_EQ(a.lines.size(), 9u);
     EXPECT_EQ(a.lines[2], "MENUCITY");
     EXPECT_EQ(a.lines[3], "1");
@@ -78,8 +80,8 @@ TEST(Console, FirstStartGoesToTheCityAndInitialisesOnce) {
     EXPECT_EQ(a.lines[7], "1");
     EXPECT_EQ(a.lines[8], "100");
     // A second start with progress made in between changes nothing of it.
-    ConsoleRun b = console(d, {"prefs set int level 7", "step 3", "scene", "prefs float coins", "prefs int coins",
-                        "prefs int level"});
+    ConsoleRun b = console(
+        d, {"prefs set int level 7", "step 3", "scene", "prefs float coins", "prefs int coins", "prefs int level"});
     ASSERT_EQ(b.lines.size(), 6u);
     EXPECT_EQ(b.lines[2], "MENUCITY");
     EXPECT_EQ(b.lines[3], "120");
@@ -161,8 +163,8 @@ TEST(Console, WriteThatCannotBeSavedAnswersNotSaved) {
 TEST(Console, SecondCopyOnTheSameSaveIsRefusedAndNamesTheFirst) {
     fs::path d = freshDir("twice");
     fs::create_directories(d);
-    std::string first = std::string(GF_BINARY_DIR) + "/giantfall --headless --console --save-dir '" + d.string() +
-                        "' >/dev/null 2>&1";
+    std::string first =
+        std::string(GF_BINARY_DIR) + "/giantfall --headless --console --save-dir '" + d.string() + "' >/dev/null 2>&1";
     FILE* running = popen(first.c_str(), "w");  // waits on its console until we close it
     ASSERT_NE(running, nullptr);
     std::string holder;
@@ -172,8 +174,8 @@ TEST(Console, SecondCopyOnTheSameSaveIsRefusedAndNamesTheFirst) {
         if (holder.empty()) usleep(10000);
     }
     ASSERT_FALSE(holder.empty());
-    std::string second = std::string(GF_BINARY_DIR) + "/giantfall --headless --console --save-dir '" + d.string() +
-                         "' < /dev/null 2>&1";
+    std::string second =
+        std::string(GF_BINARY_DIR) + "/giantfall --headless --console --save-dir '" + d.string() + "' < /dev/null 2>&1";
     FILE* p = popen(second.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;

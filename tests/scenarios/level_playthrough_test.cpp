@@ -2,13 +2,13 @@
 // volume and the win screen, the fall into the chasm and the fail screen, a coin payment.
 // The runs play level 6, the one level won by reaching its end volume rather than by kills.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,8 +108,7 @@ TEST(LevelPlaythrough, RunToTheEndWinsAndNextPlaysTheFollowingLevel) {
     // Off the end of the deck, just short of the chasm: a quick tap on the column of the
     // colonnade beyond it nearest the running line, and the rope carries the hero over.
     s << "step 808"
-      << "tapon " + nearestColumn(6)
-      << "step 2"
+      << "tapon " + nearestColumn(6) << "step 2"
       << "?get Grapple_Base.IsHooked";
     s << "step 1500"
       << "?get GameManager.end"

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "engine/core/scene.h"
-#include "tools/showcase/render_demo.h"
 #include "engine/ui/sprites.h"
 #include "engine/ui/ui.h"
+#include "tools/showcase/render_demo.h"
 
 // A HUD and a station panel over the showcase: pictures, a fill bar, rich text, a button.
 void BuildDemoUI(Scene& scene) {

@@ -5,14 +5,12 @@
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
+#include "engine/render/drawlist.h"
 #include "engine/render/lighting.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderers.h"
-#include "engine/render/drawlist.h"
 
-GF_INSTALL(RenderDemo) {
-    GF_COMPONENT(DemoRunCycle);
-}
+GF_INSTALL(RenderDemo) { GF_COMPONENT(DemoRunCycle); }
 
 namespace {
 

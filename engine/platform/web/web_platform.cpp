@@ -1,6 +1,4 @@
-#include "engine/core/registry.h"
 #include "engine/platform/web/web_platform.h"
-#include "engine/prefs/prefs.h"
 
 #include <GLES3/gl3.h>
 #include <emscripten.h>
@@ -12,8 +10,10 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/prefs/prefs.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ Page& page() {
 // Where the canvas sits in the window (CSS pixels), for events that arrive on the page.
 EM_JS(void, gf_canvas_origin, (const char* selector, double* out), {
     var c = document.querySelector(UTF8ToString(selector));
-    var r = c ? c.getBoundingClientRect() : { left: 0, top: 0 };
+    var r = c ? c.getBoundingClientRect() : {left : 0, top : 0};
     HEAPF64[out >> 3] = r.left;
     HEAPF64[(out >> 3) + 1] = r.top;
 });
@@ -88,7 +88,11 @@ void setPaused(bool paused) {
     if (paused) PlayerPrefs::Retry();  // writes waiting for storage get one more try
     // The hidden page gets no frames; the first one back must not replay the time away.
     p.lastMs = emscripten_get_now();
-    EM_ASM({ if (Module.gfAudioSetPaused) Module.gfAudioSetPaused($0); }, paused ? 1 : 0);
+    EM_ASM(
+        {
+            if (Module.gfAudioSetPaused) Module.gfAudioSetPaused($0);
+        },
+        paused ? 1 : 0);
     if (paused) WebPlatform::RequestStoreSync();
 }
 
@@ -156,7 +160,8 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
 // The development keys of the game (reload, forced titan moves) work on a laptop too.
 KeyCode keyOf(const EmscriptenKeyboardEvent* e) {
     const char* k = e->key;
-    if (k[0] && !k[1] && std::isalpha((unsigned char)k[0])) return Input::KeyFromName(std::string(1, (char)std::toupper((unsigned char)k[0])));
+    if (k[0] && !k[1] && std::isalpha((unsigned char)k[0]))
+        return Input::KeyFromName(std::string(1, (char)std::toupper((unsigned char)k[0])));
     if (!std::strcmp(k, " ")) return KeyCode::Space;
     if (!std::strcmp(k, "Enter")) return KeyCode::Return;
     if (!std::strcmp(k, "Escape")) return KeyCode::Escape;
@@ -212,12 +217,14 @@ void frame() {
     ++p.frames;
     if (!p.firstFramePresented) {
         p.firstFramePresented = true;
-        EM_ASM({ if (Module.gfFirstFrame) Module.gfFirstFrame(); });
+        EM_ASM({
+            if (Module.gfFirstFrame) Module.gfFirstFrame();
+        });
     }
 }
 
 // A phone's browser tells what it runs on only through its user agent and touch screen.
-EM_JS(int, gf_is_android, (), { return /Android/i.test(navigator.userAgent || '') ? 1 : 0; });
+EM_JS(int, gf_is_android, (), { return / Android / i.test(navigator.userAgent || '') ? 1 : 0; });
 void knowAndroid() { Application::isAndroid = gf_is_android() != 0; }
 EM_JS(int, gf_has_touch, (), { return (navigator.maxTouchPoints || 0) > 0 || ('ontouchstart' in window) ? 1 : 0; });
 

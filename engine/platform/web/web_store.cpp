@@ -3,33 +3,33 @@
 // page asks it to copy. Every committed write is therefore followed by a copy request, so
 // a write survives a reload or a closed tab just as it survives a killed process on the
 // desktop.
-#include "engine/core/registry.h"
 #include <emscripten.h>
 
+#include "engine/core/registry.h"
 #include "engine/platform/web/web_platform.h"
 #include "engine/prefs/prefs.h"
 
 namespace {
 
 // Before main(): the store is opened during start-up, before the platform runs.
-void installImpl() {
-    PlayerPrefs::SetWriteHook(WebPlatform::RequestStoreSync);
-}
+void installImpl() { PlayerPrefs::SetWriteHook(WebPlatform::RequestStoreSync); }
 
 }  // namespace
 
-GF_INSTALL(WebStore) {
-    installImpl();
-}
+GF_INSTALL(WebStore) { installImpl(); }
 
 void WebPlatform::RequestStoreSync() {
-    EM_ASM({ if (Module.gfSyncStore) Module.gfSyncStore(); });
+    EM_ASM({
+        if (Module.gfSyncStore) Module.gfSyncStore();
+    });
 }
 
 // The page's view of the store (window.giantfall.store): what a player's browser holds.
 extern "C" EMSCRIPTEN_KEEPALIVE int gf_web_store_get_int(const char* key, int fallback) {
     return PlayerPrefs::GetInt(key, fallback);
 }
-extern "C" EMSCRIPTEN_KEEPALIVE void gf_web_store_set_int(const char* key, int value) { PlayerPrefs::SetInt(key, value); }
+extern "C" EMSCRIPTEN_KEEPALIVE void gf_web_store_set_int(const char* key, int value) {
+    PlayerPrefs::SetInt(key, value);
+}
 extern "C" EMSCRIPTEN_KEEPALIVE int gf_web_store_has(const char* key) { return PlayerPrefs::HasKey(key) ? 1 : 0; }
 extern "C" EMSCRIPTEN_KEEPALIVE float gf_web_store_get_float(const char* key) { return PlayerPrefs::GetFloat(key); }

@@ -2,10 +2,9 @@
 // a double that looks in range converts to a value out of it.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <climits>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/assets/fields.h"

@@ -1,3 +1,5 @@
+#include "engine/assets/loader.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "engine/assets/assets.h"
 #include "engine/assets/fields.h"
-#include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -56,7 +57,10 @@ public:
     int secret() const { return secret_; }
     float power() const { return power_; }
     // Kept within [0, 1]: the file goes through the setter, not the member.
-    void SetPower(float p) { power_ = Mathf::Clamp01(p); ++powerSets; }
+    void SetPower(float p) {
+        power_ = Mathf::Clamp01(p);
+        ++powerSets;
+    }
     int powerSets = 0;
     // What the component could see when it woke: fields and references are set by then.
     bool awakeSawTarget = false;
@@ -128,9 +132,7 @@ protected:
         Application::contentPath = savedContent_;
         std::filesystem::remove_all(dir_);
     }
-    void Write(const std::string& rel, const std::string& text) {
-        std::ofstream(dir_ / rel) << text;
-    }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
 
     std::filesystem::path dir_;
     std::string savedContent_;
@@ -471,13 +473,15 @@ struct BadCase {
 };
 
 // A template that leaves its guard's target to whoever places it.
-const char* kPost = R"({ "name": "Post", "children": [ { "name": "Lamp", "components": [ { "type": "Guard", "shape": "Cube" } ] } ] })";
+const char* kPost =
+    R"({ "name": "Post", "children": [ { "name": "Lamp", "components": [ { "type": "Guard", "shape": "Cube" } ] } ] })";
 
 // A valid two-object scene, broken one way per case.
 const BadCase kBad[] = {
     {"syntax", R"({ "objects": [ { "name": "A", } ] })", "bad.json: parse error at line 1, column 31..."},
     {"not an object", R"([1, 2])", "bad.json: expected an object, got an array of 2"},
-    {"unknown component", R"({ "objects": [ { "name": "A", "children": [ { "name": "B", "components": [ { "type": "Wobbler" } ] } ] } ] })",
+    {"unknown component",
+     R"({ "objects": [ { "name": "A", "children": [ { "name": "B", "components": [ { "type": "Wobbler" } ] } ] } ] })",
      "bad.json: A/B: Wobbler: unknown component type"},
     {"unknown field", R"({ "name": "A", "components": [ { "type": "Spinner", "sped": 1 } ] })",
      "bad.json: A: Spinner.sped: unknown field (speed, count, flag, ..."},
@@ -493,24 +497,31 @@ const BadCase kBad[] = {
      "bad.json: A: Spinner.axis: expected an array of 3 numbers, got an array of 2"},
     {"enum name", R"({ "name": "A", "components": [ { "type": "Spinner", "mode": "Fast" } ] })",
      "bad.json: A: Spinner.mode: \"Fast\" is not a value of Mode (Idle, Spin, Wobble)"},
-    {"record field type", R"({ "name": "A", "components": [ { "type": "Spinner", "entries": [ {}, { "price": "x" } ] } ] })",
+    {"record field type",
+     R"({ "name": "A", "components": [ { "type": "Spinner", "entries": [ {}, { "price": "x" } ] } ] })",
      "bad.json: A: Spinner.entries: element 1: Entry.price: expected a whole number, got the string \"x\""},
-    {"record unknown field", R"({ "name": "A", "components": [ { "type": "Spinner", "entries": [ { "cost": 1 } ] } ] })",
+    {"record unknown field",
+     R"({ "name": "A", "components": [ { "type": "Spinner", "entries": [ { "cost": 1 } ] } ] })",
      "bad.json: A: Spinner.entries: element 0: Entry has no field \"cost\""},
     {"layer mask name", R"({ "name": "A", "components": [ { "type": "Spinner", "mask": ["Default", "Lava"] } ] })",
      "bad.json: A: Spinner.mask: unknown layer \"Lava\""},
-    {"dangling reference", R"({ "name": "A", "components": [ { "type": "Spinner", "target": "B/Nope" } ], "children": [ { "name": "B" } ] })",
+    {"dangling reference",
+     R"({ "name": "A", "components": [ { "type": "Spinner", "target": "B/Nope" } ], "children": [ { "name": "B" } ] })",
      "bad.json: A: Spinner.target: no object \"B/Nope\" in this file"},
-    {"reference without the component", R"({ "name": "A", "children": [ { "name": "B", "components": [ { "type": "Spinner", "buddy": "" } ] } ] })",
+    {"reference without the component",
+     R"({ "name": "A", "children": [ { "name": "B", "components": [ { "type": "Spinner", "buddy": "" } ] } ] })",
      "bad.json: A/B: Spinner.buddy: object \"\" has no component of the field's type"},
     {"reference in a list", R"({ "name": "A", "components": [ { "type": "Spinner", "spots": ["", "C"] } ] })",
      "bad.json: A: Spinner.spots: no object \"C\" in this file"},
     {"missing template", R"({ "name": "A", "components": [ { "type": "Spinner", "prefab": "prefabs/none.json" } ] })",
      "bad.json: A: Spinner.prefab: template \"prefabs/none.json\" did not load (prefabs/none.json: cannot be read)"},
     {"bad template", R"({ "name": "A", "components": [ { "type": "Spinner", "prefab": "prefabs/broken.json" } ] })",
-     "bad.json: A: Spinner.prefab: template \"prefabs/broken.json\" did not load (prefabs/broken.json: Broken: Spinner.speed: expected a number, got true)"},
-    {"template that contains itself", R"({ "name": "A", "components": [ { "type": "Spinner", "prefab": "prefabs/loop.json" } ] })",
-     "bad.json: A: Spinner.prefab: template \"prefabs/loop.json\" did not load (prefabs/loop.json: Loop: Spinner.prefab: template \"prefabs/loop.json\" did not load (prefabs/loop.json: the template contains itself))"},
+     "bad.json: A: Spinner.prefab: template \"prefabs/broken.json\" did not load (prefabs/broken.json: Broken: "
+     "Spinner.speed: expected a number, got true)"},
+    {"template that contains itself",
+     R"({ "name": "A", "components": [ { "type": "Spinner", "prefab": "prefabs/loop.json" } ] })",
+     "bad.json: A: Spinner.prefab: template \"prefabs/loop.json\" did not load (prefabs/loop.json: Loop: "
+     "Spinner.prefab: template \"prefabs/loop.json\" did not load (prefabs/loop.json: the template contains itself))"},
     {"unknown asset", R"({ "name": "A", "components": [ { "type": "Spinner", "mesh": "Sphere" } ] })",
      "bad.json: A: Spinner.mesh: no asset named \"Sphere\""},
     {"unknown layer", R"({ "name": "A", "children": [ { "name": "B", "layer": "Lava" } ] })",
@@ -528,19 +539,23 @@ const BadCase kBad[] = {
      "bad.json: A: transform.rotation: expected an array of 3 or 4 numbers, got an array of 2"},
     {"enum number", R"({ "name": "A", "components": [ { "type": "Spinner", "mode": 5 } ] })",
      "bad.json: A: Spinner.mode: 5 is not a value of Mode"},
-    {"record by unknown name", R"({ "name": "A", "components": [ { "type": "Spinner", "looks": ["Shiny", "Dull"] } ] })",
+    {"record by unknown name",
+     R"({ "name": "A", "components": [ { "type": "Spinner", "looks": ["Shiny", "Dull"] } ] })",
      "bad.json: A: Spinner.looks: element 1: no asset named \"Dull\""},
     {"property value", R"({ "name": "A", "components": [ { "type": "Spinner", "power": [1] } ] })",
      "bad.json: A: Spinner.power: expected a number, got an array of 1"},
     {"component without type", R"({ "name": "A", "components": [ { "speed": 1 } ] })",
      "bad.json: A: components: a component without a \"type\" name"},
-    {"required reference left out", R"({ "objects": [ { "name": "A", "children": [ { "name": "Post", "components": [ { "type": "Guard", "shape": "Cube" } ] } ] } ] })",
+    {"required reference left out",
+     R"({ "objects": [ { "name": "A", "children": [ { "name": "Post", "components": [ { "type": "Guard", "shape": "Cube" } ] } ] } ] })",
      "bad.json: A/Post: Guard.watch: a required reference is empty"},
-    {"required reference set to null", R"({ "name": "A", "components": [ { "type": "Guard", "watch": null, "shape": "Cube" } ] })",
+    {"required reference set to null",
+     R"({ "name": "A", "components": [ { "type": "Guard", "watch": null, "shape": "Cube" } ] })",
      "bad.json: A: Guard.watch: a required reference is empty"},
     {"required asset left out", R"({ "name": "A", "components": [ { "type": "Guard", "watch": "" } ] })",
      "bad.json: A: Guard.shape: a required reference is empty"},
-    {"required reference empty in a template copy", R"({ "objects": [ { "name": "Gate", "children": [ { "template": "prefabs/post.json", "name": "Left" } ] } ] })",
+    {"required reference empty in a template copy",
+     R"({ "objects": [ { "name": "Gate", "children": [ { "template": "prefabs/post.json", "name": "Left" } ] } ] })",
      "bad.json: Gate/Left/Lamp: Guard.watch: a required reference is empty"},
 };
 
@@ -549,7 +564,8 @@ class BadFiles : public AssetFiles, public ::testing::WithParamInterface<BadCase
 TEST_P(BadFiles, FailWithOneLineAndLeaveNothingBuilt) {
     const BadCase& c = GetParam();
     Write("prefabs/broken.json", R"({ "name": "Broken", "components": [ { "type": "Spinner", "speed": true } ] })");
-    Write("prefabs/loop.json", R"({ "name": "Loop", "components": [ { "type": "Spinner", "prefab": "prefabs/loop.json" } ] })");
+    Write("prefabs/loop.json",
+          R"({ "name": "Loop", "components": [ { "type": "Spinner", "prefab": "prefabs/loop.json" } ] })");
     Write("prefabs/post.json", kPost);
     Write("scenes/bad.json", c.file);
 

@@ -1,4 +1,7 @@
+#include "engine/audio/audio.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -7,10 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include <unistd.h>
-
 #include "engine/assets/assets.h"
-#include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 #include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
@@ -195,9 +195,9 @@ TEST_F(AudioTest, PlayOnAwakeStartsWhenTheObjectComesAlive) {
 
 TEST(SoundRecipes, EveryShippedRecipeMakesADecentClip) {
     const std::string dir = std::string(GF_SOURCE_DIR) + "/content/sounds";
-    const std::vector<std::string> needed = {"hook_launch", "hook_hit", "miss", "reel_loop", "wind_loop",
-                                             "slash", "titan_roar", "titan_death_1", "titan_death_2",
-                                             "titan_death_3", "coin", "build", "button"};
+    const std::vector<std::string> needed = {
+        "hook_launch",   "hook_hit",      "miss",          "reel_loop", "wind_loop", "slash", "titan_roar",
+        "titan_death_1", "titan_death_2", "titan_death_3", "coin",      "build",     "button"};
     for (const std::string& name : needed) {
         SCOPED_TRACE(name);
         std::ifstream f(dir + "/" + name + ".json");
@@ -277,7 +277,8 @@ TEST(SoundRecipes, OscillatorsFollowTheirPitch) {
     ASSERT_TRUE(sine) << err;
     double worst = 0;
     for (size_t i = 100; i < 20000; ++i)
-        worst = std::max(worst, std::fabs(sine->samples[i] - std::sin(6.283185307179586 * 441.0 * (double)(i + 1) / fs)));
+        worst =
+            std::max(worst, std::fabs(sine->samples[i] - std::sin(6.283185307179586 * 441.0 * (double)(i + 1) / fs)));
     EXPECT_LT(worst, 1e-4);
 
     struct Sweep {
@@ -295,8 +296,7 @@ TEST(SoundRecipes, OscillatorsFollowTheirPitch) {
                                     &err, fs);
         ASSERT_TRUE(clip) << err;
         int crossings = 0;
-        for (size_t i = 1; i < (size_t)fs / 2; ++i)
-            crossings += (clip->samples[i - 1] < 0) != (clip->samples[i] < 0);
+        for (size_t i = 1; i < (size_t)fs / 2; ++i) crossings += (clip->samples[i - 1] < 0) != (clip->samples[i] < 0);
         EXPECT_NEAR(crossings / 2.0, c.cyclesInFirstHalf, 1.0);
     }
 }

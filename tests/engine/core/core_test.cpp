@@ -180,7 +180,7 @@ TEST_F(CoreTest, InstantiateRemapsInnerReferencesAndKeepsOuterOnes) {
     EXPECT_EQ(ca->buddy.get(), cb);
     EXPECT_EQ(cb->buddy.get(), ca);
     EXPECT_EQ(cb->other.get(), outside->transform());  // outside the template: unchanged
-    EXPECT_EQ(a->buddy.get(), b);                        // the original is untouched
+    EXPECT_EQ(a->buddy.get(), b);                      // the original is untouched
     EXPECT_NEAR(crotor->position().x, 5.0f, 1e-6f);
     EXPECT_NEAR(crotor->position().y, 1.0f, 1e-6f);
     // The copy wakes only after its fields were copied (the original woke as "p").
@@ -326,7 +326,9 @@ TEST(Transform, EulerOrderIsZThenXThenYAndReadsBackInRange) {
     Quaternion manual = Quaternion::AngleAxis(45, Vector3::up()) * Quaternion::AngleAxis(30, Vector3::right()) *
                         Quaternion::AngleAxis(60, Vector3::forward());
     EXPECT_NEAR(Quaternion::Angle(q, manual), 0, 1e-2f);
-    struct Case { Vector3 in, out; };
+    struct Case {
+        Vector3 in, out;
+    };
     for (const Case& c : {Case{{30, 45, 60}, {30, 45, 60}}, Case{{-10, -90, 0}, {350, 270, 0}},
                           Case{{0, 360, 0}, {0, 0, 0}}, Case{{10, 200, -30}, {10, 200, 330}}}) {
         Vector3 e = Quaternion::Euler(c.in).eulerAngles();
@@ -358,7 +360,10 @@ TEST(Transform, HierarchyKeepsWorldPoseWhenReparented) {
 }
 
 TEST(NumberText, GeneralFormatWithSevenDigits) {
-    struct Case { float v; const char* text; };
+    struct Case {
+        float v;
+        const char* text;
+    };
     for (const Case& c : {Case{0, "0"}, Case{120, "120"}, Case{9999999, "9999999"}, Case{12345678, "1.234568E+07"},
                           Case{2.5f, "2.5"}, Case{-15, "-15"}, Case{0.1f, "0.1"}})
         EXPECT_EQ(NumberText(c.v), c.text);
@@ -491,4 +496,3 @@ TEST_F(CoreTest, LoadingASceneAtOnceFromACallbackAssertsInDebugBuildsAndWaitsFor
     EXPECT_EQ(scene().name(), kDebugChecks ? "Untitled" : "Elsewhere");
     EXPECT_TRUE(SceneManager::LoadSceneNow("Elsewhere")) << "outside the frame it loads at once";
 }
-

@@ -1,8 +1,8 @@
 // The frame-time readout: percentiles by nearest rank over the recorded frames, and a
 // frame's logic is what is left of the engine's frame after physics and animation.
-#include <gtest/gtest.h>
-
 #include "engine/core/frame_times.h"
+
+#include <gtest/gtest.h>
 
 TEST(FrameTimes, PercentilesAndThePartsOfAFrame) {
     FrameTimes::Clear();

@@ -12,9 +12,7 @@ namespace {
 struct Walker : Behaviour {
     void Awake() override { Tracked<Walker>::Add(this); }
 };
-GF_INSTALL(TrackedTest) {
-    GF_COMPONENT(Walker);
-}
+GF_INSTALL(TrackedTest) { GF_COMPONENT(Walker); }
 
 class TrackedList : public ::testing::Test {
 protected:

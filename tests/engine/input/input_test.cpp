@@ -1,7 +1,8 @@
+#include "engine/input/input.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "engine/input/input.h"
 
 namespace {
 struct Frame {

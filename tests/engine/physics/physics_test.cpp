@@ -1,13 +1,14 @@
+#include "engine/physics/physics.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
-#include "engine/assets/loader.h"
-#include "engine/physics/physics.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST_F(PhysicsTest, TriggerEnterStayExitOrderAndCounts) {
     auto* zoneRec = zone->gameObject()->AddComponent<Recorder>();
     Rigidbody* ball = Ball("ball", Vector3(-3, 0, 0), 0.25f);
     auto* ballRec = ball->gameObject()->AddComponent<Recorder>();
-    ballRec->SetEnabled(false);  // triggers reach disabled behaviours too
+    ballRec->SetEnabled(false);            // triggers reach disabled behaviours too
     ball->SetVelocity(Vector3(10, 0, 0));  // 0.2 per step: inside for x in (-1.25, 1.25)
     Step(40);
     // Enter once, stay while overlapping, exit once, in that order; the ball passes through.
@@ -334,7 +335,7 @@ TEST_F(PhysicsTest, RaycastNearestHitHonoursMaskTriggersAndStartInside) {
         {{0, 0, 0}, LayerMask(1u << layerA | 1u << layerB), QueryTriggerInteraction::UseGlobal, "mid", 9.5f},
         {{0, 0, 0}, LayerMask(1u << layerB), QueryTriggerInteraction::UseGlobal, "far", 14.5f},
         {{0, 0, 0}, LayerMask(1u << 20), QueryTriggerInteraction::UseGlobal, nullptr, 0},
-        {{0, 0, 5}, LayerMask(), QueryTriggerInteraction::Ignore, "mid", 4.5f},      // starts inside "near"
+        {{0, 0, 5}, LayerMask(), QueryTriggerInteraction::Ignore, "mid", 4.5f},     // starts inside "near"
         {{0, 0, 15.2f}, LayerMask(), QueryTriggerInteraction::Ignore, nullptr, 0},  // inside "far", nothing beyond
     };
     for (const Case& c : cases) {
@@ -359,20 +360,20 @@ TEST_F(PhysicsTest, RaycastNearestHitHonoursMaskTriggersAndStartInside) {
     Physics::queriesHitTriggers = false;
     ASSERT_TRUE(Physics::Raycast(Vector3::zero(), Vector3::forward(), hit));
     EXPECT_EQ(hit.collider, near);
-    ASSERT_TRUE(Physics::Raycast(Vector3::zero(), Vector3::forward(), hit, 100, LayerMask(),
-                                 QueryTriggerInteraction::Collide));
+    ASSERT_TRUE(
+        Physics::Raycast(Vector3::zero(), Vector3::forward(), hit, 100, LayerMask(), QueryTriggerInteraction::Collide));
     EXPECT_EQ(hit.collider, zone);
     // Every hit, nearest first.
-    auto all = Physics::RaycastAll(Vector3::zero(), Vector3::forward(), 100, LayerMask(),
-                                   QueryTriggerInteraction::Collide);
+    auto all =
+        Physics::RaycastAll(Vector3::zero(), Vector3::forward(), 100, LayerMask(), QueryTriggerInteraction::Collide);
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[0].collider, zone);
     EXPECT_EQ(all[1].collider, near);
     EXPECT_EQ(all[3].collider->name(), "far");
     // A disabled collider is not there for queries.
     near->SetEnabled(false);
-    ASSERT_TRUE(Physics::Raycast(Vector3::zero(), Vector3::forward(), hit, 100, LayerMask(),
-                                 QueryTriggerInteraction::Ignore));
+    ASSERT_TRUE(
+        Physics::Raycast(Vector3::zero(), Vector3::forward(), hit, 100, LayerMask(), QueryTriggerInteraction::Ignore));
     EXPECT_EQ(hit.collider, mid);
 }
 
@@ -391,8 +392,8 @@ TEST_F(PhysicsTest, RayMeetsEachPrimitiveOnItsSurface) {
         const char* name;
         Vector3 point, normal;
     } cases[] = {
-        {{0.8f, 5, 0}, {0, -1, 0}, "cap", {0.8f, 0.5f, 0}, {0, 1, 0}},          // side
-        {{-5, 0, 0}, {1, 0, 0}, "cap", {-1.5f, 0, 0}, {-1, 0, 0}},              // end cap
+        {{0.8f, 5, 0}, {0, -1, 0}, "cap", {0.8f, 0.5f, 0}, {0, 1, 0}},                      // side
+        {{-5, 0, 0}, {1, 0, 0}, "cap", {-1.5f, 0, 0}, {-1, 0, 0}},                          // end cap
         {{1.25f, 5, 0}, {0, -1, 0}, "cap", {1.25f, 0.4330127f, 0}, {0.5f, 0.8660254f, 0}},  // on the cap's dome
         {{0.3f, 0, 3}, {0, 0, 1}, "box", {0.3f, 0, 10 - 1.4142135f + 0.3f}, {0.7071068f, 0, -0.7071068f}},
     };
@@ -699,8 +700,10 @@ std::vector<float> RunScene(Scene& s, int steps, const std::function<void()>& st
         GameObject* go = s.CreateGameObject("loose");
         go->transform()->SetPosition(Vector3(i * 0.7f, 3 + i * 0.5f, (i % 3) * 1.1f));
         go->transform()->SetRotation(Quaternion::Euler(i * 10.0f, i * 7.0f, 0));
-        if (i % 2) go->AddComponent<SphereCollider>()->radius = 0.4f;
-        else go->AddComponent<BoxCollider>()->size = Vector3(0.8f, 0.5f, 0.6f);
+        if (i % 2)
+            go->AddComponent<SphereCollider>()->radius = 0.4f;
+        else
+            go->AddComponent<BoxCollider>()->size = Vector3(0.8f, 0.5f, 0.6f);
         auto* rb = go->AddComponent<Rigidbody>();
         rb->SetVelocity(Vector3(1.0f - i * 0.2f, 0, 0.5f));
         bodies.push_back(rb);
@@ -811,9 +814,7 @@ struct Eater : Behaviour {
         Destroy(c->attachedRigidbody() ? c->attachedRigidbody()->gameObject() : c->gameObject());
     }
 };
-GF_INSTALL(PhysicsTestEater) {
-    GF_COMPONENT(Eater);
-}
+GF_INSTALL(PhysicsTestEater) { GF_COMPONENT(Eater); }
 
 TEST_F(PhysicsTest, ObjectDestroyedInsideCallbackHearsNothingMore) {
     GF_RUN_INSTALL_ONCE(PhysicsTestEater);

@@ -9,13 +9,13 @@
 #include "engine/core/engine.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/camera.h"
-#include "tools/showcase/render_demo.h"
+#include "engine/render/drawlist.h"
 #include "engine/render/image.h"
 #include "engine/render/lighting.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderers.h"
-#include "engine/render/drawlist.h"
+#include "tools/showcase/render_demo.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
-#include "tools/showcase/render_demo.h"
 #include "engine/render/image.h"
 #include "engine/render/mesh.h"
 #include "engine/render/model.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_lists.h"
 #include "engine/render/renderers.h"
+#include "tools/showcase/render_demo.h"
 
 namespace {
 

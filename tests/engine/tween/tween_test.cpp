@@ -23,13 +23,14 @@ struct TweenWaiter : Behaviour {
     }
 };
 
-GF_INSTALL(TweenTest) {
-    GF_COMPONENT(TweenWaiter);
-}
+GF_INSTALL(TweenTest) { GF_COMPONENT(TweenWaiter); }
 
 class TweenTest : public ::testing::Test {
 protected:
-    void SetUp() override { GF_RUN_INSTALL_ONCE(TweenTest); Engine::Reset(); }
+    void SetUp() override {
+        GF_RUN_INSTALL_ONCE(TweenTest);
+        Engine::Reset();
+    }
     void TearDown() override { Engine::Reset(); }
     Scene& scene() { return SceneManager::GetActiveScene(); }
     Transform* Make(const char* name = "t") { return scene().CreateGameObject(name)->transform(); }

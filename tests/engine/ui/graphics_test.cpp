@@ -10,7 +10,8 @@ namespace {
 float area(const UIDrawList& l) {
     float a = 0;
     for (size_t i = 0; i + 2 < l.indices.size(); i += 3) {
-        const UIVertex &p = l.vertices[l.indices[i]], &q = l.vertices[l.indices[i + 1]], &r = l.vertices[l.indices[i + 2]];
+        const UIVertex &p = l.vertices[l.indices[i]], &q = l.vertices[l.indices[i + 1]],
+                       &r = l.vertices[l.indices[i + 2]];
         a += std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) * 0.5f;
     }
     return a;
@@ -36,11 +37,11 @@ TEST_F(UITest, FilledImagesCoverTheirShare) {
         float amount;
     };
     const std::vector<Case> cases = {
-        {Image::FillMethod::Horizontal, 0, true, 0.3f}, {Image::FillMethod::Horizontal, 1, true, 0.75f},
-        {Image::FillMethod::Vertical, 0, true, 0.5f},   {Image::FillMethod::Vertical, 1, true, 0.1f},
-        {Image::FillMethod::Radial360, 0, true, 0.25f}, {Image::FillMethod::Radial360, 2, false, 0.6f},
+        {Image::FillMethod::Horizontal, 0, true, 0.3f},  {Image::FillMethod::Horizontal, 1, true, 0.75f},
+        {Image::FillMethod::Vertical, 0, true, 0.5f},    {Image::FillMethod::Vertical, 1, true, 0.1f},
+        {Image::FillMethod::Radial360, 0, true, 0.25f},  {Image::FillMethod::Radial360, 2, false, 0.6f},
         {Image::FillMethod::Radial360, 1, true, 0.125f}, {Image::FillMethod::Radial360, 3, true, 0.99f},
-        {Image::FillMethod::Radial360, 0, true, 0.0f},  {Image::FillMethod::Radial360, 0, true, 1.0f},
+        {Image::FillMethod::Radial360, 0, true, 0.0f},   {Image::FillMethod::Radial360, 0, true, 1.0f},
     };
     Image* img = image(centered("Bar", {0, 0}, {200, 100}));
     img->type = Image::Type::Filled;
@@ -53,8 +54,10 @@ TEST_F(UITest, FilledImagesCoverTheirShare) {
         const UIDrawList& l = ui().drawList();
         // Radial sweeps are in the square's angle space, so only 1/8 steps are exact shares.
         bool exact = c.method != Image::FillMethod::Radial360 || std::fmod(c.amount * 8, 1.0f) == 0;
-        if (exact) EXPECT_NEAR(area(l), 20000 * c.amount, 1.0f) << (int)c.method << " " << c.amount;
-        else EXPECT_GT(area(l), 0) << (int)c.method << " " << c.amount;
+        if (exact)
+            EXPECT_NEAR(area(l), 20000 * c.amount, 1.0f) << (int)c.method << " " << c.amount;
+        else
+            EXPECT_GT(area(l), 0) << (int)c.method << " " << c.amount;
     }
     // Which end a horizontal fill starts from.
     img->fillMethod = Image::FillMethod::Horizontal;

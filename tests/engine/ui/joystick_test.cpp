@@ -1,5 +1,6 @@
-#include "engine/assets/loader.h"
 #include "engine/ui/joystick.h"
+
+#include "engine/assets/loader.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 class JoystickTest : public UITest {
@@ -29,10 +30,10 @@ TEST_F(JoystickTest, AxesFollowTheFingerFromWhereItWentDown) {
         Vector2 axes;
     };
     const std::vector<Case> cases = {
-        {{300, 400}, {0, 0}},          // just down: centred on the finger
-        {{350, 400}, {0.5f, 0}},       // half the radius to the right
-        {{300, 300}, {0, -1}},         // exactly the radius down
-        {{600, 400}, {1, 0}},          // beyond the radius: clamped
+        {{300, 400}, {0, 0}},                      // just down: centred on the finger
+        {{350, 400}, {0.5f, 0}},                   // half the radius to the right
+        {{300, 300}, {0, -1}},                     // exactly the radius down
+        {{600, 400}, {1, 0}},                      // beyond the radius: clamped
         {{400, 500}, {0.70710678f, 0.70710678f}},  // diagonal beyond: unit length
         {{280, 410}, {-0.2f, 0.1f}},
     };

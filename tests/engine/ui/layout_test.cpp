@@ -22,7 +22,8 @@ TEST_F(UITest, AnchorsPivotAndSizeGiveTheScreenRect) {
     };
     RectTransform* parent = centered("Panel", {0, 0}, {400, 200});
     std::vector<RectTransform*> nodes;
-    for (const auto& c : cases) nodes.push_back(node(c.name, parent->transform(), c.amin, c.amax, c.pivot, c.pos, c.size));
+    for (const auto& c : cases)
+        nodes.push_back(node(c.name, parent->transform(), c.amin, c.amax, c.pivot, c.pos, c.size));
     // Sizes read right away (as a component's Start does) already follow the anchors.
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_FLOAT_EQ(nodes[i]->size().x, cases[i].expect.width) << cases[i].name;

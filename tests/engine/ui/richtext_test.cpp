@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/ui/richtext.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 struct Expect {

@@ -1,4 +1,5 @@
 #include "engine/ui/ui_tweens.h"
+
 #include "tests/engine/ui/ui_fixture.h"
 
 TEST_F(UITest, UITweensDriveAlphaFillAndAnchors) {

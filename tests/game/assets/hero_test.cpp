@@ -81,8 +81,10 @@ TEST_F(HeroContent, ControllerAnswersTheTriggersTheCharacterFires) {
         ASSERT_NE(anim, nullptr);
         for (const Step& s : c.steps) {
             std::string p = s.param ? s.param : "";
-            if (p.rfind("AttackID=", 0) == 0) anim->SetInteger("AttackID", std::atoi(p.c_str() + 9));
-            else if (!p.empty()) anim->SetTrigger(p);
+            if (p.rfind("AttackID=", 0) == 0)
+                anim->SetInteger("AttackID", std::atoi(p.c_str() + 9));
+            else if (!p.empty())
+                anim->SetTrigger(p);
             frames(s.frames);
         }
         frames(20);  // let any cross-fade finish

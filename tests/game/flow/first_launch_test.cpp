@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "tests/content_world.h"
 #include "engine/core/engine.h"
 #include "engine/haptics/haptics.h"
 #include "engine/prefs/prefs.h"
 #include "game/flow/LocalClock.h"
 #include "game/flow/scenes.h"
 #include "game/services/Brevlo.h"
+#include "tests/content_world.h"
 
 namespace {
 

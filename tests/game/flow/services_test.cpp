@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/content_world.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "game/services/AdOverlays.h"
 #include "game/services/Brevlo.h"
+#include "tests/content_world.h"
 
 namespace {
 

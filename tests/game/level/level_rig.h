@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/content_world.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -27,6 +26,7 @@
 #include "game/services/Brevlo.h"
 #include "game/titans/Npc.h"
 #include "game/titans/TitanManager.h"
+#include "tests/content_world.h"
 
 namespace levelrig {
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "tests/content_world.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -12,6 +11,7 @@
 #include "game/player/Grapple_Base.h"
 #include "game/player/PlayerController.h"
 #include "game/player/TP_Cam.h"
+#include "tests/content_world.h"
 
 namespace {
 constexpr float kFrame = 1.0f / 60;

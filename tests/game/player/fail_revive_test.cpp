@@ -1,7 +1,6 @@
 // Titan hits, the revive offer and the fail sequence, on a fixture level.
 #include <gtest/gtest.h>
 
-#include "tests/content_world.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/assets.h"
 #include "engine/core/engine.h"
@@ -15,6 +14,7 @@
 #include "game/player/PlayerController.h"
 #include "game/services/Brevlo.h"
 #include "game/titans/TitanManager.h"
+#include "tests/content_world.h"
 
 namespace {
 constexpr float kFrame = 1.0f / 60;
@@ -96,7 +96,12 @@ protected:
 }  // namespace
 
 TEST_F(FailReviveTest, DamageByPartClipAndAnger) {
-    struct Case { bool angry; bool punching; bool forearm; int damage; };
+    struct Case {
+        bool angry;
+        bool punching;
+        bool forearm;
+        int damage;
+    };
     for (const Case& c : {Case{false, true, true, 75}, Case{true, true, true, 150}, Case{false, false, true, 25},
                           Case{false, true, false, 25}, Case{true, false, false, 50}}) {
         Engine::Reset();

@@ -1,7 +1,6 @@
 // The grappling rope on a fixture level: a pillar to hook, a loose crate to pull, a neck.
 #include <gtest/gtest.h>
 
-#include "tests/content_world.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -12,6 +11,7 @@
 #include "game/player/Grapple_Base.h"
 #include "game/player/PlayerController.h"
 #include "game/titans/TitanNeck.h"
+#include "tests/content_world.h"
 
 namespace {
 constexpr float kFrame = 1.0f / 60;

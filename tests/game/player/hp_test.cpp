@@ -1,13 +1,14 @@
+#include "game/player/HP.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "tests/content_world.h"
 #include "engine/core/engine.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui.h"
 #include "game/flow/GameManager.h"
-#include "game/player/HP.h"
+#include "tests/content_world.h"
 
 namespace {
 struct HeartRow {
@@ -56,10 +57,14 @@ protected:
 }  // namespace
 
 TEST_F(HPTest, StartHeartsFollowTheSavedUpgrade) {
-    struct Case { int saved; bool hard; int hearts; };
-    for (const Case& c : {Case{-1, false, 1}, Case{0, false, 1}, Case{1, false, 1}, Case{3, false, 3},
-                          Case{40, false, 30}, Case{99, false, 30}, Case{2147483647, false, 30}, Case{5, true, 2},
-                          Case{1, true, 2}}) {
+    struct Case {
+        int saved;
+        bool hard;
+        int hearts;
+    };
+    for (const Case& c :
+         {Case{-1, false, 1}, Case{0, false, 1}, Case{1, false, 1}, Case{3, false, 3}, Case{40, false, 30},
+          Case{99, false, 30}, Case{2147483647, false, 30}, Case{5, true, 2}, Case{1, true, 2}}) {
         Engine::Reset();
         PlayerPrefs::OpenInMemory();
         if (c.saved >= 0) PlayerPrefs::SetInt("hp", c.saved);
@@ -72,11 +77,16 @@ TEST_F(HPTest, StartHeartsFollowTheSavedUpgrade) {
 }
 
 TEST_F(HPTest, UpdateHPEmptiesFromTheRightWithHalves) {
-    struct Case { int saved; bool hard; int now; std::vector<float> fills; };
+    struct Case {
+        int saved;
+        bool hard;
+        int now;
+        std::vector<float> fills;
+    };
     const std::vector<Case> cases = {
-        {3, false, 150, {1, 1, 1}},  {3, false, 75, {1, 0.5f, 0}},  {3, false, 125, {1, 1, 0.5f}},
-        {3, false, 0, {0, 0, 0}},    {3, false, -75, {0, 0, 0}},    {3, false, 25, {0.5f, 0, 0}},
-        {1, false, 25, {0.5f}},      {5, true, 150, {1, 1}},        {3, false, 300, {1, 1, 1}},
+        {3, false, 150, {1, 1, 1}}, {3, false, 75, {1, 0.5f, 0}}, {3, false, 125, {1, 1, 0.5f}},
+        {3, false, 0, {0, 0, 0}},   {3, false, -75, {0, 0, 0}},   {3, false, 25, {0.5f, 0, 0}},
+        {1, false, 25, {0.5f}},     {5, true, 150, {1, 1}},       {3, false, 300, {1, 1, 1}},
     };
     for (const Case& c : cases) {
         Engine::Reset();

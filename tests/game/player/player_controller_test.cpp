@@ -1,7 +1,6 @@
 // The running character on small fixture levels: flat ground, a wall, a ledge.
 #include <gtest/gtest.h>
 
-#include "tests/content_world.h"
 #include "engine/assets/loader.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -11,6 +10,7 @@
 #include "game/player/Grapple_Base.h"
 #include "game/player/JoystickController.h"
 #include "game/player/PlayerController.h"
+#include "tests/content_world.h"
 
 namespace {
 constexpr float kFrame = 1.0f / 60;
@@ -78,7 +78,9 @@ TEST_F(PlayerTest, NothingBelowMeansWorldUpAndAFall) {
 // A drag of the same share of the screen turns the same at any resolution; the pitch stays
 // inside its range however far the finger goes.
 TEST_F(PlayerTest, DragSteersInPointerUnits) {
-    struct Res { int w, h; };
+    struct Res {
+        int w, h;
+    };
     float yaw[2];
     int k = 0;
     for (Res r : {Res{720, 1280}, Res{1080, 1920}}) {
@@ -132,7 +134,9 @@ TEST_F(PlayerTest, SameDragTurnsTheSameAtAnyFrameRate) {
     ASSERT_NE(tmpl, nullptr);
     const PlayerController* game = tmpl->GetComponent<PlayerController>();
     ASSERT_NE(game, nullptr);
-    struct Case { float fps, dragShare, degrees; };
+    struct Case {
+        float fps, dragShare, degrees;
+    };
     const Case cases[] = {{30, 0.1f, 18}, {60, 0.1f, 18}, {120, 0.1f, 18}, {60, 7.0f / 720, 1.75f}, {120, -0.1f, -18}};
     for (const Case& c : cases) {
         Engine::Reset();
@@ -188,8 +192,8 @@ TEST_F(PlayerTest, WallAheadIsClimbedAndItsEndRightsTheBody) {
 }
 
 TEST_F(PlayerTest, FirstStepAfterALandingThatFollowedATakeOffStopsTheBodyOnce) {
-    Block({0, -0.5f, 2}, {20, 1, 8});     // runway ending at z = 6
-    Block({0, -6.5f, 40}, {20, 1, 60});   // lower ground
+    Block({0, -0.5f, 2}, {20, 1, 8});    // runway ending at z = 6
+    Block({0, -6.5f, 40}, {20, 1, 60});  // lower ground
     PlayerController* pc = Player({0, 0, 0});
     frames(10);
     ASSERT_TRUE(pc->isGrounded);
@@ -216,7 +220,10 @@ TEST_F(PlayerTest, FirstStepAfterALandingThatFollowedATakeOffStopsTheBodyOnce) {
 }
 
 TEST_F(PlayerTest, ListenerVolumeFollowsTheSoundSetting) {
-    struct Case { int sound; float volume; };
+    struct Case {
+        int sound;
+        float volume;
+    };
     for (Case c : {Case{-1, 1}, Case{1, 1}, Case{0, 0}}) {
         Engine::Reset();
         PlayerPrefs::OpenInMemory();
@@ -242,7 +249,12 @@ TEST_F(PlayerTest, JoystickWalkerFollowsTheAxesWhileTheFingerIsDown) {
     Input::SetAxisSource("Horizontal", [&] { return h; });
     Input::SetAxisSource("Vertical", [&] { return v; });
     frames(2);
-    struct Step { float h, v; bool press, release; Vector3 velocity; float tolerance; };
+    struct Step {
+        float h, v;
+        bool press, release;
+        Vector3 velocity;
+        float tolerance;
+    };
     const Step steps[] = {
         {0, 1, true, false, {0, 0, 8}, 1e-3f},   // full stick forward
         {1, 0, false, false, {8, 0, 0}, 1e-3f},  // to the right

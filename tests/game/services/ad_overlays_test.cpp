@@ -16,13 +16,14 @@ TEST_F(UITest, RewardedVideoReportsWatchedOnlyAfterTheCountdown) {
         float closeAfter;  // seconds of real time before the close button is pressed
         bool watched;
     };
-    const std::vector<Case> cases = {{"closed at once", 0.1f, false}, {"closed early", 2.9f, false},
-                                     {"closed after the end", 3.2f, true}};
+    const std::vector<Case> cases = {
+        {"closed at once", 0.1f, false}, {"closed early", 2.9f, false}, {"closed after the end", 3.2f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int calls = 0;
         bool result = !c.watched;
-        AdOverlays::ShowRewarded(3, [&](bool w) { ++calls, result = w; }, false);
+        AdOverlays::ShowRewarded(
+            3, [&](bool w) { ++calls, result = w; }, false);
         Time::timeScale = 0;  // the revive countdown freezes the game; the ad still runs
         for (float t = 0; t < c.closeAfter; t += 1.0f / 60) step();
         EXPECT_TRUE(AdOverlays::fullScreen());
@@ -80,10 +81,11 @@ TEST_F(UITest, MirroredProviderDrawsItsStateAndGetsTheClose) {
     shown.secondsLeft = 4;
     shown.totalSeconds = 5;
     int closes = 0;
-    AdOverlays::SetSource([&] { return shown; }, [&] {
-        ++closes;
-        shown.kind = AdOverlayState::None;
-    });
+    AdOverlays::SetSource([&] { return shown; },
+                          [&] {
+                              ++closes;
+                              shown.kind = AdOverlayState::None;
+                          });
     EXPECT_TRUE(AdOverlays::fullScreen());
     step();
     tapRect(AdOverlays::closeButtonRect());
