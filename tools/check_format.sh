@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Checks that every C++ file of the tree is formatted as .clang-format says, with the
 # clang-format that Debian ships. `--fix` rewrites the files that differ instead.
-# Exit status: 0 all formatted, 1 some file differs (each is named), 2 no clang-format.
+# Exit status: 0 all formatted, 1 some file differs (each is named); no clang-format:
+# 2 on CI, else 77 (skipped).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fmt="${CLANG_FORMAT:-clang-format}"
 if ! command -v "$fmt" >/dev/null 2>&1; then
   echo "check_format: $fmt not found (apt-get install clang-format)" >&2
-  exit 2
+  # CI installs it (tools/deps.sh --test), so there a missing one is a failure; elsewhere
+  # the check is skipped.
+  [ "${CI:-}" = "true" ] && exit 2
+  exit 77
 fi
 # The tracked files when this is a git checkout, else every C++ file under the source folders.
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then

@@ -7,7 +7,7 @@ pkgs=(build-essential cmake ninja-build pkg-config git
       fonts-dejavu-core)
 for arg in "$@"; do
   case "$arg" in
-    --test) pkgs+=(xvfb xauth imagemagick) ;;
+    --test) pkgs+=(xvfb xauth imagemagick clang-format) ;;
     # The web page's test: the toolchain, the sources' build needs, a browser and its driver.
     --web)
       pkgs+=(emscripten dpkg-dev tcl chromium)
