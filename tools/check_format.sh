@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every C++ file of the tree is formatted as .clang-format says, with the
 # clang-format that Debian ships. `--fix` rewrites the files that differ instead.
+# JavaScript inside EM_JS / EM_ASM is not C++: keep it between `// clang-format off` and
+# `// clang-format on` (clang-format would turn `!==` into `! ==`).
 # Exit status: 0 all formatted, 1 some file differs (each is named); no clang-format:
 # 2 on CI, else 77 (skipped).
 set -euo pipefail

@@ -26,6 +26,7 @@ void OfferRecording() {
     const int now = SceneManager::GetActiveScene().Find("SettingsPage") ? 1 : 0;
     if (now == shown) return;
     shown = now;
+    // clang-format off
     EM_ASM(
         {
             var b = document.getElementById('recording');
@@ -54,6 +55,7 @@ void OfferRecording() {
             b.style.display = $0 ? 'block' : 'none';
         },
         now);
+    // clang-format on
 }
 }  // namespace
 
@@ -63,11 +65,9 @@ int RunWindowed(const AppOptions& o) {
     // Synthesised sounds and parsed models are kept in the browser's storage beside the save,
     // so only a first visit makes them.
     ContentCache::SetFolder("/persist/cache");
-    ContentCache::SetOnWrite([] {
-        EM_ASM({
-            if (Module.gfSyncStore) Module.gfSyncStore();
-        });
-    });
+    // clang-format off
+    ContentCache::SetOnWrite([] { EM_ASM({ if (Module.gfSyncStore) Module.gfSyncStore(); }); });
+    // clang-format on
     WebPlatform::Config config;
     // Lives as long as the page: the browser's loop never hands control back.
     static Renderer renderer;
@@ -113,6 +113,7 @@ int RunWindowed(const AppOptions& o) {
         std::cerr << "giantfall: " << error << "\n";
         // The page says it too: a canvas alone would stay black.
         const std::string line = "Giantfall cannot start: " + error + ".";
+        // clang-format off
         EM_ASM(
             {
                 var l = document.getElementById('loading');
@@ -130,6 +131,7 @@ int RunWindowed(const AppOptions& o) {
                 }
             },
             line.c_str());
+        // clang-format on
         return 1;
     }
     return 0;

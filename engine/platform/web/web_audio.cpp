@@ -18,57 +18,52 @@ namespace {
 std::vector<float> g_block;
 bool g_started = false;
 
+// clang-format off
 EM_JS(void, gf_audio_install, (), {
-    var a = Module.gfAudio = {ctx : null, node : null, paused : false, blocks : 0};
+    var a = Module.gfAudio = { ctx: null, node: null, paused: false, blocks: 0 };
     var frames = 1024;  // ~21 ms at 48 kHz: short enough for a tap sound, long enough not to starve
     function start() {
         var AC = window.AudioContext || window.webkitAudioContext;
         if (!AC) return;
         if (!a.ctx) {
-            try {
-                a.ctx = new AC({latencyHint : 'interactive'});
-            } catch (e) {
-                return;
-            }
+            try { a.ctx = new AC({ latencyHint: 'interactive' }); } catch (e) { return; }
             a.node = a.ctx.createScriptProcessor(frames, 0, 2);
             a.node.onaudioprocess = function(ev) {
                 var out = ev.outputBuffer, n = out.length;
                 var L = out.getChannelData(0), R = out.getChannelData(1);
                 var ptr = a.paused ? 0 : Module._gf_web_audio_fill(n, a.ctx.sampleRate | 0);
-                if (!ptr) {
-                    L.fill(0);
-                    R.fill(0);
-                    return;
-                }
+                if (!ptr) { L.fill(0); R.fill(0); return; }
                 var base = ptr >> 2;
-                for (var i = 0; i < n; ++i) {
-                    L[i] = HEAPF32[base + 2 * i];
-                    R[i] = HEAPF32[base + 2 * i + 1];
-                }
+                for (var i = 0; i < n; ++i) { L[i] = HEAPF32[base + 2 * i]; R[i] = HEAPF32[base + 2 * i + 1]; }
                 a.blocks++;
             };
             a.node.connect(a.ctx.destination);
         }
-        if (a.ctx.state != = 'running' && !a.paused) a.ctx.resume();
+        if (a.ctx.state !== 'running' && !a.paused) a.ctx.resume();
     }
-    [ 'touchend', 'mousedown', 'keydown', 'pointerup' ].forEach(
-        function(t) { window.addEventListener(t, start, {capture : true, passive : true}); });
+    ['touchend', 'mousedown', 'keydown', 'pointerup'].forEach(function(t) {
+        window.addEventListener(t, start, { capture: true, passive: true });
+    });
     Module.gfAudioSetPaused = function(p) {
         a.paused = !!p;
         if (!a.ctx) return;
-        if (p)
-            a.ctx.suspend();
-        else
-            a.ctx.resume();
+        if (p) a.ctx.suspend(); else a.ctx.resume();
     };
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, gf_audio_running, (), {
     var a = Module.gfAudio;
-    return a && a.ctx && a.ctx.state == = 'running' && !a.paused ? 1 : 0;
+    return a && a.ctx && a.ctx.state === 'running' && !a.paused ? 1 : 0;
 });
+// clang-format on
 
-EM_JS(int, gf_audio_available, (), { return (window.AudioContext || window.webkitAudioContext) ? 1 : 0; });
+// clang-format off
+EM_JS(int, gf_audio_available, (), {
+    return (window.AudioContext || window.webkitAudioContext) ? 1 : 0;
+});
+// clang-format on
 
 void installImpl() { gf_audio_install(); }
 

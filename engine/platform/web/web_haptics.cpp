@@ -8,15 +8,17 @@
 
 namespace {
 
+// clang-format off
 EM_JS(void, gf_vibrate, (int a, int gap, int b), {
     var n = navigator;
     Module.gfVibrations = (Module.gfVibrations || 0) + 1;
-    if (!n || typeof n.vibrate != = 'function') return;
+    if (!n || typeof n.vibrate !== 'function') return;
     try {
-        n.vibrate(b > 0 ? [ a, gap, b ] : a);
+        n.vibrate(b > 0 ? [a, gap, b] : a);
     } catch (e) {
     }
 });
+// clang-format on
 
 void vibrate(HapticKind kind) {
     switch (kind) {

@@ -40,12 +40,14 @@ Page& page() {
 }
 
 // Where the canvas sits in the window (CSS pixels), for events that arrive on the page.
+// clang-format off
 EM_JS(void, gf_canvas_origin, (const char* selector, double* out), {
     var c = document.querySelector(UTF8ToString(selector));
-    var r = c ? c.getBoundingClientRect() : {left : 0, top : 0};
+    var r = c ? c.getBoundingClientRect() : { left: 0, top: 0 };
     HEAPF64[out >> 3] = r.left;
     HEAPF64[(out >> 3) + 1] = r.top;
 });
+// clang-format on
 
 // Canvas pixels, origin bottom-left, from CSS pixels relative to the canvas.
 void toPixels(double cssX, double cssY, float& x, float& y) {
@@ -88,11 +90,9 @@ void setPaused(bool paused) {
     if (paused) PlayerPrefs::Retry();  // writes waiting for storage get one more try
     // The hidden page gets no frames; the first one back must not replay the time away.
     p.lastMs = emscripten_get_now();
-    EM_ASM(
-        {
-            if (Module.gfAudioSetPaused) Module.gfAudioSetPaused($0);
-        },
-        paused ? 1 : 0);
+    // clang-format off
+    EM_ASM({ if (Module.gfAudioSetPaused) Module.gfAudioSetPaused($0); }, paused ? 1 : 0);
+    // clang-format on
     if (paused) WebPlatform::RequestStoreSync();
 }
 
@@ -217,16 +217,20 @@ void frame() {
     ++p.frames;
     if (!p.firstFramePresented) {
         p.firstFramePresented = true;
-        EM_ASM({
-            if (Module.gfFirstFrame) Module.gfFirstFrame();
-        });
+        // clang-format off
+        EM_ASM({ if (Module.gfFirstFrame) Module.gfFirstFrame(); });
+        // clang-format on
     }
 }
 
 // A phone's browser tells what it runs on only through its user agent and touch screen.
-EM_JS(int, gf_is_android, (), { return / Android / i.test(navigator.userAgent || '') ? 1 : 0; });
+// clang-format off
+EM_JS(int, gf_is_android, (), { return /Android/i.test(navigator.userAgent || '') ? 1 : 0; });
+// clang-format on
 void knowAndroid() { Application::isAndroid = gf_is_android() != 0; }
+// clang-format off
 EM_JS(int, gf_has_touch, (), { return (navigator.maxTouchPoints || 0) > 0 || ('ontouchstart' in window) ? 1 : 0; });
+// clang-format on
 
 bool createContext(std::string& error) {
     Page& p = page();

@@ -19,9 +19,9 @@ void installImpl() { PlayerPrefs::SetWriteHook(WebPlatform::RequestStoreSync); }
 GF_INSTALL(WebStore) { installImpl(); }
 
 void WebPlatform::RequestStoreSync() {
-    EM_ASM({
-        if (Module.gfSyncStore) Module.gfSyncStore();
-    });
+    // clang-format off
+    EM_ASM({ if (Module.gfSyncStore) Module.gfSyncStore(); });
+    // clang-format on
 }
 
 // The page's view of the store (window.giantfall.store): what a player's browser holds.
