@@ -52,13 +52,13 @@ Component* firstActive(const ComponentType& type) {
 }
 
 // The object a component field refers to, or an error reply in `error`.
-const GameObject* fieldTarget(const std::string& spec, std::string& error) {
-    size_t dot = spec.find('.');
+const GameObject* fieldTarget(const std::string& componentField, std::string& error) {
+    size_t dot = componentField.find('.');
     if (dot == std::string::npos) {
         error = "error: usage: Component.field";
         return nullptr;
     }
-    std::string typeName = spec.substr(0, dot), field = spec.substr(dot + 1);
+    std::string typeName = componentField.substr(0, dot), field = componentField.substr(dot + 1);
     const ComponentType* type = TypeRegistry::Get().Find(typeName);
     if (!type) {
         error = "error: unknown component " + typeName;
@@ -77,10 +77,10 @@ const GameObject* fieldTarget(const std::string& spec, std::string& error) {
     RefWriter w;
     f->write(*c, w);
     if (!w.isReference) {
-        error = "error: " + spec + " is not a reference";
+        error = "error: " + componentField + " is not a reference";
         return nullptr;
     }
-    if (!w.target) error = "error: " + spec + " is empty";
+    if (!w.target) error = "error: " + componentField + " is empty";
     return w.target;
 }
 
@@ -220,13 +220,13 @@ GF_INSTALL(ConsoleCity) {
     Console::AddWordCall("CityUI.SwitchState", switchState);
 }
 
-std::string TextOfComponentField(const std::string& spec) {
+std::string TextOfComponentField(const std::string& componentField) {
     std::string error;
-    const GameObject* go = fieldTarget(spec, error);
+    const GameObject* go = fieldTarget(componentField, error);
     if (!go) return error;
     Text* t = go->GetComponent<Text>();
     if (!t) t = go->GetComponentInChildren<Text>(true);
-    if (!t) return "error: " + spec + " has no text";
+    if (!t) return "error: " + componentField + " has no text";
     std::string out = t->text;
     for (char& c : out)
         if (c == '\n') c = ' ';

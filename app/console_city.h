@@ -6,7 +6,7 @@
 
 // The text of the UI text a component's field holds ("CityUI.citizensTxt"): the reply of
 // `text Component.field`.
-std::string TextOfComponentField(const std::string& spec);
+std::string TextOfComponentField(const std::string& componentField);
 
 // A free spot for a finger that works the joystick: the lower middle of the screen, away
 // from the buttons. False when every candidate spot is covered.
