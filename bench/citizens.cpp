@@ -49,15 +49,7 @@ struct City {
     Citizens* pool = nullptr;
     // The town with `walkers` citizens: the pool's figures copied round until there are enough.
     explicit City(int walkers) {
-        char tmpl[] = "/tmp/gf-bench-citizens-XXXXXX";
-        dir = mkdtemp(tmpl);
-        BenchReset();
-        Brevlo::Reset();
-        Application::headless = true;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        Application::persistentDataPath = dir;
-        PlayerPrefs::Open(dir);
-        Random::InitState(9);
+        dir = BenchStart("citizens", 9);
         DeviceClock::Set({2026, 3, 14, 10, 0, 0});
         SceneManager::LoadSceneNow("MENUCITY");
         Scene& s = SceneManager::GetActiveScene();

@@ -30,16 +30,7 @@ struct Town {
     std::string dir;
     OffscreenGpu* gpu = nullptr;
     explicit Town(bool draw) {
-        char tmpl[] = "/tmp/gf-bench-city-XXXXXX";
-        dir = mkdtemp(tmpl);
-        BenchReset();
-        Screen::width = 720;
-        Screen::height = 1280;
-        Application::headless = true;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        Application::persistentDataPath = dir;
-        Random::InitState(1);
-        PlayerPrefs::Open(dir);
+        dir = BenchStart("city");
         if (draw) {
             static OffscreenGpu* shared = new OffscreenGpu(720, 1280);
             if (!shared->ok) return;

@@ -67,18 +67,7 @@ double heapMB() {
 // What a run sets up before its first scene (see AppInit), with a throwaway save folder.
 struct Session {
     std::string dir;
-    Session() {
-        char tmpl[] = "/tmp/gf-bench-levels-XXXXXX";
-        dir = mkdtemp(tmpl);
-        BenchReset();
-        Screen::width = 720;
-        Screen::height = 1280;
-        Application::headless = true;
-        Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-        Application::persistentDataPath = dir;
-        Random::InitState(1);
-        PlayerPrefs::Open(dir);
-    }
+    Session() { dir = BenchStart("levels"); }
     ~Session() {
         SceneManager::Shutdown();
         PlayerPrefs::Close();

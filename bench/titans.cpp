@@ -21,12 +21,7 @@
 namespace {
 
 void LevelWithTenTitans(benchmark::State& state) {
-    char tmpl[] = "/tmp/gf-bench-titans-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    BenchReset();
-    PlayerPrefs::Open(dir);
-    Application::contentPath = std::string(GF_SOURCE_DIR) + "/content";
-    Random::InitState(5);
+    std::string dir = BenchStart("titans", 5);
     SceneManager::LoadSceneNow("GAME");
     Scene& s = SceneManager::GetActiveScene();
     const char* kinds[] = {"titan_male", "titan_female", "titan_angry"};
