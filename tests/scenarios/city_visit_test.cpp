@@ -11,66 +11,9 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/scenarios/live_console.h"
+
 namespace fs = std::filesystem;
-
-namespace {
-// The console on two pipes: one command written, its one reply line read.
-class LiveConsole {
-public:
-    explicit LiveConsole(const fs::path& saveDir) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            std::freopen("/dev/null", "w", stderr);
-            std::string exe = std::string(GF_BINARY_DIR) + "/giantfall", dir = saveDir.string();
-            execl(exe.c_str(), exe.c_str(), "--headless", "--console", "--save-dir", dir.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = fdopen(in[1], "w");
-        from_ = fdopen(out[0], "r");
-    }
-    ~LiveConsole() {
-        if (to_) std::fclose(to_);
-        if (from_) std::fclose(from_);
-        if (pid_ > 0) {
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) == 0) kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-        }
-    }
-    std::string operator()(const std::string& command) {
-        if (!to_ || !from_) return "no console";
-        std::fprintf(to_, "%s\n", command.c_str());
-        std::fflush(to_);
-        char buf[4096];
-        if (!std::fgets(buf, sizeof buf, from_)) return "no reply";
-        std::string line = buf;
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        return line;
-    }
-
-    // Ends the process the hard way, as a phone killing the app would.
-    void KillHard() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        int status;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* to_ = nullptr;
-    FILE* from_ = nullptr;
-};
-}  // namespace
 
 TEST(CityVisit, HomeCityBasePortalLevelAndBack) {
     fs::path dir = fs::temp_directory_path() / ("gf_city_visit_" + std::to_string(::getpid()));
