@@ -434,8 +434,9 @@ void build() {
         x += rs[i].w + pad;
         shelf = std::max(shelf, rs[i].h);
     }
-    int H = 1;
-    while (H < y + shelf + pad) H *= 2;
+    // As tall as the shelves (GL ES 3 and WebGL2 take any size; nothing is mipmapped): a
+    // power of two would leave a third of the rows empty.
+    const int H = y + shelf + pad;
     auto atlas = std::make_shared<Image2D>(W, H);
     for (size_t i = 0; i < rs.size(); ++i) {
         const Image2D& im = *imgs[i];
@@ -478,9 +479,7 @@ void compose() {
     int W = s.picturesWidth, H = s.picturesHeight;
     if (s.fontImage) {
         W = std::max(W, s.fontImage->width);
-        int need = s.picturesHeight + s.fontImage->height;
-        H = 1;
-        while (H < need) H *= 2;
+        H = s.picturesHeight + s.fontImage->height;
     }
     auto atlas = std::make_shared<Image2D>(W, H);
     // Nothing reads the atlas back: the window's renderer lets its pixels go once uploaded.
