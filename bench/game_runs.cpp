@@ -241,8 +241,8 @@ void Level20FrameRate(benchmark::State& state) {
                         "--screenshot", shot});
     };
     auto yardstick = [&](const char* shader, int frames) {
-        return Minimal({"--frames", std::to_string(frames), "--triangles", std::to_string(kLevel20Triangles),
-                        "--draws", std::to_string(kLevel20Draws), "--shader", shader});
+        return Minimal({"--frames", std::to_string(frames), "--triangles", std::to_string(kLevel20Triangles), "--draws",
+                        std::to_string(kLevel20Draws), "--shader", shader});
     };
     const std::vector<std::pair<std::string, std::string>> twoThreads = {{"LP_NUM_THREADS", "2"}};
     const cpu_set_t cores = TwoCores();
@@ -257,7 +257,8 @@ void Level20FrameRate(benchmark::State& state) {
     for (auto _ : state)
         for (int i = 0; i < kRuns; ++i) {
             bool ok = true;
-            for (size_t k = 0; k < who.size(); ++k) ok = ok && rate(level(who[k], kShort), level(who[k], kLong), game[k]);
+            for (size_t k = 0; k < who.size(); ++k)
+                ok = ok && rate(level(who[k], kShort), level(who[k], kLong), game[k]);
             ok = ok && rate(yardstick("flat", kShort), yardstick("flat", kLong), flat);
             ok = ok && rate(yardstick("lit", kShort), yardstick("lit", kLong), lit);
             if (!ok) {
