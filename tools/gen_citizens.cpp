@@ -1,5 +1,5 @@
 // Writes the townsfolk who walk the city's streets and the street graph they walk:
-//   models/citizens.json            36 figures on the humanoid rig, each its own mesh
+//   models/citizens.model           36 figures on the humanoid rig, each its own mesh
 //   anim/citizen.controller.json    "Idle_Breathing": idle, walk and jog blended by "speed"
 //   prefabs/city/citizens.json      the pool (Citizens) with every figure as a walker (Citizen)
 //   prefabs/city/roads.json         the street nodes (Road) along the town's streets
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "c%02d", i);
         model.meshes.push_back(Figure(name, looks.back()));
     }
-    bool ok = Write("models/citizens.json", ModelToJson(model));
+    bool ok = gen::WriteModel("models/citizens.model", model);
 
     json controller = {
         {"name", "citizen"},

@@ -108,7 +108,13 @@ void Physics::SyncTransforms() {
 // ---- world --------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(Scene& s) : scene(s) {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms (4 MB,
+    // all touched at start); a level keeps under 150 of either. Past the pool Bullet
+    // allocates one by one, so a busier scene only pays for what it uses.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     auto broadphase = std::make_unique<btDbvtBroadphase>();
     // Pairs for moved objects are found in one tree-against-tree pass per step instead of
