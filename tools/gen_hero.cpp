@@ -1,5 +1,5 @@
 // Writes the running character, the city walker and the level content around them into content/:
-//   models/hero.json, models/walker.json            on the humanoid's 21-bone rig (models/humanoid.json)
+//   models/hero.model, models/walker.model            on the humanoid's 21-bone rig (models/humanoid.model)
 //   anim/hero/*.clip.json, anim/hero.controller.json    run, fall, hang, idle, bump, three slashes
 //   anim/walker/*.clip.json, anim/walker.controller.json  idle, walk, run blended by "speed"
 //   prefabs/hero.json, prefabs/walker.json          the models with their animators, ready to place
@@ -7,7 +7,7 @@
 // The player, HUD and scene files that place these are written by hand (docs/player-content.md).
 // Usage: gen_hero [content folder]   (default: the source tree's content/)
 // The output is checked in; run again after changing this file. The rig is read from
-// models/humanoid.json so that every character shares the same bones and clips retarget.
+// models/humanoid.model so that every character shares the same bones and clips retarget.
 // Sections, in order: the characters, clips, controllers, templates and scenes, the test
 // level (main, at its end, writes them all).
 #include <algorithm>
@@ -649,8 +649,8 @@ int main(int argc, char** argv) {
     if (!gen::LoadRig(g_rig)) return 1;
     bool ok = true;
     ModelData hero = Character("hero", kHeroLook), walker = Character("walker", kWalkerLook);
-    ok &= Write("models/hero.json", ModelToJson(hero));
-    ok &= Write("models/walker.json", ModelToJson(walker));
+    ok &= gen::WriteModel("models/hero.model", hero);
+    ok &= gen::WriteModel("models/walker.model", walker);
 
     const std::pair<const char*, json> files[] = {
         {"anim/hero/Idle.clip.json", IdleClip(true)},

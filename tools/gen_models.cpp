@@ -1,6 +1,6 @@
 // Writes the procedural models and the humanoid's clips into content/:
-//   models/box.json, models/cylinder.json, models/capsule.json   unit props
-//   models/humanoid.json                                          21-bone rig, skinned body
+//   models/box.model, models/cylinder.model, models/capsule.model   unit props
+//   models/humanoid.model                                         21-bone rig, skinned body
 //   anim/humanoid/Idle.clip.json, anim/humanoid/Run.clip.json      keyframed in code below
 //   anim/humanoid.controller.json                                  Idle <-> Run by triggers
 // Usage: gen_models [content folder]   (default: the source tree's content/)
@@ -220,17 +220,17 @@ json Controller() {
 int main(int argc, char** argv) {
     gen::root = argc > 1 ? argv[1] : std::string(GF_SOURCE_DIR) + "/content";
     bool ok = true;
-    ok &= Write("models/box.json", ModelToJson(Prop("box", [](MeshData& md) {
-                    MeshBuild::Box(md, Vector3::one(), Matrix4x4::identity(), Color::white());
-                })));
-    ok &= Write("models/cylinder.json", ModelToJson(Prop("cylinder", [](MeshData& md) {
-                    MeshBuild::Cylinder(md, 0.5f, 2, 12, Matrix4x4::identity(), Color::white());
-                })));
-    ok &= Write("models/capsule.json", ModelToJson(Prop("capsule", [](MeshData& md) {
-                    MeshBuild::Capsule(md, 0.5f, 2, 10, 3, Matrix4x4::identity(), Color::white());
-                })));
+    ok &= gen::WriteModel(
+        "models/box.model",
+        (Prop("box", [](MeshData& md) { MeshBuild::Box(md, Vector3::one(), Matrix4x4::identity(), Color::white()); })));
+    ok &= gen::WriteModel("models/cylinder.model", (Prop("cylinder", [](MeshData& md) {
+                              MeshBuild::Cylinder(md, 0.5f, 2, 12, Matrix4x4::identity(), Color::white());
+                          })));
+    ok &= gen::WriteModel("models/capsule.model", (Prop("capsule", [](MeshData& md) {
+                              MeshBuild::Capsule(md, 0.5f, 2, 10, 3, Matrix4x4::identity(), Color::white());
+                          })));
     ModelData human = Humanoid();
-    ok &= Write("models/humanoid.json", ModelToJson(human));
+    ok &= gen::WriteModel("models/humanoid.model", human);
     ok &= Write("anim/humanoid/Idle.clip.json", Pretty(IdleClip(human.skeleton)));
     ok &= Write("anim/humanoid/Run.clip.json", Pretty(RunClip(human.skeleton)));
     ok &= Write("anim/humanoid.controller.json", Pretty(Controller()));

@@ -1,6 +1,7 @@
 #pragma once
 // What the character and titan generators share: the humanoid rig every character is built on
-// (read from models/humanoid.json, so clips retarget across characters), mesh parts bound to
+// (read from models/humanoid.model, so clips retarget across characters), the writer of model
+// files, mesh parts bound to
 // its bones, poses and a writer of clip tracks keyed by bone name, and the rig as an object
 // tree with its ragdoll.
 #include <cstdio>
@@ -20,14 +21,27 @@
 namespace gen {
 using json = nlohmann::ordered_json;
 
-// The rig's skeleton from models/humanoid.json under the content folder; false (with the
+// A model as the game reads it: its compact file, with every number rounded to five decimals
+// first (what the model's text form holds), so the file is the same on every machine that
+// runs the generator.
+inline bool WriteModel(const std::string& rel, const ModelData& m) {
+    std::string err;
+    auto rounded = ParseModel(ModelToJson(m), rel, &err);
+    if (!rounded) {
+        std::fprintf(stderr, "%s\n", err.c_str());
+        return false;
+    }
+    return Write(rel, ModelToFile(*rounded));
+}
+
+// The rig's skeleton from models/humanoid.model under the content folder; false (with the
 // reason on stderr) when it cannot be read.
 inline bool LoadRig(SkeletonData& out) {
-    std::ifstream in(std::filesystem::path(root) / "models/humanoid.json", std::ios::binary);
+    std::ifstream in(std::filesystem::path(root) / "models/humanoid.model", std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     std::string err;
-    auto m = ParseModel(ss.str(), "models/humanoid.json", &err);
+    auto m = ModelFromFile(ss.str(), "models/humanoid.model", &err);
     if (!m) {
         std::fprintf(stderr, "%s\n", err.c_str());
         return false;

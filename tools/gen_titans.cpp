@@ -1,5 +1,5 @@
 // Writes the titans into content/:
-//   models/titan_male.json, titan_female.json, titan_angry.json    on the shared 21-bone rig
+//   models/titan_male.model, titan_female.model, titan_angry.model    on the shared 21-bone rig
 //   anim/titan/*.clip.json, anim/titan.controller.json             walks, turns, punches, idle
 //   prefabs/titan_male.json, titan_female.json, titan_angry.json   ready-to-place titans
 // Usage: gen_titans [content folder]   (default: the source tree's content/)
@@ -643,7 +643,7 @@ int main(int argc, char** argv) {
     int cage = 0;
     for (const Look* k : {&kMale, &kFemale, &kAngry}) {
         ModelData m = Titan(*k);
-        ok &= Write("models/" + k->name + ".json", ModelToJson(m));
+        ok &= gen::WriteModel("models/" + k->name + ".model", m);
         ok &= Write("prefabs/" + k->name + ".json", Dump(TitanTemplate(m, *k)));
         ++cage;
         ok &= Write("prefabs/titan_cage" + std::to_string(cage) + ".json", Dump(CageTemplate(m, *k, cage)));

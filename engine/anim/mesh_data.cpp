@@ -5,7 +5,6 @@
 
 #include "engine/anim/anim_json.h"
 #include "engine/assets/assets.h"
-#include "engine/core/content_cache.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -196,9 +195,8 @@ std::shared_ptr<ModelData> ParseModel(const std::string& text, const std::string
 }
 
 namespace {
-// The compact form of a parsed model kept in the content cache: the vectors' bytes as they
-// lie in memory, so reading one back is a few copies instead of parsing megabytes of text.
-constexpr uint64_t kModelFormat = 1;
+// The compact form of a model: the vectors' bytes as they lie in memory (little-endian on
+// every target), so reading one back is a few copies instead of parsing megabytes of text.
 static_assert(sizeof(Vector3) == 12 && sizeof(Quaternion) == 16, "packed maths types");
 
 struct ModelWriter {
@@ -220,7 +218,7 @@ struct ModelWriter {
 
 struct ModelReader {
     const std::string& in;
-    size_t at = 0;
+    size_t at;
     bool ok = true;
     template <class T>
     void pod(T& v) {
@@ -281,9 +279,9 @@ std::string ModelToBytes(const ModelData& m) {
     return w.out;
 }
 
-std::shared_ptr<ModelData> ModelFromBytes(const std::string& bytes) {
+std::shared_ptr<ModelData> ModelFromBytes(const std::string& bytes, size_t from = 0) {
     auto m = std::make_shared<ModelData>();
-    ModelReader r{bytes};
+    ModelReader r{bytes, from};
     r.str(m->name);
     m->skeleton.bones.resize(r.count(1));
     for (BoneData& b : m->skeleton.bones) {
@@ -313,22 +311,41 @@ std::shared_ptr<ModelData> ModelFromBytes(const std::string& bytes) {
     }
     return r.ok && r.at == bytes.size() ? m : nullptr;
 }
+
+// The model file the content generators write: a tag naming the form, then the compact form.
+constexpr char kModelFileTag[8] = {'G', 'F', 'M', 'O', 'D', 'E', 'L', '1'};
 }  // namespace
 
+std::string ModelToFile(const ModelData& m) {
+    return std::string(kModelFileTag, sizeof kModelFileTag) + ModelToBytes(m);
+}
+
+std::shared_ptr<ModelData> ModelFromFile(const std::string& bytes, const std::string& label, std::string* error) {
+    std::shared_ptr<ModelData> m;
+    if (bytes.size() >= sizeof kModelFileTag &&
+        bytes.compare(0, sizeof kModelFileTag, kModelFileTag, sizeof kModelFileTag) == 0)
+        m = ModelFromBytes(bytes, sizeof kModelFileTag);
+    if (!m && error) *error = label + ": not a model file of this version (or cut short)";
+    return m;
+}
+
 std::shared_ptr<ModelData> LoadModelFile(const std::string& name, std::string* error) {
+    // The generators' compact file when there is one; a model written by hand as JSON otherwise.
+    const std::string compact = ContentFile("models/" + name + ".model");
+    std::string bytes;
+    if (ReadText(compact, bytes)) {
+        auto m = ModelFromFile(bytes, compact, error);
+        if (m && m->name.empty()) m->name = name;
+        return m;
+    }
     std::string file = ContentFile("models/" + name + ".json");
     std::string text;
     if (!ReadText(file, text)) {
         if (error) *error = file + ": cannot read the file";
         return nullptr;
     }
-    const uint64_t key = ContentCache::Hash(text.data(), text.size(), ContentCache::Hash(&kModelFormat, 8));
-    std::string bytes;
-    if (ContentCache::Read("models", name, key, bytes))
-        if (auto m = ModelFromBytes(bytes)) return m;
     auto m = ParseModel(text, file, error);
     if (m && m->name.empty()) m->name = name;
-    if (m && !ContentCache::folder().empty()) ContentCache::Write("models", name, key, ModelToBytes(*m));
     return m;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Models as data: meshes (optionally skinned) and skeletons, as written by tools/gen_models
-// into content/models/<name>.json. The renderer turns a MeshData into its GPU mesh; the
+// (and the character generators) into content/models/<name>.model, a compact binary form (see
+// ModelToFile). A model may also be written by hand as text, content/models/<name>.json, in
+// the format below. The renderer turns a MeshData into its GPU mesh; the
 // animator drives the skeleton's bones, which BuildSkeleton makes as child transforms.
 //
 // File format:
@@ -73,10 +75,16 @@ struct ModelData {
 
 // `label` names the file in messages; failure gives nullptr and one line in `error`.
 std::shared_ptr<ModelData> ParseModel(const std::string& jsonText, const std::string& label, std::string* error);
-// content/models/<name>.json (also what Assets::Find<ModelData>(name) loads).
+// content/models/<name>.model, the compact file the generators write, else a model written
+// by hand as content/models/<name>.json (also what Assets::Find<ModelData>(name) loads).
 std::shared_ptr<ModelData> LoadModelFile(const std::string& name, std::string* error);
-// The model's text, as the generator writes it.
+// The model as text: the form to write one by hand or to read one.
 std::string ModelToJson(const ModelData& m);
+// The compact file: the vectors' bytes as they lie in memory behind a tag naming the form, so
+// loading a model is a few copies. ModelFromFile fails (one line in `error`) on another
+// form or a file cut short.
+std::string ModelToFile(const ModelData& m);
+std::shared_ptr<ModelData> ModelFromFile(const std::string& bytes, const std::string& label, std::string* error);
 
 // Makes the bones as child objects of `parent` in their rest pose; returns them in bone order.
 std::vector<Transform*> BuildSkeleton(const SkeletonData& s, Transform* parent);

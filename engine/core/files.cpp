@@ -11,10 +11,12 @@ std::string ContentFile(const std::string& assetPath) {
 }
 
 bool ReadTextFile(const std::string& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
+    // Sized once and read in one go (megabyte model files: no stream buffer copies).
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize((size_t)size);
+    in.seekg(0);
+    return in.read(out.data(), size) || size == 0;
 }

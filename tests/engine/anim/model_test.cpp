@@ -13,7 +13,6 @@
 #include "engine/anim/mesh_data.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/loader.h"
-#include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
@@ -239,27 +238,27 @@ TEST(Models, AnimatorFieldsComeFromSceneFiles) {
 
 }  // namespace
 
-// A model kept in the content cache reads back equal to the parsed file, every vector and
-// bone of it; a damaged copy is not used (the file is parsed again).
-TEST(Models, CachedCompactFormReadsBackTheSameModel) {
+// The generators' compact file holds the same model as its text form: every bone and vector
+// reads back equal through the text. In a content folder the compact file is what loads; a
+// model written by hand as text loads too; a file cut short or of another form is refused
+// with a line naming it.
+TEST(Models, CompactFileHoldsWhatItsTextHolds) {
     namespace fs = std::filesystem;
-    const fs::path cache = fs::temp_directory_path() / ("gf-model-cache-" + std::to_string(::getpid()));
-    fs::remove_all(cache);
     std::string err;
-    auto parsed = LoadModelFile("humanoid", &err);  // no cache folder yet: the file itself
-    ASSERT_TRUE(parsed) << err;
-    ContentCache::SetFolder(cache.string());
-    auto expectSame = [&](const ModelData& m) {
-        EXPECT_EQ(m.name, parsed->name);
-        ASSERT_EQ(m.skeleton.bones.size(), parsed->skeleton.bones.size());
+    auto compact = LoadModelFile("humanoid", &err);
+    ASSERT_TRUE(compact) << err;
+    auto expectSame = [](const ModelData& m, const ModelData& want) {
+        EXPECT_EQ(m.name, want.name);
+        ASSERT_EQ(m.skeleton.bones.size(), want.skeleton.bones.size());
         for (size_t i = 0; i < m.skeleton.bones.size(); ++i) {
-            EXPECT_EQ(m.skeleton.bones[i].name, parsed->skeleton.bones[i].name);
-            EXPECT_EQ(m.skeleton.bones[i].parent, parsed->skeleton.bones[i].parent);
-            EXPECT_EQ(m.skeleton.bones[i].position, parsed->skeleton.bones[i].position);
+            EXPECT_EQ(m.skeleton.bones[i].name, want.skeleton.bones[i].name);
+            EXPECT_EQ(m.skeleton.bones[i].parent, want.skeleton.bones[i].parent);
+            EXPECT_EQ(m.skeleton.bones[i].position, want.skeleton.bones[i].position);
+            EXPECT_EQ(m.skeleton.bones[i].rotation, want.skeleton.bones[i].rotation);
         }
-        ASSERT_EQ(m.meshes.size(), parsed->meshes.size());
+        ASSERT_EQ(m.meshes.size(), want.meshes.size());
         for (size_t i = 0; i < m.meshes.size(); ++i) {
-            const MeshData &a = m.meshes[i], &b = parsed->meshes[i];
+            const MeshData &a = m.meshes[i], &b = want.meshes[i];
             EXPECT_EQ(a.positions, b.positions);
             EXPECT_EQ(a.normals, b.normals);
             EXPECT_EQ(a.colors, b.colors);
@@ -267,26 +266,52 @@ TEST(Models, CachedCompactFormReadsBackTheSameModel) {
             EXPECT_EQ(a.boneIndices, b.boneIndices);
             EXPECT_EQ(a.boneWeights, b.boneWeights);
             ASSERT_EQ(a.parts.size(), b.parts.size());
-            for (size_t k = 0; k < a.parts.size(); ++k) EXPECT_EQ(a.parts[k].name, b.parts[k].name);
+            for (size_t k = 0; k < a.parts.size(); ++k) {
+                EXPECT_EQ(a.parts[k].name, b.parts[k].name);
+                EXPECT_EQ(a.parts[k].firstIndex, b.parts[k].firstIndex);
+                EXPECT_EQ(a.parts[k].indexCount, b.parts[k].indexCount);
+            }
         }
     };
-    auto first = LoadModelFile("humanoid", &err);  // parsed, then kept
-    ASSERT_TRUE(first) << err;
-    std::vector<fs::path> kept;
-    for (const auto& e : fs::directory_iterator(cache / "models")) kept.push_back(e.path());
-    ASSERT_EQ(kept.size(), 1u);
-    auto fromCache = LoadModelFile("humanoid", &err);
-    ASSERT_TRUE(fromCache) << err;
-    expectSame(*fromCache);
-    // A byte of the kept copy flipped in the middle: the checksum catches it.
-    {
-        std::fstream f(kept[0], std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp((std::streamoff)(fs::file_size(kept[0]) / 2));
-        f.put('\x7f');
+    auto viaText = ParseModel(ModelToJson(*compact), "humanoid.json", &err);
+    ASSERT_TRUE(viaText) << err;
+    expectSame(*viaText, *compact);
+
+    const fs::path dir = fs::temp_directory_path() / ("gf-model-files-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "models");
+    auto put = [&](const std::string& file, const std::string& bytes) {
+        std::ofstream(dir / "models" / file, std::ios::binary) << bytes;
+    };
+    const std::string saved = Application::contentPath;
+    Application::contentPath = dir.string();
+    // Text only: a model written by hand.
+    put("thing.json", ModelToJson(*compact));
+    auto byHand = LoadModelFile("thing", &err);
+    ASSERT_TRUE(byHand) << err;
+    expectSame(*byHand, *compact);
+    // Both: the compact file wins (the text here says something else).
+    ModelData other;
+    other.name = "other";
+    put("both.json", ModelToJson(other));
+    put("both.model", ModelToFile(*compact));
+    auto both = LoadModelFile("both", &err);
+    ASSERT_TRUE(both) << err;
+    expectSame(*both, *compact);
+    // Damaged: cut short by one byte, or a file of another form.
+    const std::string whole = ModelToFile(*compact);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } bad[] = {{"cut short", whole.substr(0, whole.size() - 1)},
+               {"another form", "GFMODEL0" + whole.substr(8)},
+               {"empty", ""}};
+    for (const auto& b : bad) {
+        put("bad.model", b.bytes);
+        err.clear();
+        EXPECT_FALSE(LoadModelFile("bad", &err)) << b.what;
+        EXPECT_NE(err.find("bad.model"), std::string::npos) << b.what << ": " << err;
     }
-    auto again = LoadModelFile("humanoid", &err);
-    ASSERT_TRUE(again) << err;
-    expectSame(*again);
-    ContentCache::SetFolder("");
-    fs::remove_all(cache);
+    Application::contentPath = saved;
+    fs::remove_all(dir);
 }
