@@ -139,7 +139,9 @@ int RunWindowed(const AppOptions& o) {
         std::cerr << "giantfall: " << err << "\n";
         return 1;
     }
-    const bool failed = !o.startProblem.empty();
+    // The content has been loading beside the window (main.cpp): needed from here on.
+    const std::string startProblem = o.startProblem.empty() ? AppAwaitInit() : o.startProblem;
+    const bool failed = !startProblem.empty();
     if (o.autoplay) Autoplay::SetEnabled(true);
     if (o.stats) FrameTimes::SetEnabled(true);
     Renderer renderer;
@@ -169,7 +171,7 @@ int RunWindowed(const AppOptions& o) {
         SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
     }
     if (failed)
-        NoticeScreen::ShowError(o.startProblem);
+        NoticeScreen::ShowError(startProblem);
     else if (!o.record.empty() && !Replay::StartRecording(o, err))
         std::cerr << "giantfall: " << err << "\n";
     if (!failed) SceneManager::LoadSceneNow(o.scene);
