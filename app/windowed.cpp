@@ -139,13 +139,15 @@ int RunWindowed(const AppOptions& o) {
         std::cerr << "giantfall: " << err << "\n";
         return 1;
     }
-    // The content has been loading beside the window (main.cpp): needed from here on.
+    Renderer renderer;
+    const bool rendererUp = renderer.Init(err);
+    // The content has been loading beside the window and its programs (main.cpp): needed
+    // from here on.
     const std::string startProblem = o.startProblem.empty() ? AppAwaitInit() : o.startProblem;
     const bool failed = !startProblem.empty();
     if (o.autoplay) Autoplay::SetEnabled(true);
     if (o.stats) FrameTimes::SetEnabled(true);
-    Renderer renderer;
-    if (!renderer.Init(err)) {
+    if (!rendererUp) {
         std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err
                   << "\n";
         return 1;
