@@ -40,18 +40,28 @@ target_link_options(giantfall PRIVATE
   "-sMINIFY_HTML=0" "-sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0"
   "--shell-file" "${GF_WEB_DIR}/shell.html"
   "--pre-js" "${GF_WEB_DIR}/pre.js"
-  "--preload-file" "${CMAKE_SOURCE_DIR}/content@/content"
-  "--exclude-file" "*.md")
+  "--preload-file" "${CMAKE_BINARY_DIR}/web-content@/content")
 set_property(TARGET giantfall APPEND PROPERTY LINK_DEPENDS
   "${GF_WEB_DIR}/shell.html" "${GF_WEB_DIR}/pre.js")
 
-# The content folder is packed at link time; relink when any of it changes.
+# The content folder in the form the page packs (tools/web/pack_content.js: JSON without
+# whitespace, the font cut to the glyphs the UI bakes, no notes), packed at link time;
+# repacked and relinked when any of it changes.
+find_program(GF_NODE node nodejs REQUIRED)
 file(GLOB_RECURSE gf_content_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
-set_property(TARGET giantfall APPEND PROPERTY LINK_DEPENDS ${gf_content_files})
+set(gf_web_content_stamp "${CMAKE_BINARY_DIR}/web-content.stamp")
+add_custom_command(OUTPUT "${gf_web_content_stamp}"
+  COMMAND "${GF_NODE}" "${CMAKE_SOURCE_DIR}/tools/web/pack_content.js" "${CMAKE_SOURCE_DIR}/content"
+          "${CMAKE_BINARY_DIR}/web-content" "${gf_web_content_stamp}"
+  DEPENDS ${gf_content_files} "${CMAKE_SOURCE_DIR}/tools/web/pack_content.js"
+          "${CMAKE_SOURCE_DIR}/tools/web/subset_font.js"
+  COMMENT "Packing the content for the web page")
+add_custom_target(gf_web_content DEPENDS "${gf_web_content_stamp}")
+add_dependencies(giantfall gf_web_content)
+set_property(TARGET giantfall APPEND PROPERTY LINK_DEPENDS "${gf_web_content_stamp}")
 
 # Manifest, icons (drawn by our own script) and the offline cache, whose version is the
 # hash of what it caches so a new build replaces the old one on the phone.
-find_program(GF_NODE node nodejs REQUIRED)
 add_custom_command(TARGET giantfall POST_BUILD
   COMMAND "${GF_NODE}" "${CMAKE_SOURCE_DIR}/tools/web/stage.js" "${GF_WEB_DIR}" "${GF_WEB_OUT}"
   COMMENT "Staging the web app (manifest, icons, offline cache)")

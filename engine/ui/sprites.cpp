@@ -481,6 +481,8 @@ void build() {
     int AW = 0, AH = 0;
     atlasSize(s, AW, AH);
     s.atlas = std::make_shared<Image2D>(AW, AH);
+    // Nothing reads the atlas back: the window's renderer lets its pixels go once uploaded.
+    s.atlas->keepPixels = false;
     Image2D& atlas = *s.atlas;
     // Drawn once per build of the program and kept in the user's cache folder (the pictures
     // are made by this code alone: the program's build id is their key). Kept as their own
@@ -541,6 +543,7 @@ void compose() {
     int W = 0, H = 0;
     atlasSize(s, W, H);
     s.atlas = std::make_shared<Image2D>(W, H);
+    s.atlas->keepPixels = false;
     for (int y = 0; y < s.picturesHeight; ++y)
         std::copy(source->at(0, y), source->at(0, y) + (size_t)s.picturesWidth * 4, s.atlas->at(0, y));
     finish(s);
@@ -573,6 +576,9 @@ void AdoptFont(const std::shared_ptr<Font>& font) {
     }
     if (!s.atlas) build();
     if (s.font == font) return;  // the atlas just made took it
+    // Once the pixels are on the GPU alone there is nothing to copy the pictures from: the
+    // font draws from its own texture.
+    if (s.atlas->released()) return;
     s.font = font;
     s.fontImage = font->atlas();
     compose();
