@@ -139,11 +139,15 @@ int RunWindowed(const AppOptions& o) {
         std::cerr << "giantfall: " << err << "\n";
         return 1;
     }
-    const bool failed = !o.startProblem.empty();
+    Renderer renderer;
+    const bool rendererUp = renderer.Init(err);
+    // The content has been loading beside the window and its programs (main.cpp): needed
+    // from here on.
+    const std::string startProblem = o.startProblem.empty() ? AppAwaitInit() : o.startProblem;
+    const bool failed = !startProblem.empty();
     if (o.autoplay) Autoplay::SetEnabled(true);
     if (o.stats) FrameTimes::SetEnabled(true);
-    Renderer renderer;
-    if (!renderer.Init(err)) {
+    if (!rendererUp) {
         std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err
                   << "\n";
         return 1;
@@ -171,7 +175,7 @@ int RunWindowed(const AppOptions& o) {
         SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
     }
     if (failed)
-        NoticeScreen::ShowError(o.startProblem);
+        NoticeScreen::ShowError(startProblem);
     else if (!o.record.empty() && !Replay::StartRecording(o, err))
         std::cerr << "giantfall: " << err << "\n";
     if (!failed) SceneManager::LoadSceneNow(o.scene);
