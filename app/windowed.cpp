@@ -188,6 +188,9 @@ int RunWindowed(const AppOptions& o) {
     const double freq = (double)SDL_GetPerformanceFrequency();
     int rc = failed ? 1 : 0;
     bool quit = false;
+    struct {
+        double frames = 0, sceneDraws = 0, draws = 0, triangles = 0;
+    } drawn;  // summed over the run, for --stats
     for (long frame = 1; !quit && !Engine::quitRequested(); ++frame) {
         for (const PlatformEvent& e : window.Poll()) Feed(e, window, quit);
         if (quit) break;
@@ -203,8 +206,12 @@ int RunWindowed(const AppOptions& o) {
         renderer.SetViewportOrigin(col.x, col.y);
         renderer.SetViewport(Screen::width, Screen::height);
         renderer.RenderFrame(scene, Camera::main());
+        drawn.frames += 1;
+        drawn.sceneDraws += renderer.stats().drawCalls;
+        drawn.triangles += renderer.stats().triangles;
         if (const auto& ui = Renderer::uiSource())
             if (const UIDrawList* list = ui(scene, Screen::width, Screen::height)) renderer.DrawUI(*list);
+        drawn.draws += renderer.stats().drawCalls;
         // Strips for the docs: GIANTFALL_SHOT_EVERY=N (from GIANTFALL_SHOT_FROM=F) also writes
         // every Nth frame before the last as FILE-<frame>.png.
         if (capture && frame < lastFrame && shotEvery > 0 && frame >= shotFrom && (frame - shotFrom) % shotEvery == 0) {
@@ -244,6 +251,9 @@ int RunWindowed(const AppOptions& o) {
     Replay::StopRecording();
     if (o.stats) {
         std::cout << "giantfall: " << FrameTimes::Line(FrameTimes::Summarise()) << std::endl;
+        if (drawn.frames > 0)
+            std::printf("giantfall: a frame drew %.0f triangles in %.1f draw calls, %.1f with the UI's (means)\n",
+                        drawn.triangles / drawn.frames, drawn.sceneDraws / drawn.frames, drawn.draws / drawn.frames);
 #ifdef __GLIBC__
         // The allocator's bytes in use at the last frame: the game's and the GL driver's.
         const struct mallinfo2 mi = mallinfo2();
