@@ -61,4 +61,3 @@ struct CompactReader {
         at += v.size() * sizeof(T);
     }
 };
-
