@@ -1,6 +1,7 @@
 #pragma once
 // Animation clips: keyframed local poses of named bones, a root-motion track and events.
-// Clips are data (content/anim/<name>.clip.json), found by name through Assets:
+// Clips are data (content/anim/<name>.clip, the compact form the generators write, or
+// <name>.clip.json written by hand in the format below), found by name through Assets:
 //     std::shared_ptr<AnimationClip> run = Assets::Find<AnimationClip>("Run");
 //
 // File format:
@@ -125,5 +126,10 @@ public:
 // Parsing. `label` names the file in messages; on failure returns nullptr and sets `error`
 // to one line "<label>: <what is wrong>".
 std::shared_ptr<AnimationClip> ParseClip(const std::string& jsonText, const std::string& label, std::string* error);
-// content/anim/<name>.clip.json (Application::contentPath).
+// content/anim/<name>.clip, the compact file the generators write, else a clip written by
+// hand as content/anim/<name>.clip.json (Application::contentPath).
 std::shared_ptr<AnimationClip> LoadClipFile(const std::string& name, std::string* error);
+// The compact file: the keys' vectors as they lie in memory behind a tag naming the form.
+// ClipFromFile fails (one line in `error`) on another form or a file cut short.
+std::string ClipToFile(const AnimationClip& c);
+std::shared_ptr<AnimationClip> ClipFromFile(const std::string& bytes, const std::string& label, std::string* error);
