@@ -361,7 +361,13 @@ int main(int argc, char** argv) {
         SoundSynthesis::SetInBackground(true);
     }
     std::string problem;
-    if (start.line.empty() && !options.headless && options.replay.empty()) {
+    // A web build without threads loads the content before the page's first frame instead.
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    constexpr bool kLoadBesideWindow = true;
+#else
+    constexpr bool kLoadBesideWindow = false;
+#endif
+    if (kLoadBesideWindow && start.line.empty() && !options.headless && options.replay.empty()) {
         // The window opens (display, GL driver, context) while the content loads beside it;
         // the window waits for the load once it is up (AppAwaitInit), and shows why the game
         // cannot start if it failed.

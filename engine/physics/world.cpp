@@ -536,9 +536,13 @@ void PhysicsWorld::applyBodySettings(PhysBody* pb) {
             btVector3 w = b->getAngularVelocity() * b->getAngularFactor();
             b->setAngularVelocity(w);
         }
-        // Rolling resistance only brakes turning: a body that cannot turn at all gets none,
-        // which spares the solver its extra rows on every contact of that body.
-        b->setRollingFriction((c & FreezeRotation) == FreezeRotation ? 0.0f : kRollingFriction);
+        // Rolling resistance and the gyroscopic term only act on turning: a body that cannot
+        // turn at all gets neither, which spares the solver its rolling rows on every contact
+        // of that body and the gyroscopic solve on the body each step.
+        bool turns = (c & FreezeRotation) != FreezeRotation;
+        b->setRollingFriction(turns ? kRollingFriction : 0.0f);
+        int gyro = BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+        b->setFlags(turns ? (b->getFlags() | gyro) : (b->getFlags() & ~gyro));
         pb->builtConstraints = c;
     }
     // Gravity is re-applied every time: adding a body to the world overwrites it.
@@ -779,12 +783,16 @@ namespace {
 // body's object. Disabled ones too.
 void Receivers(Collider* c, std::vector<Behaviour*>& out) {
     out.clear();
-    for (Behaviour* b : c->gameObject()->GetComponents<Behaviour>())
-        if (b != c && !dynamic_cast<Collider*>(b)) out.push_back(b);
+    auto add = [&out](const GameObject* go) {
+        for (auto& comp : go->components()) {
+            if (comp->destroyed()) continue;
+            auto* b = dynamic_cast<Behaviour*>(comp.get());
+            if (b && !dynamic_cast<Collider*>(b)) out.push_back(b);
+        }
+    };
+    add(c->gameObject());
     Rigidbody* rb = c->attachedRigidbody();
-    if (rb && rb->gameObject() != c->gameObject())
-        for (Behaviour* b : rb->gameObject()->GetComponents<Behaviour>())
-            if (!dynamic_cast<Collider*>(b)) out.push_back(b);
+    if (rb && rb->gameObject() != c->gameObject()) add(rb->gameObject());
 }
 }  // namespace
 
@@ -873,6 +881,7 @@ void PhysicsWorld::dispatchEvents() {
     // What a pair's receivers hear this step: it began, it goes on (triggers only) or it ended.
     enum class Event { Enter, Stay, Exit };
     std::vector<Behaviour*> recv;
+    std::vector<Ref<Behaviour>> refs;  // the receivers, held by Ref while they are called
     auto velocityOf = [](Collider* c) {
         Rigidbody* rb = c->attachedRigidbody();
         return rb && rb->state_ ? rb->state_->preStepVelocity : Vector3{};
@@ -881,7 +890,7 @@ void PhysicsWorld::dispatchEvents() {
     auto sendTrigger = [&](Ref<Collider> self, Ref<Collider> other, Event what) {
         if (!self || !other) return;
         Receivers(self, recv);
-        std::vector<Ref<Behaviour>> refs(recv.begin(), recv.end());
+        refs.assign(recv.begin(), recv.end());
         for (auto& r : refs) {
             if (!self || !other || !self->state_ || !other->state_) return;
             Behaviour* b = r.get();
@@ -916,7 +925,7 @@ void PhysicsWorld::dispatchEvents() {
                 }
         }
         Receivers(self, recv);
-        std::vector<Ref<Behaviour>> refs(recv.begin(), recv.end());
+        refs.assign(recv.begin(), recv.end());
         for (auto& r : refs) {
             if (!self || !other || !self->state_ || !other->state_) return;
             Behaviour* b = r.get();
