@@ -730,6 +730,9 @@ bool Renderer::Init(std::string& error) {
     d.skinned[1].fallback = header + "#define SKINNED 1\n";
     if (!Link(d.unlit, header, kUnlitVS, kUnlitFS, error)) return false;
     if (!Link(d.ui, header, kUiVS, kUiFS, error)) return false;
+    // Nothing more to compile until a textured material shows up: the driver may let its
+    // compiler's tables go (Mesa: the built-in function library, megabytes on the heap).
+    glReleaseShaderCompiler();
 
     d.white.rgba = {255, 255, 255, 255};
     d.dot = RadialTexture(32, 1.5f, false);
