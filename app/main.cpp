@@ -15,7 +15,6 @@
 #include "app/app.h"
 #include "app/city_bot.h"
 #include "app/replay.h"
-#include "engine/audio/synth.h"
 #include "engine/core/content_cache.h"
 #include "gf_version.h"
 
@@ -355,7 +354,7 @@ int main(int argc, char** argv) {
     // and makes the sounds not kept yet away from the frame, so no scene load waits for them.
     if (!options.headless) {
         ContentCache::SetFolder(ContentCache::DefaultFolder());
-        SoundSynthesis::SetInBackground(true);
+        options.soundsInBackground = true;
     }
     // Set up even when the scene is refused: the window's notice needs the content's font.
     std::string problem;

@@ -38,6 +38,11 @@ void SetOnWrite(std::function<void()> written) { OnWrite() = std::move(written);
 const std::string& folder() { return Folder(); }
 
 std::string DefaultFolder() {
+#ifdef __EMSCRIPTEN__
+    // The web page's folder kept in the browser's storage beside the save (web/pre.js mounts
+    // and reads it before the game starts); anywhere else in its memory would be lost.
+    return "/persist/cache";
+#endif
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::string(xdg) + "/giantfall";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.cache/giantfall";
     return "";

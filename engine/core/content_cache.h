@@ -12,7 +12,8 @@
 namespace ContentCache {
 void SetFolder(const std::string& dir);
 const std::string& folder();
-// $XDG_CACHE_HOME/giantfall, else ~/.cache/giantfall ("" when neither is known).
+// $XDG_CACHE_HOME/giantfall, else ~/.cache/giantfall ("" when neither is known); on the web
+// page, /persist/cache.
 std::string DefaultFolder();
 
 // 64-bit FNV-1a, chained through `seed`.

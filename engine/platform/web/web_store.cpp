@@ -5,14 +5,20 @@
 // desktop.
 #include <emscripten.h>
 
+#include "engine/core/content_cache.h"
 #include "engine/core/registry.h"
 #include "engine/platform/web/web_platform.h"
 #include "engine/prefs/prefs.h"
 
 namespace {
 
-// Before main(): the store is opened during start-up, before the platform runs.
-void installImpl() { PlayerPrefs::SetWriteHook(WebPlatform::RequestStoreSync); }
+// At start-up, before the store is opened and the first content is loaded: each write of
+// the store or of the cache of derived content (synthesised sounds, in /persist/cache) is
+// copied to the browser's storage.
+void installImpl() {
+    PlayerPrefs::SetWriteHook(WebPlatform::RequestStoreSync);
+    ContentCache::SetOnWrite(WebPlatform::RequestStoreSync);
+}
 
 }  // namespace
 
