@@ -55,7 +55,7 @@ std::string record(const std::vector<std::string>& a) {
         float peak = 0;
         for (size_t i = 0; i < g_rec->mix.size(); i += (size_t)m.channels) {
             float v = g_rec->mix[i];
-            left.samples.push_back(v);
+            left.samples.push_back(AudioClip::ToSample(v));
             energy += (double)v * v;
             peak = std::max(peak, std::fabs(v));
         }

@@ -149,6 +149,8 @@ int RunWindowed(const AppOptions& o) {
         return 1;
     }
     std::cerr << "giantfall: video driver " << window.videoDriver() << ", " << renderer.description() << "\n";
+    // The process's only renderer: what it uploads for good (the UI atlas) leaves the heap.
+    renderer.SetReleasesPixels(true);
     // Pictures, timed and recorded runs (a replay compares the save, where the choice is kept)
     // draw at the share asked for, else full resolution; a player's run has it chosen from the
     // frame rate on the first run.

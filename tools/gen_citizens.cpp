@@ -308,17 +308,19 @@ int main(int argc, char** argv) {
         // Spread along the streets, a little off the node so no two start on the same spot.
         const Vector3& p = G.nodes[(size_t)((i * 7) % (int)G.nodes.size())].second;
         float off = ((float)(i % 3) - 1) * 0.9f;
+        // The streets are flat: the figures keep their height with no gravity and their bodies
+        // stop a little above the ground, clear of its contact margin, so the physics only works
+        // on what they bump into. The body's origin is the middle of its capsule and the
+        // figure's feet lie below it: one plain capsule per body, not a capsule shifted inside a
+        // compound.
+        const float bottom = 0.15f, top = 1.85f * k.height, middle = 0.5f * (bottom + top);
         json f = Obj(name);
         f["active"] = false;
-        f["transform"] = {{"position", V(p.x + off, 0, p.z - off)}, {"rotation", V(0, (float)((i * 53) % 360), 0)}};
-        // The streets are flat: the figures keep their height with no gravity and float a hair
-        // above the ground, so the physics only works on what they bump into.
+        f["transform"] = {{"position", V(p.x + off, middle, p.z - off)},
+                          {"rotation", V(0, (float)((i * 53) % 360), 0)}};
         f["components"] = json::array(
             {{{"type", "Rigidbody"}, {"mass", 10}, {"drag", 2.5}, {"useGravity", false}, {"constraints", 116}},
-             {{"type", "CapsuleCollider"},
-              {"center", V(0, 0.95f * k.height, 0)},
-              {"radius", 0.28},
-              {"height", 1.8f * k.height}},
+             {{"type", "CapsuleCollider"}, {"radius", 0.28}, {"height", top - bottom}},
              gen::Comp("Citizen"),
              {{"type", "LookAtIK"}, {"head", std::string(name) + "/Model/" + g_rig.Path(g_rig.Find("head"))}}});
         // Paths inside the file run from the pool, its root.
@@ -326,7 +328,7 @@ int main(int argc, char** argv) {
         json bonePaths = json::array();
         for (size_t b = 0; b < g_rig.bones.size(); ++b) bonePaths.push_back(prefix + g_rig.Path((int)b));
         json m = Obj("Model");
-        m["transform"] = {{"scale", V(k.height, k.height, k.height)}};
+        m["transform"] = {{"position", V(0, -middle, 0)}, {"scale", V(k.height, k.height, k.height)}};
         m["components"] = json::array({{{"type", "Animator"}, {"controller", "citizen"}},
                                        {{"type", "SkinnedMeshRenderer"},
                                         {"sharedMesh", "citizens/" + model.meshes[(size_t)i].name},
@@ -334,6 +336,7 @@ int main(int argc, char** argv) {
                                         {"rootBone", prefix + "hips"}}});
         m["children"] = json::array({Bones(0)});
         json shadow = Obj("Shadow");
+        shadow["transform"] = {{"position", V(0, -middle, 0)}};
         shadow["components"] = json::array({{{"type", "BlobShadow"}, {"radius", 0.45}, {"opacity", 0.4}}});
         f["children"] = json::array({m, shadow});
         figures.push_back(f);

@@ -391,10 +391,11 @@ void Animator::Advance(const AnimatorLayer& layer, StateRun& run, float dt, floa
     if (fireEvents && heaviest) FireEvents(*heaviest, before * heaviest->length, run.time * heaviest->length);
 }
 
-const std::vector<int>& Animator::BindingsFor(const AnimationClip& clip) {
+Animator::ClipBinding& Animator::BindingsFor(const AnimationClip& clip) {
     auto it = clipBindings_.find(&clip);
     if (it != clipBindings_.end()) return it->second;
-    std::vector<int> map;
+    ClipBinding cb;
+    std::vector<int>& map = cb.map;
     for (const BoneTrack& t : clip.tracks) {
         auto b = bindingByPath_.find(t.path);
         if (b == bindingByPath_.end()) {
@@ -414,38 +415,45 @@ const std::vector<int>& Animator::BindingsFor(const AnimationClip& clip) {
         }
         map.push_back(b->second);
     }
-    return clipBindings_.emplace(&clip, std::move(map)).first->second;
+    cb.hints.assign(clip.tracks.size() * 3, 0);
+    return clipBindings_.emplace(&clip, std::move(cb)).first->second;
 }
 
 void Animator::WritePose(const std::vector<Contribution>& contributions, float layerWeight) {
     float total = 0;
     for (auto& c : contributions) total += c.weight;
     if (total <= 1e-6f) return;
-    for (auto& c : contributions) BindingsFor(*c.clip);  // bindings settle before accumulating
+    // Bindings settle before accumulating (finding a clip's bones may add bindings).
+    poseBindings_.clear();
+    for (auto& c : contributions) poseBindings_.push_back(&BindingsFor(*c.clip));
     for (Binding& b : bindings_) {
         b.pos = b.scale = Vector3{};
         b.rot = {0, 0, 0, 0};
         b.wPos = b.wRot = b.wScale = 0;
         b.touched = false;
     }
-    for (auto& c : contributions) {
+    for (size_t ci = 0; ci < contributions.size(); ++ci) {
+        const Contribution& c = contributions[ci];
         if (c.weight <= 0) continue;
-        const std::vector<int>& map = BindingsFor(*c.clip);
+        ClipBinding& cb = *poseBindings_[ci];
+        const int* map = cb.map.data();
+        uint32_t* hint = cb.hints.data();
         float t = (float)ClipTime(*c.clip, c.to);
-        for (size_t i = 0; i < c.clip->tracks.size(); ++i) {
+        const size_t tracks = c.clip->tracks.size();
+        for (size_t i = 0; i < tracks; ++i, hint += 3) {
             const BoneTrack& tr = c.clip->tracks[i];
             Binding& b = bindings_[(size_t)map[i]];
             b.touched = true;
             if (!tr.position.empty()) {
-                b.pos += tr.position.Sample(t) * c.weight;
+                b.pos += tr.position.Sample(t, hint[0]) * c.weight;
                 b.wPos += c.weight;
             }
             if (!tr.rotation.empty()) {
-                AddScaled(b.rot, Aligned(tr.rotation.Sample(t), b.restRot), c.weight);
+                AddScaled(b.rot, Aligned(tr.rotation.Sample(t, hint[1]), b.restRot), c.weight);
                 b.wRot += c.weight;
             }
             if (!tr.scale.empty()) {
-                b.scale += tr.scale.Sample(t) * c.weight;
+                b.scale += tr.scale.Sample(t, hint[2]) * c.weight;
                 b.wScale += c.weight;
             }
         }
@@ -490,7 +498,8 @@ void Animator::ApplyRootMotion(const std::vector<Contribution>& contributions) {
         dq = acc.normalized();
     }
     Transform* tr = transform();
-    deltaPosition = tr->rotation() * Vector3::Scale(tr->lossyScale(), dp);
+    // No root motion this frame: nothing moved, and the transform need not be asked.
+    deltaPosition = total > 0 ? tr->rotation() * Vector3::Scale(tr->lossyScale(), dp) : Vector3{};
     deltaRotation = dq;
     if (onAnimatorMove) {
         onAnimatorMove(*this);

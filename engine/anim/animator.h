@@ -114,6 +114,12 @@ private:
         float wPos = 0, wRot = 0, wScale = 0;
         bool touched = false;
     };
+    // A clip's tracks on this rig: the binding of each track, and where each of its channels
+    // (position, rotation, scale) stood in its keys last time.
+    struct ClipBinding {
+        std::vector<int> map;
+        std::vector<uint32_t> hints;  // three per track
+    };
     struct Contribution {
         const AnimationClip* clip;
         float weight;
@@ -132,7 +138,7 @@ private:
     void Advance(const AnimatorLayer& layer, StateRun& run, float dt, float weight, bool fireEvents,
                  std::vector<Contribution>& out);
     void FireEvents(const AnimationClip& clip, double from, double to);
-    const std::vector<int>& BindingsFor(const AnimationClip& clip);
+    ClipBinding& BindingsFor(const AnimationClip& clip);
     void WritePose(const std::vector<Contribution>& contributions, float layerWeight);
     void ApplyRootMotion(const std::vector<Contribution>& contributions);
     AnimatorStateInfo Info(int layer, const StateRun& run) const;
@@ -142,7 +148,8 @@ private:
     std::vector<LayerRun> layers_;
     std::vector<Binding> bindings_;
     std::unordered_map<std::string, int> bindingByPath_;
-    std::unordered_map<const AnimationClip*, std::vector<int>> clipBindings_;
+    std::unordered_map<const AnimationClip*, ClipBinding> clipBindings_;
+    std::vector<ClipBinding*> poseBindings_;
     std::vector<Contribution> scratch_, pose_, root_;
     std::vector<std::pair<const AnimationClip*, float>> advanceWeights_;
     std::vector<std::pair<const AnimationClip*, float>> weights_;

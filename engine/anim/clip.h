@@ -15,6 +15,7 @@
 // Keys are linear between each other (rotations normalised-linear) and held beyond the ends.
 // The root track is the motion of the character as a whole relative to the clip's start,
 // in the animator object's local frame; it moves the object only under applyRootMotion.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ struct Keyframes {
     std::vector<V> values;
     bool empty() const { return times.empty(); }
     V Sample(float t) const;
+    // The same value, with `hint` remembering the key reached last time: a player that moves
+    // on a little each frame finds its keys without searching.
+    V Sample(float t, uint32_t& hint) const;
+
+private:
+    V Between(size_t hi, float t) const;
 };
 
 struct BoneTrack {

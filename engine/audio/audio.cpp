@@ -36,6 +36,15 @@ void installPump() {
 bool playable(const std::shared_ptr<AudioClip>& c) { return c && (!c->ready || !c->samples.empty()); }
 }  // namespace
 
+int16_t AudioClip::ToSample(float v) {
+    const long s = std::lround((double)v * 32768.0);
+    return (int16_t)std::clamp(s, -32768l, 32767l);
+}
+void AudioClip::SetSamples(const std::vector<float>& values) {
+    samples.resize(values.size());
+    for (size_t i = 0; i < values.size(); ++i) samples[i] = ToSample(values[i]);
+}
+
 GF_INSTALL(AudioLoaders) {
     installLoader();
     // From the first frame on, so a windowed run opens its device (or says it is silent) at start.
@@ -169,7 +178,8 @@ void Mixer::run(float* out, int frames) {
             continue;
         }
         if (!v.clip->ready) continue;  // waits, silent, at the start of its clip
-        const std::vector<float>& s = v.clip->samples;
+        const AudioClip& c = *v.clip;
+        const std::vector<int16_t>& s = c.samples;
         const double n = (double)s.size();
         // Pitch and sample-rate conversion in one step, linear interpolation between samples.
         const float pitch = src ? std::max(0.0f, src->pitch) : 1.0f;
@@ -193,8 +203,8 @@ void Mixer::run(float* out, int frames) {
             }
             size_t i = (size_t)v.pos;
             float frac = (float)(v.pos - (double)i);
-            float a = s[i];
-            float b = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0.0f);
+            float a = c.sample(i);
+            float b = i + 1 < s.size() ? c.sample(i + 1) : (v.loop ? c.sample(0) : 0.0f);
             float x = (a + (b - a) * frac) * gain;
             float* o = out + (size_t)f * channels;
             for (int c = 0; c < channels; ++c) o[c] += x;

@@ -1,5 +1,5 @@
 #pragma once
-// Sound: clips of mono float samples, sources that play them, the listener's master
+// Sound: clips of mono 16-bit samples, sources that play them, the listener's master
 // volume, and a float mixer that sums the playing voices. Everything runs on the main
 // thread: each frame the mixer renders just ahead of the device's queue (or, without a
 // device, only advances its voices by real time so that isPlaying stays truthful).
@@ -17,7 +17,13 @@
 struct AudioClip {
     std::string name;
     int sampleRate = 44100;
-    std::vector<float> samples;  // mono, [-1, 1]
+    // Mono, 16-bit: sample(i) = samples[i] / 32768 in [-1, 1). Half the memory of floats
+    // for the music beds, and what a WAV file holds.
+    std::vector<int16_t> samples;
+    float sample(size_t i) const { return (float)samples[i] * (1.0f / 32768.0f); }
+    // v in [-1, 1] to the nearest sample (clamped).
+    static int16_t ToSample(float v);
+    void SetSamples(const std::vector<float>& values);
     // False while the samples are still being made (see SoundSynthesis): a voice started on
     // it waits, silent, and plays from the start once they are in.
     bool ready = true;

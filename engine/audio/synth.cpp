@@ -242,7 +242,6 @@ std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::s
     clip->name = name;
     clip->sampleRate = fs;
     size_t out = (size_t)std::lround(duration * fs);
-    clip->samples.resize(out);
     size_t xf = n - out;
     for (size_t i = 0; i < out; ++i) {
         double v = mix[i];
@@ -251,19 +250,20 @@ std::shared_ptr<AudioClip> SynthesiseSound(const std::string& name, const std::s
             double w = (double)i / xf;
             v = v * w + mix[out + i] * (1 - w);
         }
-        clip->samples[i] = (float)v;
+        mix[i] = (float)v;
     }
     double peak = 0;
-    for (float v : clip->samples) peak = std::max(peak, (double)std::fabs(v));
+    for (size_t i = 0; i < out; ++i) peak = std::max(peak, std::fabs(mix[i]));
     double target = std::clamp(num(j, "gain", 0.8), 0.0, 1.0);
-    if (peak > 0)
-        for (float& v : clip->samples) v = (float)(v / peak * target);
+    clip->samples.resize(out);
+    for (size_t i = 0; i < out; ++i)
+        clip->samples[i] = AudioClip::ToSample(peak > 0 ? (float)(mix[i] / peak * target) : (float)mix[i]);
     return clip;
 }
 
 namespace {
 // Bumped whenever the synthesiser's output changes, so that no old clip is ever played.
-constexpr uint64_t kSynthVersion = 2;
+constexpr uint64_t kSynthVersion = 3;  // 3: 16-bit samples
 
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kThreads = true;
@@ -281,7 +281,7 @@ struct Synthesis {
     };
     struct Done {
         uint64_t id;
-        std::vector<float> samples;
+        std::vector<int16_t> samples;
         std::string error;
     };
     struct Waiting {
@@ -334,8 +334,8 @@ Synthesis& S() {
     return s;
 }
 
-std::string Bytes(const std::vector<float>& samples) {
-    return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
+std::string Bytes(const std::vector<int16_t>& samples) {
+    return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(int16_t));
 }
 }  // namespace
 
@@ -349,11 +349,11 @@ std::shared_ptr<AudioClip> LoadSoundRecipe(const std::string& name) {
     const uint64_t head[2] = {kSynthVersion, (uint64_t)rate};
     const uint64_t key = ContentCache::Hash(text.data(), text.size(), ContentCache::Hash(head, sizeof head));
     std::string bytes;
-    if (ContentCache::Read("sounds", name, key, bytes) && bytes.size() % sizeof(float) == 0) {
+    if (ContentCache::Read("sounds", name, key, bytes) && bytes.size() % sizeof(int16_t) == 0) {
         auto clip = std::make_shared<AudioClip>();
         clip->name = name;
         clip->sampleRate = rate;
-        clip->samples.resize(bytes.size() / sizeof(float));
+        clip->samples.resize(bytes.size() / sizeof(int16_t));
         std::memcpy(clip->samples.data(), bytes.data(), bytes.size());
         return clip;
     }
@@ -446,9 +446,6 @@ bool WriteWav(const std::string& path, const AudioClip& clip) {
     f.write("fmt ", 4), u32(16), u16(1), u16(1), u32((uint32_t)clip.sampleRate), u32((uint32_t)clip.sampleRate * 2),
         u16(2), u16(16);
     f.write("data", 4), u32(bytes);
-    for (float v : clip.samples) {
-        int16_t s = (int16_t)std::lround(std::clamp(v, -1.0f, 1.0f) * 32767);
-        f.write((const char*)&s, 2);
-    }
+    f.write(reinterpret_cast<const char*>(clip.samples.data()), (std::streamsize)bytes);
     return (bool)f;
 }

@@ -28,6 +28,8 @@ namespace {
 // Contacts closer than this count as touching for solid pairs, so a resting body whose
 // contact distance hovers around zero does not flicker between enter and exit.
 constexpr float kContactOffset = 0.01f;
+// A little rolling resistance: capsule ragdolls otherwise roll on for ever.
+constexpr float kRollingFriction = 0.02f;
 // Steps after a kinematic-to-dynamic switch during which push-out speed is capped.
 constexpr int kSettleSteps = 10;
 
@@ -106,7 +108,13 @@ void Physics::SyncTransforms() {
 // ---- world --------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(Scene& s) : scene(s) {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms (4 MB,
+    // all touched at start); a level keeps under 150 of either. Past the pool Bullet
+    // allocates one by one, so a busier scene only pays for what it uses.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     auto broadphase = std::make_unique<btDbvtBroadphase>();
     // Pairs for moved objects are found in one tree-against-tree pass per step instead of
@@ -432,8 +440,7 @@ void PhysicsWorld::rebuildBody(PhysBody* pb) {
     if (fresh) {
         btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, pb->shape, btVector3(0, 0, 0));
         ci.m_friction = 0.6f;
-        // A little rolling resistance: capsule ragdolls otherwise roll on for ever.
-        ci.m_rollingFriction = 0.02f;
+        ci.m_rollingFriction = kRollingFriction;
         ci.m_restitution = 0.0f;
         ci.m_linearSleepingThreshold = 0.25f;
         ci.m_angularSleepingThreshold = 0.3f;
@@ -528,6 +535,9 @@ void PhysicsWorld::applyBodySettings(PhysBody* pb) {
             btVector3 w = b->getAngularVelocity() * b->getAngularFactor();
             b->setAngularVelocity(w);
         }
+        // Rolling resistance only brakes turning: a body that cannot turn at all gets none,
+        // which spares the solver its extra rows on every contact of that body.
+        b->setRollingFriction((c & FreezeRotation) == FreezeRotation ? 0.0f : kRollingFriction);
         pb->builtConstraints = c;
     }
     // Gravity is re-applied every time: adding a body to the world overwrites it.

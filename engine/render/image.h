@@ -15,6 +15,11 @@ struct Image2D {
     const uint8_t* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
     // Bumped on every change so the renderer knows when to upload again.
     uint32_t version = 1;
+    // False when nothing reads the pixels once the GPU has them (the UI atlas): a renderer
+    // told it is the only one (Renderer::SetReleasesPixels) frees them after the upload and
+    // keeps its texture for good. Width, height and version stay.
+    bool keepPixels = true;
+    bool released() const { return rgba.empty() && width > 0 && height > 0; }
 };
 
 // A rectangle of a texture shown as one picture (world sprites, UI images). The rect is in

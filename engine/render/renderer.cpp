@@ -201,6 +201,7 @@ struct GpuTexture {
     uint32_t version = 0;
     int w = 0, h = 0;
     uint64_t lastUsed = 0;
+    bool sole = false;  // the image's pixels were let go: this is the only copy
 };
 
 struct Program {
@@ -377,6 +378,7 @@ struct Renderer::Impl {
     GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
     std::vector<Instance> instanceData;
     std::vector<QVert> qverts;
+    bool releasesPixels = false;
     std::vector<uint32_t> qindices;
 
     // The merged static level geometry of the scene it was built for.
@@ -503,11 +505,18 @@ void Renderer::Impl::BindInstanceAttribs(size_t first) {
 }
 
 GLuint Renderer::Impl::Texture(const Image2D* img) {
-    if (!img || img->width <= 0 || img->height <= 0 || img->rgba.size() < (size_t)img->width * img->height * 4)
+    if (!img || img->width <= 0 || img->height <= 0) img = &white;
+    const auto upToDate = [](const GpuTexture& t, const Image2D& i) {
+        return t.tex && t.version == i.version && t.w == i.width && t.h == i.height;
+    };
+    // An image whose pixels were let go after its upload (keepPixels) has only its texture.
+    auto found = textures.find(img);
+    if ((found == textures.end() || !upToDate(found->second, *img)) &&
+        img->rgba.size() < (size_t)img->width * img->height * 4)
         img = &white;
     GpuTexture& t = textures[img];
     t.lastUsed = frame;
-    if (t.tex && t.version == img->version && t.w == img->width && t.h == img->height) return t.tex;
+    if (upToDate(t, *img)) return t.tex;
     if (!t.tex) glGenTextures(1, &t.tex);
     glBindTexture(GL_TEXTURE_2D, t.tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -519,6 +528,12 @@ GLuint Renderer::Impl::Texture(const Image2D* img) {
     t.version = img->version;
     t.w = img->width;
     t.h = img->height;
+    if (releasesPixels && !img->keepPixels) {
+        // The driver has its copy: megabytes for the UI atlas.
+        Image2D& owned = const_cast<Image2D&>(*img);
+        std::vector<uint8_t>().swap(owned.rgba);
+        t.sole = true;
+    }
     return t.tex;
 }
 
@@ -610,7 +625,9 @@ void Renderer::Impl::Collect() {
         }
     }
     for (auto it = textures.begin(); it != textures.end();) {
-        if (it->first != &white && it->first != &dot && it->first != &blob && frame - it->second.lastUsed > 600) {
+        // An image without its pixels could not be uploaded again: its texture stays.
+        if (it->first != &white && it->first != &dot && it->first != &blob && !it->second.sole &&
+            frame - it->second.lastUsed > 600) {
             glDeleteTextures(1, &it->second.tex);
             it = textures.erase(it);
         } else {
@@ -624,6 +641,8 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() {
     if (g_current == this) g_current = nullptr;
 }
+
+void Renderer::SetReleasesPixels(bool releases) { impl_->releasesPixels = releases; }
 
 Renderer* Renderer::current() { return g_current; }
 void Renderer::SetCurrent(Renderer* r) { g_current = r; }

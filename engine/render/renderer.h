@@ -44,6 +44,11 @@ public:
     void SetRenderScale(float scale);
     float renderScale() const;
 
+    // The only renderer of the process (the window's): images that do not keep their pixels
+    // (Image2D::keepPixels) lose them once uploaded. Off by default, where another renderer
+    // (a test's) may have to upload the same image again.
+    void SetReleasesPixels(bool releases);
+
     struct Stats {
         int drawCalls = 0;
         int triangles = 0;

@@ -483,6 +483,8 @@ void compose() {
         while (H < need) H *= 2;
     }
     auto atlas = std::make_shared<Image2D>(W, H);
+    // Nothing reads the atlas back: the window's renderer lets its pixels go once uploaded.
+    atlas->keepPixels = false;
     for (int y = 0; y < s.picturesHeight; ++y)
         std::copy(pics.at(0, y), pics.at(0, y) + (size_t)s.picturesWidth * 4, atlas->at(0, y));
     if (s.fontImage) {
@@ -527,6 +529,9 @@ void AdoptFont(const std::shared_ptr<Font>& font) {
     if (!font || store().font == font) return;
     if (!store().atlas) build();
     Store& s = store();
+    // Once the pixels are on the GPU alone there is nothing to copy the pictures from: the
+    // font draws from its own texture.
+    if (s.atlas->released()) return;
     s.font = font;
     s.fontImage = font->atlas();
     compose();

@@ -72,11 +72,12 @@ void Citizen::FixedUpdate() {
     Road* aim = currentAim.get();
     if (!body || !aim) return;
     Vector3 here = transform()->position(), there = aim->transform()->position();
-    // Reached is judged on the ground plane (x and z): the figures walk on the streets, and a
-    // height difference between a node and a figure's feet must not hide the node.
+    // Reached is judged, and the push aimed, on the ground plane (x and z): the figures walk on
+    // the streets, and the height between a node and the figure's body must neither hide the
+    // node nor tilt the push (the body keeps its height, so a tilted push would only be weaker).
     float dx = there.x - here.x, dz = there.z - here.z;
     if (dx * dx + dz * dz > 0.25f)
-        body->AddForce((there - here).normalized() * randSpeed * Time::fixedDeltaTime);
+        body->AddForce(Vector3{dx, 0, dz}.normalized() * randSpeed * Time::fixedDeltaTime);
     else
         RandomAim();
     Vector3 v = body->velocity();

@@ -329,6 +329,26 @@ TEST_F(AnimatorTest, UnknownParametersAreReportedOnceAndIgnored) {
     EXPECT_NE(lines[0].find("\"Jump\""), std::string::npos);
 }
 
+// Keys at 0, 1, 1, 2 and 4 s (a step at 1 s) with x = 0, 10, 20, 30, 50: a player that moves
+// on, jumps ahead, wraps back or lands on a key must read the same values as a fresh search.
+TEST(AnimData, AHintedSampleReadsTheKeysAroundItsTimeWhereverTheLastOneWas) {
+    Keyframes<Vector3> k;
+    k.times = {0, 1, 1, 2, 4};
+    k.values = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {50, 0, 0}};
+    struct Step {
+        float t, x;
+    };
+    const Step walk[] = {{0.5f, 5},     {0.9f, 9},  {1.0f, 20}, {1.5f, 25},     {2.0f, 30}, {2.1f, 31},    {3.9f, 49},
+                         {0.25f, 2.5f}, {3.0f, 40}, {4.5f, 50}, {1.25f, 22.5f}, {-1, 0},    {0.75f, 7.5f}, {1.0f, 20}};
+    uint32_t hint = 0;
+    for (const Step& s : walk) {
+        EXPECT_NEAR(k.Sample(s.t, hint).x, s.x, 1e-4f) << "t " << s.t;
+        EXPECT_NEAR(k.Sample(s.t).x, s.x, 1e-4f) << "t " << s.t;
+    }
+    uint32_t wild = 1000;  // a hint from another clip
+    EXPECT_NEAR(k.Sample(2.5f, wild).x, 35, 1e-4f);
+}
+
 TEST(AnimData, BadFilesGiveOneLineNamingFileAndFault) {
     Assets::Clear();
     std::vector<std::string> logged;  // the clip loader also reports the missing file

@@ -33,7 +33,7 @@ protected:
         auto clip = std::make_shared<AudioClip>();
         clip->name = "test";
         clip->sampleRate = rate;
-        clip->samples = std::move(samples);
+        clip->SetSamples(samples);
         GameObject* go = SceneManager::GetActiveScene().CreateGameObject("Speaker");
         auto* s = go->AddComponent<AudioSource>();
         s->clip = clip;
@@ -46,11 +46,13 @@ protected:
     }
 };
 
+// A clip holds 16-bit samples: what it plays is within one step of the value it was given.
+constexpr float kSampleStep = 1.0f / 32768;
 void expectFrames(const std::vector<float>& out, const std::vector<float>& left, const char* what) {
     ASSERT_EQ(out.size(), left.size() * 2) << what;
     for (size_t i = 0; i < left.size(); ++i) {
-        EXPECT_NEAR(out[i * 2], left[i], 1e-6f) << what << " frame " << i;
-        EXPECT_NEAR(out[i * 2 + 1], left[i], 1e-6f) << what << " frame " << i;
+        EXPECT_NEAR(out[i * 2], left[i], kSampleStep) << what << " frame " << i;
+        EXPECT_NEAR(out[i * 2 + 1], left[i], kSampleStep) << what << " frame " << i;
     }
 }
 }  // namespace
@@ -94,7 +96,7 @@ TEST_F(AudioTest, VoicesSumClampLoopAndEndWithTheirSource) {
     Mixer::Get().Reset();
 
     a->loop = true;
-    a->clip->samples = {0.1f, 0.2f};
+    a->clip->SetSamples({0.1f, 0.2f});
     a->Play();
     expectFrames(mix(5), {0.1f, 0.2f, 0.1f, 0.2f, 0.1f}, "loop");
     EXPECT_TRUE(a->isPlaying());
@@ -181,7 +183,8 @@ TEST_F(AudioTest, WithoutADeviceSoundsStillEndOnTime) {
 }
 
 TEST_F(AudioTest, PlayOnAwakeStartsWhenTheObjectComesAlive) {
-    Assets::Register<AudioClip>("beep", std::make_shared<AudioClip>(AudioClip{"beep", 44100, {0.2f, 0.2f}}));
+    Assets::Register<AudioClip>("beep", std::make_shared<AudioClip>(AudioClip{
+                                            "beep", 44100, std::vector<int16_t>(2, AudioClip::ToSample(0.2f))}));
     GameObject* go = SceneManager::GetActiveScene().CreateGameObject("Ambience");
     go->SetActive(false);
     auto* s = go->AddComponent<AudioSource>();
@@ -211,11 +214,11 @@ TEST(SoundRecipes, EveryShippedRecipeMakesADecentClip) {
         float peak = 0;
         double energy = 0, maxStep = 0;
         for (size_t i = 0; i < clip->samples.size(); ++i) {
-            float v = clip->samples[i];
+            float v = clip->sample(i);
             ASSERT_TRUE(std::isfinite(v));
             peak = std::max(peak, std::fabs(v));
             energy += (double)v * v;
-            if (i) maxStep = std::max(maxStep, (double)std::fabs(v - clip->samples[i - 1]));
+            if (i) maxStep = std::max(maxStep, (double)std::fabs(v - clip->sample(i - 1)));
         }
         EXPECT_LE(peak, 1.0f);
         EXPECT_GT(peak, 0.3f);
@@ -223,10 +226,10 @@ TEST(SoundRecipes, EveryShippedRecipeMakesADecentClip) {
         bool loop = ss.str().find("\"loop\": true") != std::string::npos;
         if (loop) {
             // The seam from the last sample back to the first is no louder than any step inside.
-            EXPECT_LE(std::fabs(clip->samples.back() - clip->samples.front()), maxStep + 1e-6);
+            EXPECT_LE(std::fabs(clip->sample(clip->samples.size() - 1) - clip->sample(0)), maxStep + 1e-6);
         } else {
             // One-shots fade out rather than stopping with a click.
-            EXPECT_LT(std::fabs(clip->samples.back()), 0.02f);
+            EXPECT_LT(std::fabs(clip->sample(clip->samples.size() - 1)), 0.02f);
         }
         // Same recipe, same samples.
         auto again = SynthesiseSound(name, ss.str(), &err);
@@ -256,7 +259,8 @@ TEST(AudioDevice, DummyDriverOpensAndTakesQueuedSound) {
     EXPECT_EQ(Audio::driverName(), "dummy");
     GameObject* go = SceneManager::GetActiveScene().CreateGameObject("Speaker");
     auto* s = go->AddComponent<AudioSource>();
-    s->clip = std::make_shared<AudioClip>(AudioClip{"tone", 44100, std::vector<float>(44100, 0.25f)});
+    s->clip =
+        std::make_shared<AudioClip>(AudioClip{"tone", 44100, std::vector<int16_t>(44100, AudioClip::ToSample(0.25f))});
     s->Play();
     Audio::Pump(1.0f / 60);
     EXPECT_GT(s->time(), 0.0f);  // rendered ahead into the device queue
@@ -278,7 +282,7 @@ TEST(SoundRecipes, OscillatorsFollowTheirPitch) {
     double worst = 0;
     for (size_t i = 100; i < 20000; ++i)
         worst =
-            std::max(worst, std::fabs(sine->samples[i] - std::sin(6.283185307179586 * 441.0 * (double)(i + 1) / fs)));
+            std::max(worst, std::fabs(sine->sample(i) - std::sin(6.283185307179586 * 441.0 * (double)(i + 1) / fs)));
     EXPECT_LT(worst, 1e-4);
 
     struct Sweep {
@@ -296,7 +300,7 @@ TEST(SoundRecipes, OscillatorsFollowTheirPitch) {
                                     &err, fs);
         ASSERT_TRUE(clip) << err;
         int crossings = 0;
-        for (size_t i = 1; i < (size_t)fs / 2; ++i) crossings += (clip->samples[i - 1] < 0) != (clip->samples[i] < 0);
+        for (size_t i = 1; i < (size_t)fs / 2; ++i) crossings += (clip->sample(i - 1) < 0) != (clip->sample(i) < 0);
         EXPECT_NEAR(crossings / 2.0, c.cyclesInFirstHalf, 1.0);
     }
 }
@@ -370,7 +374,7 @@ TEST_F(AudioTest, AClipStillBeingMadeIsWaitedForSilentlyThenPlayedWhole) {
     const std::string recipe = R"({"duration": 0.05, "gain": 0.9, "layers": [{"wave": "saw", "freq": 300}]})";
     std::ofstream(root / "content/sounds/buzz.json") << recipe;
     std::ofstream(root / "content/sounds/broken.json") << R"({"duration": 0.05})";
-    const std::vector<float> expected = SynthesiseSound("buzz", recipe, nullptr, 44100)->samples;
+    const std::vector<int16_t> expected = SynthesiseSound("buzz", recipe, nullptr, 44100)->samples;
     ASSERT_GT(expected.size(), 2000u);
 
     SoundSynthesis::SetInBackground(true);
@@ -401,7 +405,9 @@ TEST_F(AudioTest, AClipStillBeingMadeIsWaitedForSilentlyThenPlayedWhole) {
     ASSERT_TRUE(clip->ready && bad->ready);
     EXPECT_EQ(clip->samples, expected);
     EXPECT_TRUE(bad->samples.empty());
-    expectFrames(mix((int)expected.size()), expected, "once ready, from its first sample");
+    std::vector<float> heard(expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) heard[i] = clip->sample(i);
+    expectFrames(mix((int)expected.size()), heard, "once ready, from its first sample");
     EXPECT_FALSE(s->isPlaying());
     EXPECT_FALSE(b->isPlaying()) << "a clip that could not be made ends its voice";
 
@@ -414,4 +420,18 @@ TEST_F(AudioTest, AClipStillBeingMadeIsWaitedForSilentlyThenPlayedWhole) {
     ContentCache::SetFolder("");
     Application::contentPath = saved;
     fs::remove_all(root);
+}
+
+// Clips hold 16-bit samples: full scale is -32768..32767, and what is past it is clamped.
+TEST(AudioClipSamples, ValuesTurnIntoTheNearestSixteenBitStep) {
+    const struct {
+        float value;
+        int16_t sample;
+    } cases[] = {{0.0f, 0},     {0.5f, 16384},   {-0.25f, -8192}, {-1.0f, -32768},         {1.0f, 32767},
+                 {3.0f, 32767}, {-3.0f, -32768}, {0.1f, 3277},    {1.0f / 65536 * 0.9f, 0}};
+    for (const auto& c : cases) EXPECT_EQ(AudioClip::ToSample(c.value), c.sample) << c.value;
+    AudioClip clip;
+    clip.SetSamples({0.5f, -1.0f});
+    EXPECT_EQ(clip.sample(0), 0.5f);
+    EXPECT_EQ(clip.sample(1), -1.0f);
 }

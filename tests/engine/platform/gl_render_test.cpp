@@ -319,6 +319,45 @@ TEST_F(GL, UiDrawListPixelsAndTextureUpdates) {
     EXPECT_TRUE(PixelIs(Render(&list), 5, 5, Color(0, 1, 0)));
 }
 
+// The window's renderer lets an image's pixels go once uploaded when the image says nobody
+// reads them back; its texture stays, also through the collection of unused textures.
+TEST_F(GL, AnImageThatKeepsNoPixelsIsDrawnFromItsTextureAlone) {
+    auto kept = std::make_shared<Image2D>(1, 1), let = std::make_shared<Image2D>(1, 1);
+    kept->rgba = {255, 0, 0, 255};
+    let->rgba = {0, 255, 0, 255};
+    let->keepPixels = false;
+    auto draw = [&](bool both) {
+        UIDrawList list;
+        auto quad = [&](float x0, float x1, const Image2D* t) {
+            uint32_t b = (uint32_t)list.vertices.size();
+            list.vertices.push_back({x0, 0, 0, 0, 255, 255, 255, 255});
+            list.vertices.push_back({x1, 0, 1, 0, 255, 255, 255, 255});
+            list.vertices.push_back({x1, 30, 1, 1, 255, 255, 255, 255});
+            list.vertices.push_back({x0, 30, 0, 1, 255, 255, 255, 255});
+            list.commands.push_back({t, (uint32_t)list.indices.size(), 6});
+            list.indices.insert(list.indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+        };
+        quad(0, 40, kept.get());
+        if (both) quad(50, 90, let.get());
+        return Render(&list);
+    };
+    // Another renderer (this suite's, until told) keeps every image whole.
+    draw(true);
+    EXPECT_EQ(let->rgba.size(), 4u);
+    renderer_->SetReleasesPixels(true);
+    ++let->version;  // uploaded again, now by a renderer that lets go
+    Image2D first = draw(true);
+    EXPECT_TRUE(PixelIs(first, 5, 5, Color(1, 0, 0)));
+    EXPECT_TRUE(PixelIs(first, 55, 5, Color(0, 1, 0)));
+    EXPECT_TRUE(let->released());
+    EXPECT_EQ(let->width, 1);
+    EXPECT_EQ(kept->rgba.size(), 4u);
+    // Unused for longer than the renderer keeps textures of images it could upload again.
+    for (int i = 0; i < 721; ++i) draw(false);
+    EXPECT_TRUE(PixelIs(draw(true), 55, 5, Color(0, 1, 0)));
+    renderer_->SetReleasesPixels(false);
+}
+
 // The showcase scene against its checked-in picture. Regenerate it after a deliberate
 // change of the look with GF_UPDATE_GOLDEN=1.
 TEST_F(GL, DemoSceneMatchesGoldenImage) {

@@ -209,3 +209,23 @@ TEST(UISprites, EveryPictureHasInkAndStaysInsideTheAtlas) {
     }
     EXPECT_EQ(Assets::Find<Sprite>("heart"), UISprites::Get("heart"));
 }
+
+// After the window's renderer has let the atlas's pixels go there is nothing to copy the
+// pictures from: a font adopted then keeps its own glyph image, and the atlas stays as it was.
+TEST(UISprites, AFontAdoptedAfterTheAtlasLeftTheHeapKeepsItsOwnImage) {
+    const std::shared_ptr<Image2D> atlas = UISprites::Atlas();
+    ASSERT_TRUE(Font::Default());
+    ASSERT_FALSE(atlas->keepPixels);  // the UI atlas is the heap's largest image
+    std::vector<uint8_t> pixels;
+    pixels.swap(atlas->rgba);  // what the renderer does after the upload
+    ASSERT_TRUE(atlas->released());
+    std::shared_ptr<Font> other = Font::Load(Application::contentPath + "/fonts/DejaVuSans-Bold.ttf", 20);
+    ASSERT_TRUE(other);
+    const std::shared_ptr<Image2D> own = other->atlas();
+    UISprites::AdoptFont(other);
+    EXPECT_EQ(UISprites::Atlas(), atlas);
+    EXPECT_EQ(other->atlas(), own);
+    EXPECT_FALSE(own->released());
+    EXPECT_EQ(Font::Default()->atlas(), atlas);
+    atlas->rgba.swap(pixels);
+}
