@@ -64,6 +64,21 @@ bool AppInit(const AppOptions& o, std::string& problem) {
     return AppReset(o, problem) && GameBoot(o);
 }
 
+namespace {
+std::function<std::string()>& initAwaiter() {
+    static std::function<std::string()> await;
+    return await;
+}
+}  // namespace
+
+void AppInitElsewhere(std::function<std::string()> await) { initAwaiter() = std::move(await); }
+
+std::string AppAwaitInit() {
+    std::function<std::string()> await = std::move(initAwaiter());
+    initAwaiter() = nullptr;
+    return await ? await() : std::string();
+}
+
 bool AppReset(const AppOptions& o, std::string& problem) {
     Engine::Reset();
     // After the reset, which leaves synthesis in the frame (tests, tools, headless runs).
@@ -102,6 +117,7 @@ bool AppReset(const AppOptions& o, std::string& problem) {
 }
 
 void AppShutdown() {
+    AppAwaitInit();  // a start given up before the window came up
     Engine::Quit();
     SceneManager::Shutdown();
     PlayerPrefs::Close();
@@ -185,8 +201,9 @@ __attribute__((weak)) int RunWindowed(const AppOptions&) {
 
 int Run(const AppOptions& o) {
     if (!o.replay.empty()) return Replay::Play(o);
-    if (o.level > 0) PlayerPrefs::SetInt("level", o.level);
+    // A window's --level is written by its start-up (main.cpp), which may still be loading.
     if (!o.headless) return RunWindowed(o);  // it records from the moment its screen is known
+    if (o.level > 0) PlayerPrefs::SetInt("level", o.level);
     std::string problem;
     if (!o.record.empty() && !Replay::StartRecording(o, problem)) {
         std::cerr << "giantfall: " << problem << "\n";

@@ -2,6 +2,7 @@
 // The executable's options and its two ways of running: headless (with the console)
 // and in a window (desktop, or offscreen for screenshots).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct AppOptions {
@@ -49,7 +50,14 @@ struct AppOptions {
 //   Run       writes --level to the save, then the console, headless frames, or the
 //             window loop; the exit status.
 //   AppShutdown
+// In a window, main() runs AppInit (and the --level write) on a thread of its own while
+// RunWindowed opens the window (the display, the GL driver and its context take tens of
+// milliseconds): AppInitElsewhere hands over how to wait for it, AppAwaitInit waits (once
+// the window is up, and before shutdown) and gives the line that stops the start, "" when it
+// went well or nothing was loading.
 bool AppInit(const AppOptions& o, std::string& problem);
+void AppInitElsewhere(std::function<std::string()> await);
+std::string AppAwaitInit();
 void AppInstall();
 // AppInit's middle part: every facility reset, the options applied, the store open; not the
 // game's services (app/game_boot.h). Tests of one scene's own start-up begin here.

@@ -9,13 +9,16 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "app/city_bot.h"
 #include "app/replay.h"
 #include "engine/core/content_cache.h"
+#include "engine/prefs/prefs.h"
 #include "gf_version.h"
 
 namespace {
@@ -356,10 +359,28 @@ int main(int argc, char** argv) {
         ContentCache::SetFolder(ContentCache::DefaultFolder());
         options.soundsInBackground = true;
     }
-    // Set up even when the scene is refused: the window's notice needs the content's font.
     std::string problem;
-    if (start.status != kContentUnreadable && !AppInit(options, problem) && start.line.empty())
+    if (start.line.empty() && !options.headless && options.replay.empty()) {
+        // The window opens (display, GL driver, context) while the content loads beside it;
+        // the window waits for the load once it is up (AppAwaitInit), and shows why the game
+        // cannot start if it failed.
+        auto why = std::make_shared<std::string>();
+        auto loading = std::make_shared<std::thread>([&options, why] {
+            if (!AppInit(options, *why)) {
+                if (why->empty()) *why = "the game cannot start";
+            } else if (options.level > 0) {
+                PlayerPrefs::SetInt("level", options.level);
+            }
+        });
+        AppInitElsewhere([loading, why] {
+            loading->join();
+            if (!why->empty()) std::cerr << "giantfall: " << *why << "\n";
+            return *why;
+        });
+    } else if (start.status != kContentUnreadable && !AppInit(options, problem) && start.line.empty()) {
+        // Set up even when the scene is refused: the window's notice needs the content's font.
         start = {problem.empty() ? "the game cannot start" : problem, 1};
+    }
     // The loop: the console, headless frames or the window, until done or quit.
     status = start.line.empty() ? Run(options) : ReportStartProblem(options, start);
     // Shutdown: the scene hears it is quitting and goes, the save is closed.

@@ -139,11 +139,15 @@ int RunWindowed(const AppOptions& o) {
         std::cerr << "giantfall: " << err << "\n";
         return 1;
     }
-    const bool failed = !o.startProblem.empty();
+    Renderer renderer;
+    const bool rendererUp = renderer.Init(err);
+    // The content has been loading beside the window and its programs (main.cpp): needed
+    // from here on.
+    const std::string startProblem = o.startProblem.empty() ? AppAwaitInit() : o.startProblem;
+    const bool failed = !startProblem.empty();
     if (o.autoplay) Autoplay::SetEnabled(true);
     if (o.stats) FrameTimes::SetEnabled(true);
-    Renderer renderer;
-    if (!renderer.Init(err)) {
+    if (!rendererUp) {
         std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err
                   << "\n";
         return 1;
@@ -171,7 +175,7 @@ int RunWindowed(const AppOptions& o) {
         SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
     }
     if (failed)
-        NoticeScreen::ShowError(o.startProblem);
+        NoticeScreen::ShowError(startProblem);
     else if (!o.record.empty() && !Replay::StartRecording(o, err))
         std::cerr << "giantfall: " << err << "\n";
     if (!failed) SceneManager::LoadSceneNow(o.scene);
@@ -184,6 +188,9 @@ int RunWindowed(const AppOptions& o) {
     const double freq = (double)SDL_GetPerformanceFrequency();
     int rc = failed ? 1 : 0;
     bool quit = false;
+    struct {
+        double frames = 0, sceneDraws = 0, draws = 0, triangles = 0;
+    } drawn;  // summed over the run, for --stats
     for (long frame = 1; !quit && !Engine::quitRequested(); ++frame) {
         for (const PlatformEvent& e : window.Poll()) Feed(e, window, quit);
         if (quit) break;
@@ -199,8 +206,12 @@ int RunWindowed(const AppOptions& o) {
         renderer.SetViewportOrigin(col.x, col.y);
         renderer.SetViewport(Screen::width, Screen::height);
         renderer.RenderFrame(scene, Camera::main());
+        drawn.frames += 1;
+        drawn.sceneDraws += renderer.stats().drawCalls;
+        drawn.triangles += renderer.stats().triangles;
         if (const auto& ui = Renderer::uiSource())
             if (const UIDrawList* list = ui(scene, Screen::width, Screen::height)) renderer.DrawUI(*list);
+        drawn.draws += renderer.stats().drawCalls;
         // Strips for the docs: GIANTFALL_SHOT_EVERY=N (from GIANTFALL_SHOT_FROM=F) also writes
         // every Nth frame before the last as FILE-<frame>.png.
         if (capture && frame < lastFrame && shotEvery > 0 && frame >= shotFrom && (frame - shotFrom) % shotEvery == 0) {
@@ -240,6 +251,9 @@ int RunWindowed(const AppOptions& o) {
     Replay::StopRecording();
     if (o.stats) {
         std::cout << "giantfall: " << FrameTimes::Line(FrameTimes::Summarise()) << std::endl;
+        if (drawn.frames > 0)
+            std::printf("giantfall: a frame drew %.0f triangles in %.1f draw calls, %.1f with the UI's (means)\n",
+                        drawn.triangles / drawn.frames, drawn.sceneDraws / drawn.frames, drawn.draws / drawn.frames);
 #ifdef __GLIBC__
         // The allocator's bytes in use at the last frame: the game's and the GL driver's.
         const struct mallinfo2 mi = mallinfo2();

@@ -8,6 +8,7 @@
 // game and the yardstick alike. GF_GAME_BINARY points at another build's giantfall to measure
 // it with the same yardstick.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ namespace {
 
 struct RunResult {
     double seconds = 0;
+    double cpuSeconds = 0;  // user + system, all threads
     double peakMB = 0;
     std::string out;
     bool ok = false;
@@ -48,11 +50,32 @@ CacheFolder& Scratch() {
     return folder;
 }
 const std::string& CacheHome() { return Scratch().path; }
+// What the game's level 20 frame draws with the bot playing (means of a 600-frame run, from
+// the game's --stats): the minimal program draws as much.
+constexpr int kLevel20Triangles = 13318, kLevel20Draws = 30;
 std::string MinimalBinary() { return std::string(GF_BINARY_DIR) + "/bench/bench_minimal_gl"; }
 
+// Two of the cores this process may run on (the one it is on and the next), for runs held to
+// two cores.
+cpu_set_t TwoCores() {
+    cpu_set_t allowed, two;
+    CPU_ZERO(&two);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return two;
+    const int here = std::max(0, sched_getcpu());
+    for (int k = 0, found = 0; k < CPU_SETSIZE && found < 2; ++k) {
+        const int c = (here + k) % CPU_SETSIZE;
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &two);
+            ++found;
+        }
+    }
+    return two;
+}
+
 // Runs a program to its end with SDL's offscreen video and the dummy sound device; its wall
-// time, peak resident set and standard output.
-RunResult Run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+// time, CPU time, peak resident set and standard output. `cores`, when given, holds it to them.
+RunResult Run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {},
+              const cpu_set_t* cores = nullptr) {
     RunResult r;
     const std::string cacheHome = CacheHome();  // named here, in the benchmark's own process
     int pipefd[2];
@@ -60,6 +83,7 @@ RunResult Run(const std::vector<std::string>& args, const std::vector<std::pair<
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
+        if (cores) sched_setaffinity(0, sizeof *cores, cores);
         dup2(pipefd[1], 1);
         close(pipefd[0]);
         close(pipefd[1]);
@@ -86,6 +110,8 @@ RunResult Run(const std::vector<std::string>& args, const std::vector<std::pair<
     wait4(pid, &status, 0, &ru);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     r.peakMB = (double)ru.ru_maxrss / 1024.0;
+    r.cpuSeconds = (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec * 1e-6 + (double)ru.ru_stime.tv_sec +
+                   (double)ru.ru_stime.tv_usec * 1e-6;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
 }
@@ -136,13 +162,6 @@ double HeapMB(const std::string& out) {
     const auto at = out.find("heap in use ");
     if (at != std::string::npos) std::sscanf(out.c_str() + at, "heap in use %lf", &mb);
     return mb;
-}
-
-double MeanFrameMs(const std::string& out) {
-    double ms = 0;
-    const auto at = out.find("mean frame ");
-    if (at != std::string::npos) std::sscanf(out.c_str() + at, "mean frame %lf", &ms);
-    return ms;
 }
 
 // Start to the first swapped frame: whole runs of one frame (start-up and exit both count, for
@@ -201,55 +220,70 @@ void StartIntoLevel20(benchmark::State& state) {
 }
 BENCHMARK(StartIntoLevel20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Level 20 with the bot playing, fixed 1/60 s steps (a capture run, so nothing paces it): the
-// frame time is the difference of a long and a short run over the frames between them.
+// Level 20 with the bot playing, fixed 1/60 s steps (a capture run, so nothing paces it), on two
+// cores with llvmpipe's two rasteriser threads, beside the minimal program drawing as many
+// triangles in as many draws as the game's frame does (its --stats means). Every program is
+// timed the same way, from outside: a long and a short run, the frames between them over the
+// wall time between them (frames per second) and over the CPU time of all their threads (CPU
+// per frame: the steadier figure on a shared machine). The software driver only rasterises
+// when a frame is flushed or its queue is full, so only whole runs count all the drawing.
 void Level20FrameRate(benchmark::State& state) {
     const int kShort = 60, kLong = 600, kRuns = 3;
     const std::vector<Subject> who = Subjects();
-    std::vector<std::vector<double>> game(who.size());
-    std::vector<double> flat, lit;
+    struct Rate {
+        std::vector<double> fps, cpuMs;
+    };
+    std::vector<Rate> game(who.size());
+    Rate flat, lit;
     const std::string shot = "/tmp/gf-bench-runs-" + std::to_string(getpid()) + ".png";
     auto level = [&](const Subject& w, int frames) {
         return Game(w, {"--scene", "GAME", "--level", "20", "--autoplay", "--frames", std::to_string(frames),
                         "--screenshot", shot});
     };
-    auto yardstick = [&](const char* shader) {
-        return Minimal({"--frames", "300", "--triangles", "13038", "--draws", "30", "--shader", shader});
+    auto yardstick = [&](const char* shader, int frames) {
+        return Minimal({"--frames", std::to_string(frames), "--triangles", std::to_string(kLevel20Triangles), "--draws",
+                        std::to_string(kLevel20Draws), "--shader", shader});
     };
-    const std::vector<std::pair<std::string, std::string>> twoCores = {{"LP_NUM_THREADS", "2"}};
+    const std::vector<std::pair<std::string, std::string>> twoThreads = {{"LP_NUM_THREADS", "2"}};
+    const cpu_set_t cores = TwoCores();
+    // The difference of a long and a short run; false when either failed.
+    auto rate = [&](const std::vector<std::string>& shortArgs, const std::vector<std::string>& longArgs, Rate& into) {
+        RunResult s = Run(shortArgs, twoThreads, &cores), l = Run(longArgs, twoThreads, &cores);
+        if (!s.ok || !l.ok) return false;
+        into.fps.push_back((double)(kLong - kShort) / (l.seconds - s.seconds));
+        into.cpuMs.push_back((l.cpuSeconds - s.cpuSeconds) * 1000.0 / (double)(kLong - kShort));
+        return true;
+    };
     for (auto _ : state)
         for (int i = 0; i < kRuns; ++i) {
-            for (size_t k = 0; k < who.size(); ++k) {
-                RunResult s = Run(level(who[k], kShort), twoCores), l = Run(level(who[k], kLong), twoCores);
-                if (!s.ok || !l.ok) {
-                    state.SkipWithError("a program did not run to its end");
-                    return;
-                }
-                game[k].push_back((double)(kLong - kShort) / (l.seconds - s.seconds));
-            }
-            RunResult f = Run(yardstick("flat"), twoCores), p = Run(yardstick("lit"), twoCores);
-            if (!f.ok || !p.ok) {
+            bool ok = true;
+            for (size_t k = 0; k < who.size(); ++k)
+                ok = ok && rate(level(who[k], kShort), level(who[k], kLong), game[k]);
+            ok = ok && rate(yardstick("flat", kShort), yardstick("flat", kLong), flat);
+            ok = ok && rate(yardstick("lit", kShort), yardstick("lit", kLong), lit);
+            if (!ok) {
                 state.SkipWithError("a program did not run to its end");
                 return;
             }
-            flat.push_back(1000.0 / MeanFrameMs(f.out));
-            lit.push_back(1000.0 / MeanFrameMs(p.out));
         }
     std::filesystem::remove(shot);
-    const Spread f = Of(flat), p = Of(lit);
+    const Spread f = Of(flat.fps), p = Of(lit.fps), fc = Of(flat.cpuMs), pc = Of(lit.cpuMs);
     for (size_t k = 0; k < who.size(); ++k) {
-        const Spread g = Of(game[k]);
+        const Spread g = Of(game[k].fps), gc = Of(game[k].cpuMs);
         if (k == 0) {
             state.counters["game_fps"] = g.median;
             state.counters["flat_fps"] = f.median;
             state.counters["ratio_to_flat"] = g.median / f.median;
+            state.counters["cpu_ratio_to_flat"] = fc.median / gc.median;
         }
         std::printf(
-            "level 20 at 720x1280 with the bot, two llvmpipe threads: %s %.0f / %.0f / %.0f fps (min / median / max); "
-            "minimal program, 13038 triangles in 30 draws, flat colour %.0f / %.0f / %.0f fps, lit per pixel %.0f / "
-            "%.0f / %.0f fps; %s / flat %.2fx (medians)\n",
-            who[k].label.c_str(), g.min, g.median, g.max, f.min, f.median, f.max, p.min, p.median, p.max,
-            who[k].label.c_str(), g.median / f.median);
+            "level 20 at 720x1280 with the bot, two cores, two llvmpipe threads: %s %.0f / %.0f / %.0f fps "
+            "(min / median / max), CPU %.2f / %.2f / %.2f ms a frame; minimal program, %d triangles in %d draws, "
+            "flat colour %.0f / %.0f / %.0f fps, CPU %.2f / %.2f / %.2f ms; lit per pixel %.0f / %.0f / %.0f fps, "
+            "CPU %.2f / %.2f / %.2f ms; %s / flat %.2fx in fps, %.2fx in CPU a frame (medians)\n",
+            who[k].label.c_str(), g.min, g.median, g.max, gc.min, gc.median, gc.max, kLevel20Triangles, kLevel20Draws,
+            f.min, f.median, f.max, fc.min, fc.median, fc.max, p.min, p.median, p.max, pc.min, pc.median, pc.max,
+            who[k].label.c_str(), g.median / f.median, fc.median / gc.median);
     }
 }
 BENCHMARK(Level20FrameRate)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -202,6 +202,8 @@ int main(int argc, char** argv) {
             if (left > 0) SDL_Delay((Uint32)(left * 1000));
         }
     }
+    // A software driver may still be drawing queued frames: they count.
+    glFinish();
     double mean = frames > 10 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t10).count() /
                                     (double)(frames - 10)
                               : 0;

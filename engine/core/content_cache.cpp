@@ -1,5 +1,10 @@
 #include "engine/core/content_cache.h"
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <elf.h>
+#include <link.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,24 +55,82 @@ std::string DefaultFolder() {
 
 uint64_t Hash(const void* data, size_t size, uint64_t h) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    // A word at a time: a cached file of megabytes is checked in a fraction of a millisecond.
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 1099511628211ull;
+    }
+    for (; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
     return h;
 }
 
-bool Read(const std::string& kind, const std::string& name, uint64_t key, std::string& bytes) {
+uint64_t ProgramKey() {
+    static const uint64_t key = [] {
+        uint64_t k = 0;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        // The GNU build-id note of the executable (the first object dl_iterate_phdr lists).
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* out) {
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                    if (ph.p_type != PT_NOTE) continue;
+                    const char* at = reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
+                    const char* end = at + ph.p_memsz;
+                    while (at + sizeof(ElfW(Nhdr)) <= end) {
+                        const auto* n = reinterpret_cast<const ElfW(Nhdr)*>(at);
+                        const char* name = at + sizeof(ElfW(Nhdr));
+                        const char* desc = name + ((n->n_namesz + 3) & ~3u);
+                        if (desc + n->n_descsz > end) break;
+                        if (n->n_type == NT_GNU_BUILD_ID && n->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0 &&
+                            n->n_descsz > 0) {
+                            *static_cast<uint64_t*>(out) = Hash(desc, n->n_descsz);
+                            return 1;
+                        }
+                        at = desc + ((n->n_descsz + 3) & ~3u);
+                    }
+                }
+                return 1;  // the executable only
+            },
+            &k);
+#endif
+        return k;
+    }();
+    return key;
+}
+
+namespace {
+// Opens the kept file and reads its header; false when there is none or it is not ours.
+bool Open(const std::string& kind, const std::string& name, uint64_t key, std::ifstream& f, Header& h) {
     if (Folder().empty()) return false;
-    std::ifstream f(FileOf(kind, name, key), std::ios::binary);
-    Header h, want;
-    if (!f || !f.read(reinterpret_cast<char*>(&h), sizeof h) || std::memcmp(h.magic, want.magic, sizeof h.magic) != 0 ||
-        h.key != key || h.size > (uint64_t)1 << 31)
-        return false;
+    f.open(FileOf(kind, name, key), std::ios::binary);
+    const Header want;
+    return f && f.read(reinterpret_cast<char*>(&h), sizeof h) &&
+           std::memcmp(h.magic, want.magic, sizeof h.magic) == 0 && h.key == key && h.size <= (uint64_t)1 << 31;
+}
+bool ReadBody(std::ifstream& f, const Header& h, char* into) {
+    return f.read(into, (std::streamsize)h.size) && f.peek() == std::char_traits<char>::eof() &&
+           Hash(into, (size_t)h.size) == h.checksum;
+}
+}  // namespace
+
+bool Read(const std::string& kind, const std::string& name, uint64_t key, std::string& bytes) {
+    std::ifstream f;
+    Header h;
+    if (!Open(kind, name, key, f, h)) return false;
     bytes.resize((size_t)h.size);
-    if (!f.read(bytes.data(), (std::streamsize)bytes.size()) || f.peek() != std::char_traits<char>::eof() ||
-        Hash(bytes.data(), bytes.size()) != h.checksum) {
+    if (!ReadBody(f, h, bytes.data())) {
         bytes.clear();
         return false;
     }
     return true;
+}
+
+bool ReadInto(const std::string& kind, const std::string& name, uint64_t key, void* into, size_t size) {
+    std::ifstream f;
+    Header h;
+    return Open(kind, name, key, f, h) && h.size == size && ReadBody(f, h, static_cast<char*>(into));
 }
 
 void Write(const std::string& kind, const std::string& name, uint64_t key, const std::string& bytes) {

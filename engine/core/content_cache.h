@@ -16,12 +16,19 @@ const std::string& folder();
 // page, /persist/cache.
 std::string DefaultFolder();
 
-// 64-bit FNV-1a, chained through `seed`.
+// 64-bit FNV-1a over 8-byte words (the tail byte by byte), chained through `seed`.
 uint64_t Hash(const void* data, size_t size, uint64_t seed = 1469598103934665603ull);
+// The key of what the program draws by code alone (the UI's pictures, a baked font's layout):
+// a hash of the executable's build id, so a program built from other code draws them again.
+// 0 where the program has no build id: such things are then not kept.
+uint64_t ProgramKey();
 
 // The bytes kept for `kind`/`name` under `key`; false when there are none or they do not
 // check out (length, key and checksum).
 bool Read(const std::string& kind, const std::string& name, uint64_t key, std::string& bytes);
+// The same straight into `size` bytes at `into` (false, and `into` not to be used, when the
+// kept bytes are not exactly that many or do not check out).
+bool ReadInto(const std::string& kind, const std::string& name, uint64_t key, void* into, size_t size);
 // Written beside and renamed into place: a reader never sees half a file.
 void Write(const std::string& kind, const std::string& name, uint64_t key, const std::string& bytes);
 // Called after each file written (the web page copies its folder into the browser's storage).

@@ -50,12 +50,12 @@ uniform vec3 uLightColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uCamPos;
+uniform float uUnlit;
 #ifdef SKINNED
 layout(std140) uniform Bones { mat4 uBones[128]; };
 uniform vec4 uTint;
 #endif
 out vec3 vEye;
-out vec3 vLight;
 out vec4 vColor;
 out vec2 vUV;
 void main() {
@@ -74,12 +74,14 @@ void main() {
     // Inverse-transpose for rotation and axis scales, without a per-vertex inverse.
     vec3 s2 = vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz));
     // Lit per vertex: the meshes are flat-shaded, so a face's corners share its normal and
-    // the light is the same as per pixel at a fraction of the fragment work.
+    // the light is the same as per pixel at a fraction of the fragment work. The colour goes
+    // out already lit (a face's light is one value, so the product interpolates exactly).
     vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-8))));
     float ndl = max(dot(n, -uLightDir), 0.0);
-    vLight = mix(uGround, uSky, n.y * 0.5 + 0.5) + uLightColor * ndl;
+    vec3 light = mix(uGround, uSky, n.y * 0.5 + 0.5) + uLightColor * ndl;
     vEye = world.xyz - uCamPos;
     vColor = aColor * tint;
+    vColor.rgb *= mix(light, vec3(1.0), uUnlit);
     vUV = aUV;
     gl_Position = uViewProj * world;
 }
@@ -89,24 +91,21 @@ void main() {
 // distance is far from linear. Untextured materials get the variant without the fetch.
 const char* kLitFS = R"(
 in vec3 vEye;
-in vec3 vLight;
 in vec4 vColor;
 in vec2 vUV;
 uniform vec3 uFogColor;
 uniform vec3 uFog;
-uniform float uUnlit;
 uniform sampler2D uTex;
 out vec4 oColor;
 void main() {
 #ifdef TEXTURED
-    vec4 base = vColor * texture(uTex, vUV);
+    vec4 c = vColor * texture(uTex, vUV);
 #else
-    vec4 base = vColor;
+    vec4 c = vColor;
 #endif
-    vec3 c = mix(base.rgb * vLight, base.rgb, uUnlit);
     float d = length(vEye);
-    float f = uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    oColor = vec4(mix(c, uFogColor, f), base.a);
+    float f = uFog.z * clamp((d - uFog.x) * uFog.y, 0.0, 1.0);
+    oColor = vec4(mix(c.rgb, uFogColor, f), c.a);
 }
 )";
 
@@ -138,7 +137,7 @@ out vec4 oColor;
 void main() {
     vec4 c = vColor * texture(uTex, vUV);
     float d = length(vWorld - uCamPos);
-    float f = uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    float f = uFog.z * clamp((d - uFog.x) * uFog.y, 0.0, 1.0);
     oColor = vec4(mix(c.rgb, uFogColor, f), c.a);
 }
 )";
@@ -402,6 +401,11 @@ struct Renderer::Impl {
     std::vector<QuadItem> shadowItems, quadItems;
     std::vector<SkinnedMeshRenderer*> skinnedTransparent;
     std::vector<Matrix4x4> boneMats;
+    std::vector<std::pair<Vector3, float>> boneSpheres;  // a skinned renderer's bone origins and reach
+    // How far a mesh's vertices lie from the bones that move them (by mesh, with its version).
+    std::unordered_map<const Mesh*, std::pair<uint32_t, float>> boneReach;
+    float BoneReach(const Mesh& m);
+    Frustum frustum{Matrix4x4{}};  // this frame's view
 
     // The phases of a frame, in order.
     RenderLists* BeginFrame(Scene& scene, Camera* camera);
@@ -551,7 +555,9 @@ void Renderer::Impl::Use(Program& p) {
     glUniform3f(p.ground, env.ambientGroundColor.r, env.ambientGroundColor.g, env.ambientGroundColor.b);
     glUniform3f(p.camPos, camPos.x, camPos.y, camPos.z);
     glUniform3f(p.fogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
-    glUniform3f(p.fog, env.fogStartDistance, env.fogEndDistance, env.fog ? 1.0f : 0.0f);
+    // Fog: where it starts, one over its length, and whether it is on.
+    glUniform3f(p.fog, env.fogStartDistance, 1.0f / std::max(env.fogEndDistance - env.fogStartDistance, 0.001f),
+                env.fog ? 1.0f : 0.0f);
     glUniform1f(p.unlit, 0.0f);
     glUniform1i(p.tex, 0);
 }
@@ -609,6 +615,25 @@ void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& s
         }
     }
     staticBatch = batch->vertices.empty() ? nullptr : batch;
+}
+
+float Renderer::Impl::BoneReach(const Mesh& m) {
+    auto& [version, reach] = boneReach[&m];
+    if (version == m.version + 1) return reach;
+    version = m.version + 1;
+    reach = 0;
+    const bool weighted = m.boneIndices.size() == m.vertices.size() && m.boneWeights.size() == m.vertices.size();
+    for (size_t v = 0; v < m.vertices.size(); ++v) {
+        // Unweighted vertices (and bones the renderer lacks) follow the root.
+        reach = std::max(reach, m.vertices[v].magnitude());
+        if (!weighted) continue;
+        for (size_t k = 0; k < 4; ++k) {
+            const size_t b = m.boneIndices[v][k];
+            if (m.boneWeights[v][k] > 0 && b < m.bindposes.size())
+                reach = std::max(reach, m.bindposes[b].MultiplyPoint3x4(m.vertices[v]).magnitude());
+        }
+    }
+    return reach;
 }
 
 void Renderer::Impl::Collect() {
@@ -893,7 +918,7 @@ void Renderer::Impl::GatherFrameValues(const Camera& camera, const RenderLists& 
 void Renderer::Impl::GatherMeshes(const RenderLists& lists, const Scene& scene) {
     groups.clear();
     order.clear();
-    const Frustum frustum(viewProj);
+    frustum = Frustum(viewProj);
     RebuildStaticBatch(lists, scene);
     for (MeshRenderer* r : lists.meshes) {
         if (!r->mesh || r->mesh->indices.empty()) continue;
@@ -1011,6 +1036,7 @@ void Renderer::Impl::DrawOpaque() {
 // The opaque pass also notes who has transparent sub-meshes for the later pass.
 void Renderer::Impl::DrawSkinned(const std::vector<SkinnedMeshRenderer*>& list, bool transparentPass) {
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, boneUbo);
+    // False when the renderer is out of view (nothing drawn).
     auto draw = [&](SkinnedMeshRenderer* r) {
         const Mesh& m = *r->sharedMesh;
         const Matrix4x4& rootW = r->transform()->localToWorldMatrix();
@@ -1019,9 +1045,30 @@ void Renderer::Impl::DrawSkinned(const std::vector<SkinnedMeshRenderer*>& list, 
                       std::to_string(SkinnedMeshRenderer::kMaxBones) + " are skinned");
         size_t n = std::min<size_t>(std::max(m.bindposes.size(), (size_t)1), SkinnedMeshRenderer::kMaxBones);
         boneMats.assign(n, rootW);
-        for (size_t i = 0; i < n && i < m.bindposes.size(); ++i) {
-            Transform* b = i < r->bones.size() ? r->bones[i].get() : nullptr;
-            boneMats[i] = b ? b->localToWorldMatrix() * m.bindposes[i] : rootW;
+        // Every skinned vertex is a weighted mean of points within `reach` (scaled) of its
+        // bones' origins, so a sphere around those spheres holds the posed mesh.
+        const float reach = BoneReach(m);
+        Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        boneSpheres.clear();
+        for (size_t i = 0; i < n; ++i) {
+            Transform* b = i < r->bones.size() && i < m.bindposes.size() ? r->bones[i].get() : nullptr;
+            const Matrix4x4& bw = b ? b->localToWorldMatrix() : rootW;
+            if (b) boneMats[i] = bw * m.bindposes[i];
+            const Vector3 o{bw.m[12], bw.m[13], bw.m[14]};
+            float scale = 0;
+            for (int c = 0; c < 3; ++c)
+                scale = std::max(scale, std::sqrt(bw.m[c * 4] * bw.m[c * 4] + bw.m[c * 4 + 1] * bw.m[c * 4 + 1] +
+                                                  bw.m[c * 4 + 2] * bw.m[c * 4 + 2]));
+            boneSpheres.push_back({o, scale * reach});
+            lo = Vector3::Min(lo, o);
+            hi = Vector3::Max(hi, o);
+        }
+        const Vector3 centre = (lo + hi) * 0.5f;
+        float radius = 0;
+        for (const auto& [o, r2] : boneSpheres) radius = std::max(radius, (o - centre).magnitude() + r2);
+        if (!frustum.Sphere(centre, radius)) {
+            ++stats.culled;
+            return false;
         }
         glBindBuffer(GL_UNIFORM_BUFFER, boneUbo);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, (GLsizeiptr)(n * 64), boneMats.data());
@@ -1043,12 +1090,12 @@ void Renderer::Impl::DrawSkinned(const std::vector<SkinnedMeshRenderer*>& list, 
             ++stats.drawCalls;
             stats.triangles += (int)(sm.indexCount / 3);
         }
+        return true;
     };
     if (!transparentPass) skinnedTransparent.clear();
     for (SkinnedMeshRenderer* r : list) {
         if (!r->sharedMesh || r->sharedMesh->indices.empty()) continue;
-        draw(r);
-        if (transparentPass) continue;
+        if (!draw(r) || transparentPass) continue;
         bool anyTransparent = false;
         for (const Material& mt : r->materials) anyTransparent |= mt.color.a < 0.999f;
         if (anyTransparent) skinnedTransparent.push_back(r);

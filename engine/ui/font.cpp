@@ -1,6 +1,7 @@
 #include "engine/ui/font.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -12,6 +13,7 @@
 #pragma GCC diagnostic pop
 
 #include "engine/assets/assets.h"
+#include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/ui/sprites.h"
@@ -39,6 +41,36 @@ uint32_t NextCodepoint(const std::string& s, size_t& i) {
     i += (size_t)n + 1;
     return cp;
 }
+
+namespace {
+// A baked font as kept in the cache: the atlas size, the glyphs in code point order and the
+// coverage image. Read back only when it is whole and of the same glyph count.
+bool readBaked(uint64_t key, int& W, int& H, std::vector<unsigned char>& bitmap, std::vector<Font::Glyph>& glyphs) {
+    std::string bytes;
+    if (!ContentCache::Read("fonts", "baked", key, bytes)) return false;
+    int32_t size[2];
+    const size_t head = sizeof size, table = glyphs.size() * sizeof(Font::Glyph);
+    if (bytes.size() < head) return false;
+    std::memcpy(size, bytes.data(), head);
+    if (size[0] <= 0 || size[1] <= 0 || size[0] > 4096 || size[1] > 4096 ||
+        bytes.size() != head + table + (size_t)size[0] * (size_t)size[1])
+        return false;
+    W = size[0];
+    H = size[1];
+    std::memcpy(glyphs.data(), bytes.data() + head, table);
+    bitmap.assign(bytes.begin() + (std::ptrdiff_t)(head + table), bytes.end());
+    return true;
+}
+void writeBaked(uint64_t key, int W, int H, const std::vector<unsigned char>& bitmap,
+                const std::vector<Font::Glyph>& glyphs) {
+    if (ContentCache::folder().empty()) return;
+    const int32_t size[2] = {W, H};
+    std::string bytes(reinterpret_cast<const char*>(size), sizeof size);
+    bytes.append(reinterpret_cast<const char*>(glyphs.data()), glyphs.size() * sizeof(Font::Glyph));
+    bytes.append(reinterpret_cast<const char*>(bitmap.data()), bitmap.size());
+    ContentCache::Write("fonts", "baked", key, bytes);
+}
+}  // namespace
 
 std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::string* error) {
     std::ifstream f(path, std::ios::binary);
@@ -72,28 +104,50 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::s
     for (int c : extra)
         if (stbtt_FindGlyphIndex(&info, c)) cps.push_back(c);
 
-    std::vector<stbtt_packedchar> packed(cps.size());
-    stbtt_pack_range range{};
-    range.font_size = bakeSize;
-    range.array_of_unicode_codepoints = cps.data();
-    range.num_chars = (int)cps.size();
-    range.chardata_for_range = packed.data();
-
+    // The baked glyphs are kept in the user's cache folder, keyed by the font file, the size
+    // and the program (its code picks the glyphs and packs them).
+    const uint64_t program = ContentCache::ProgramKey();
+    const uint64_t key =
+        program ? ContentCache::Hash(ttf.data(), ttf.size(), ContentCache::Hash(&bakeSize, sizeof bakeSize, program))
+                : 0;
     int W = 512, H = 512;
     std::vector<unsigned char> bitmap;
-    bool ok = false;
-    for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
-        bitmap.assign((size_t)W * H, 0);
-        stbtt_pack_context pc;
-        if (!stbtt_PackBegin(&pc, bitmap.data(), W, H, 0, 1, nullptr)) break;
-        stbtt_PackSetOversampling(&pc, 2, 2);
-        ok = stbtt_PackFontRanges(&pc, ttf.data(), 0, &range, 1) != 0;
-        stbtt_PackEnd(&pc);
-        if (!ok) (attempt % 2 == 0 ? W : H) *= 2;
-    }
-    if (!ok) {
-        if (error) *error = path + ": glyphs do not fit the atlas";
-        return nullptr;
+    std::vector<Glyph> glyphs(cps.size());
+    if (!(key && readBaked(key, W, H, bitmap, glyphs))) {
+        std::vector<stbtt_packedchar> packed(cps.size());
+        stbtt_pack_range range{};
+        range.font_size = bakeSize;
+        range.array_of_unicode_codepoints = cps.data();
+        range.num_chars = (int)cps.size();
+        range.chardata_for_range = packed.data();
+        bool ok = false;
+        for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+            bitmap.assign((size_t)W * H, 0);
+            stbtt_pack_context pc;
+            if (!stbtt_PackBegin(&pc, bitmap.data(), W, H, 0, 1, nullptr)) break;
+            stbtt_PackSetOversampling(&pc, 2, 2);
+            ok = stbtt_PackFontRanges(&pc, ttf.data(), 0, &range, 1) != 0;
+            stbtt_PackEnd(&pc);
+            if (!ok) (attempt % 2 == 0 ? W : H) *= 2;
+        }
+        if (!ok) {
+            if (error) *error = path + ": glyphs do not fit the atlas";
+            return nullptr;
+        }
+        for (size_t k = 0; k < cps.size(); ++k) {
+            const stbtt_packedchar& pcd = packed[k];
+            Glyph& g = glyphs[k];
+            g.x0 = pcd.xoff;
+            g.x1 = pcd.xoff2;
+            g.y0 = -pcd.yoff2;
+            g.y1 = -pcd.yoff;
+            g.u0 = pcd.x0 / (float)W;
+            g.u1 = pcd.x1 / (float)W;
+            g.v0 = 1.0f - pcd.y1 / (float)H;
+            g.v1 = 1.0f - pcd.y0 / (float)H;
+            g.advance = pcd.xadvance;
+        }
+        if (key) writeBaked(key, W, H, bitmap, glyphs);
     }
     auto atlas = std::make_shared<Image2D>(W, H);
     for (int y = 0; y < H; ++y)
@@ -106,20 +160,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::s
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) atlas->at(W - 1 - x, y)[3] = 255;
     font->atlas_ = atlas;
-    for (size_t k = 0; k < cps.size(); ++k) {
-        const stbtt_packedchar& pcd = packed[k];
-        Glyph g;
-        g.x0 = pcd.xoff;
-        g.x1 = pcd.xoff2;
-        g.y0 = -pcd.yoff2;
-        g.y1 = -pcd.yoff;
-        g.u0 = pcd.x0 / (float)W;
-        g.u1 = pcd.x1 / (float)W;
-        g.v0 = 1.0f - pcd.y1 / (float)H;
-        g.v1 = 1.0f - pcd.y0 / (float)H;
-        g.advance = pcd.xadvance;
-        font->glyphs_[(uint32_t)cps[k]] = g;
-    }
+    for (size_t k = 0; k < cps.size(); ++k) font->glyphs_[(uint32_t)cps[k]] = glyphs[k];
     font->fallback_ = &font->glyphs_['?'];
     return font;
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <unordered_map>
 
 #include "engine/assets/assets.h"
+#include "engine/core/content_cache.h"
 #include "engine/ui/font.h"
 
 namespace {
@@ -392,15 +394,15 @@ struct Placed {
 };
 struct Store {
     std::shared_ptr<Image2D> atlas;
-    // The pictures alone, until the first compose; from then on they are the bottom
-    // `picturesHeight` rows of the atlas, and no second copy is kept.
-    std::shared_ptr<Image2D> sprites_only;
+    // The pictures are the bottom `picturesHeight` rows of the atlas, the adopted font's
+    // glyphs the rows above them.
     int picturesWidth = 0, picturesHeight = 0;
     std::vector<Placed> placed;
     std::shared_ptr<Font> font;
     std::shared_ptr<Image2D> fontImage;  // a font's own glyph image, until composed in
     std::map<std::string, std::shared_ptr<Sprite>> sprites;
     std::vector<std::string> order;
+    bool building = false;  // the default font adopted while the pictures are being made
 };
 Store& store() {
     static Store s;
@@ -411,12 +413,41 @@ std::unordered_map<const Sprite*, Vector4>& borders() {
     return b;
 }
 
-void compose();
+// The shared texture's size: the pictures at the bottom, the adopted font's glyphs above.
+void atlasSize(const Store& s, int& W, int& H) {
+    W = s.picturesWidth;
+    H = s.picturesHeight;
+    if (!s.fontImage) return;
+    W = std::max(W, s.fontImage->width);
+    const int need = s.picturesHeight + s.fontImage->height;
+    H = 1;
+    while (H < need) H *= 2;
+}
+
+// The font's glyph image into its rows of the atlas, the sprites' rectangles onto the atlas.
+void finish(Store& s) {
+    Image2D& atlas = *s.atlas;
+    if (s.fontImage) {
+        const Image2D& f = *s.fontImage;
+        for (int y = 0; y < f.height; ++y)
+            std::copy(f.at(0, y), f.at(0, y) + (size_t)f.width * 4, atlas.at(0, s.picturesHeight + y));
+        s.font->Rehome(s.atlas, 0, s.picturesHeight);
+        s.fontImage.reset();  // in the atlas now (megabytes)
+    }
+    for (size_t i = 0; i < s.order.size(); ++i) {
+        Sprite& sp = *s.sprites[s.order[i]];
+        const Placed& p = s.placed[i];
+        sp.texture = s.atlas;
+        sp.u0 = (p.x + p.inset) / (float)atlas.width;
+        sp.v0 = (p.y + p.inset) / (float)atlas.height;
+        sp.u1 = (p.x + p.w - p.inset) / (float)atlas.width;
+        sp.v1 = (p.y + p.h - p.inset) / (float)atlas.height;
+    }
+}
+
 void build() {
     Store& s = store();
     std::vector<Recipe> rs = recipes();
-    std::vector<std::shared_ptr<Image2D>> imgs;
-    for (auto& r : rs) imgs.push_back(rasterise(r));
     // Shelf packing with a 2-pixel gutter, tallest first.
     const int W = 1024, pad = 2;
     std::vector<size_t> idx(rs.size());
@@ -436,21 +467,59 @@ void build() {
     }
     int H = 1;
     while (H < y + shelf + pad) H *= 2;
-    auto atlas = std::make_shared<Image2D>(W, H);
-    for (size_t i = 0; i < rs.size(); ++i) {
-        const Image2D& im = *imgs[i];
-        // Copy with a clamped one-texel skirt so bilinear filtering never reads a neighbour.
-        for (int yy = -1; yy <= im.height; ++yy)
-            for (int xx = -1; xx <= im.width; ++xx) {
-                int sx = Mathf::Clamp(xx, 0, im.width - 1), sy = Mathf::Clamp(yy, 0, im.height - 1);
-                const uint8_t* src = im.at(sx, sy);
-                uint8_t* dst = atlas->at(pos[i].first + xx, pos[i].second + yy);
-                for (int k = 0; k < 4; ++k) dst[k] = src[k];
-            }
-    }
-    s.sprites_only = atlas;
     s.picturesWidth = W;
     s.picturesHeight = H;
+    // Texts are on nearly every panel: the font's glyphs come in now, so the atlas is made
+    // once at its final size rather than moved under a frame already half drawn.
+    s.building = true;
+    const std::shared_ptr<Font>& font = Font::Default();
+    s.building = false;
+    if (font && !s.font) {  // loaded before the pictures were asked for: it waits for this atlas
+        s.font = font;
+        s.fontImage = font->atlas();
+    }
+    int AW = 0, AH = 0;
+    atlasSize(s, AW, AH);
+    s.atlas = std::make_shared<Image2D>(AW, AH);
+    // Nothing reads the atlas back: the window's renderer lets its pixels go once uploaded.
+    s.atlas->keepPixels = false;
+    Image2D& atlas = *s.atlas;
+    // Drawn once per build of the program and kept in the user's cache folder (the pictures
+    // are made by this code alone: the program's build id is their key). Kept as their own
+    // rows, whatever the font adds beside them.
+    const size_t row = (size_t)W * 4, bytes = row * (size_t)H;
+    const uint64_t program = ContentCache::ProgramKey();
+    const uint64_t key = ContentCache::Hash(&W, sizeof W, ContentCache::Hash(&H, sizeof H, program));
+    const bool rowsApart = AW != W;  // a font wider than the pictures
+    std::string kept;
+    bool read = false;
+    if (program) {
+        if (!rowsApart) {
+            read = ContentCache::ReadInto("ui", "pictures", key, atlas.rgba.data(), bytes);
+        } else if (ContentCache::Read("ui", "pictures", key, kept) && kept.size() == bytes) {
+            for (int yy = 0; yy < H; ++yy) std::memcpy(atlas.at(0, yy), kept.data() + row * (size_t)yy, row);
+            read = true;
+        }
+    }
+    if (!read) {
+        for (size_t i = 0; i < rs.size(); ++i) {
+            const std::shared_ptr<Image2D> drawn = rasterise(rs[i]);
+            const Image2D& im = *drawn;
+            // Copy with a clamped one-texel skirt so bilinear filtering never reads a neighbour.
+            for (int yy = -1; yy <= im.height; ++yy)
+                for (int xx = -1; xx <= im.width; ++xx) {
+                    int sx = Mathf::Clamp(xx, 0, im.width - 1), sy = Mathf::Clamp(yy, 0, im.height - 1);
+                    const uint8_t* src = im.at(sx, sy);
+                    uint8_t* dst = atlas.at(pos[i].first + xx, pos[i].second + yy);
+                    for (int k = 0; k < 4; ++k) dst[k] = src[k];
+                }
+        }
+        if (program && !ContentCache::folder().empty()) {
+            kept.resize(bytes);
+            for (int yy = 0; yy < H; ++yy) std::memcpy(kept.data() + row * (size_t)yy, atlas.at(0, yy), row);
+            ContentCache::Write("ui", "pictures", key, kept);
+        }
+    }
     for (size_t i = 0; i < rs.size(); ++i) {
         auto sp = std::make_shared<Sprite>();
         sp->name = rs[i].name;
@@ -463,49 +532,21 @@ void build() {
         if (rs[i].border.x > 0 || rs[i].border.y > 0 || rs[i].border.z > 0 || rs[i].border.w > 0)
             borders()[sp.get()] = rs[i].border;
     }
-    compose();
-    // Texts are on nearly every panel: bring the font's glyphs in now rather than moving
-    // the atlas under a frame already half drawn.
-    Font::Default();
+    finish(s);
 }
 
-// The shared texture: the pictures at the bottom, the adopted font's glyphs above them.
+// Another font adopted after the pictures were made: a new atlas of the size both need.
 void compose() {
     Store& s = store();
-    // Kept alive through the copy: the atlas being replaced may be where the pictures are.
-    const std::shared_ptr<Image2D> source = s.sprites_only ? s.sprites_only : s.atlas;
-    const Image2D& pics = *source;
-    int W = s.picturesWidth, H = s.picturesHeight;
-    if (s.fontImage) {
-        W = std::max(W, s.fontImage->width);
-        int need = s.picturesHeight + s.fontImage->height;
-        H = 1;
-        while (H < need) H *= 2;
-    }
-    auto atlas = std::make_shared<Image2D>(W, H);
-    // Nothing reads the atlas back: the window's renderer lets its pixels go once uploaded.
-    atlas->keepPixels = false;
+    // Kept alive through the copy: the atlas being replaced is where the pictures are.
+    const std::shared_ptr<Image2D> source = s.atlas;
+    int W = 0, H = 0;
+    atlasSize(s, W, H);
+    s.atlas = std::make_shared<Image2D>(W, H);
+    s.atlas->keepPixels = false;
     for (int y = 0; y < s.picturesHeight; ++y)
-        std::copy(pics.at(0, y), pics.at(0, y) + (size_t)s.picturesWidth * 4, atlas->at(0, y));
-    if (s.fontImage) {
-        const Image2D& f = *s.fontImage;
-        for (int y = 0; y < f.height; ++y)
-            std::copy(f.at(0, y), f.at(0, y) + (size_t)f.width * 4, atlas->at(0, s.picturesHeight + y));
-        s.font->Rehome(atlas, 0, s.picturesHeight);
-    }
-    s.atlas = atlas;
-    // The atlas holds both now: the separate images are let go (megabytes each).
-    s.sprites_only.reset();
-    s.fontImage.reset();
-    for (size_t i = 0; i < s.order.size(); ++i) {
-        Sprite& sp = *s.sprites[s.order[i]];
-        const Placed& p = s.placed[i];
-        sp.texture = atlas;
-        sp.u0 = (p.x + p.inset) / (float)W;
-        sp.v0 = (p.y + p.inset) / (float)H;
-        sp.u1 = (p.x + p.w - p.inset) / (float)W;
-        sp.v1 = (p.y + p.h - p.inset) / (float)H;
-    }
+        std::copy(source->at(0, y), source->at(0, y) + (size_t)s.picturesWidth * 4, s.atlas->at(0, y));
+    finish(s);
 }
 }  // namespace
 
@@ -526,9 +567,15 @@ std::vector<std::string> Names() {
     return store().order;
 }
 void AdoptFont(const std::shared_ptr<Font>& font) {
-    if (!font || store().font == font) return;
-    if (!store().atlas) build();
     Store& s = store();
+    if (!font || s.font == font) return;
+    if (s.building) {  // the pictures' atlas is being made: it takes the glyphs as it is made
+        s.font = font;
+        s.fontImage = font->atlas();
+        return;
+    }
+    if (!s.atlas) build();
+    if (s.font == font) return;  // the atlas just made took it
     // Once the pixels are on the GPU alone there is nothing to copy the pictures from: the
     // font draws from its own texture.
     if (s.atlas->released()) return;
