@@ -360,7 +360,12 @@ int main(int argc, char** argv) {
         options.soundsInBackground = true;
     }
     std::string problem;
-    if (start.line.empty() && !options.headless && options.replay.empty()) {
+#ifdef __EMSCRIPTEN__
+    const bool threads = false;  // the web build has none: the page loads, then draws
+#else
+    const bool threads = true;
+#endif
+    if (threads && start.line.empty() && !options.headless && options.replay.empty()) {
         // The window opens (display, GL driver, context) while the content loads beside it;
         // the window waits for the load once it is up (AppAwaitInit), and shows why the game
         // cannot start if it failed.

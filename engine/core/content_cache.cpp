@@ -66,7 +66,17 @@ uint64_t Hash(const void* data, size_t size, uint64_t h) {
     return h;
 }
 
+namespace {
+uint64_t& SetKey() {
+    static uint64_t key = 0;
+    return key;
+}
+}  // namespace
+
+void SetProgramKey(uint64_t key) { SetKey() = key; }
+
 uint64_t ProgramKey() {
+    if (SetKey()) return SetKey();
     static const uint64_t key = [] {
         uint64_t k = 0;
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
