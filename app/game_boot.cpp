@@ -21,8 +21,9 @@ bool GameBoot(const AppOptions& o) {
             break;
         }
     }
-    // Whichever scene comes first (a level, the city, the launch), the save is set up before it.
-    SavedProgress::FirstLaunchBeforeFirstScene();
+    // Whichever scene comes first (a level, the city, the launch), the save is set up before it;
+    // a run that starts in a level does not keep the city's models and music for later.
+    SavedProgress::FirstLaunchBeforeFirstScene(o.scene == "Launch" || o.scene == "MENUCITY");
     SceneManager::SetFallbackExists([](const std::string& name) {
         struct stat st;
         return stat((Application::contentPath + "/scenes/" + name + ".json").c_str(), &st) == 0;

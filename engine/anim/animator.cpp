@@ -392,10 +392,11 @@ void Animator::Advance(const AnimatorLayer& layer, StateRun& run, float dt, floa
 }
 
 Animator::ClipBinding& Animator::BindingsFor(const AnimationClip& clip) {
-    auto it = clipBindings_.find(&clip);
-    if (it != clipBindings_.end()) return it->second;
-    ClipBinding cb;
-    std::vector<int>& map = cb.map;
+    for (auto& cb : clipBindings_)
+        if (cb->clip == &clip) return *cb;
+    auto cb = std::make_unique<ClipBinding>();
+    cb->clip = &clip;
+    std::vector<int>& map = cb->map;
     for (const BoneTrack& t : clip.tracks) {
         auto b = bindingByPath_.find(t.path);
         if (b == bindingByPath_.end()) {
@@ -415,8 +416,9 @@ Animator::ClipBinding& Animator::BindingsFor(const AnimationClip& clip) {
         }
         map.push_back(b->second);
     }
-    cb.hints.assign(clip.tracks.size() * 3, 0);
-    return clipBindings_.emplace(&clip, std::move(cb)).first->second;
+    cb->hints.assign(clip.tracks.size() * 3, 0);
+    clipBindings_.push_back(std::move(cb));
+    return *clipBindings_.back();
 }
 
 void Animator::WritePose(const std::vector<Contribution>& contributions, float layerWeight) {
@@ -469,8 +471,9 @@ void Animator::WritePose(const std::vector<Contribution>& contributions, float l
         }
         if (b.wRot > 0) {
             AddScaled(b.rot, b.restRot, total - b.wRot);
-            Quaternion q = b.rot.normalized();
-            bone->SetLocalRotation(layerWeight >= 1 ? q : Quaternion::Lerp(bone->localRotation(), q, layerWeight));
+            // SetLocalRotation normalises what it is given: a full-weight layer hands it the sum.
+            bone->SetLocalRotation(
+                layerWeight >= 1 ? b.rot : Quaternion::Lerp(bone->localRotation(), b.rot.normalized(), layerWeight));
         }
         if (b.wScale > 0) {
             Vector3 s = (b.scale + b.restScale * (total - b.wScale)) / total;

@@ -117,6 +117,7 @@ private:
     // A clip's tracks on this rig: the binding of each track, and where each of its channels
     // (position, rotation, scale) stood in its keys last time.
     struct ClipBinding {
+        const AnimationClip* clip = nullptr;
         std::vector<int> map;
         std::vector<uint32_t> hints;  // three per track
     };
@@ -148,7 +149,7 @@ private:
     std::vector<LayerRun> layers_;
     std::vector<Binding> bindings_;
     std::unordered_map<std::string, int> bindingByPath_;
-    std::unordered_map<const AnimationClip*, ClipBinding> clipBindings_;
+    std::vector<std::unique_ptr<ClipBinding>> clipBindings_;  // an animator plays a handful of clips
     std::vector<ClipBinding*> poseBindings_;
     std::vector<Contribution> scratch_, pose_, root_;
     std::vector<std::pair<const AnimationClip*, float>> advanceWeights_;

@@ -8,45 +8,6 @@
 using nlohmann::json;
 using namespace animdata;
 
-namespace {
-Vector3 Mix(const Vector3& a, const Vector3& b, float t) { return Vector3::LerpUnclamped(a, b, t); }
-Quaternion Mix(const Quaternion& a, const Quaternion& b, float t) { return Quaternion::LerpUnclamped(a, b, t); }
-}  // namespace
-
-// Between key hi - 1 and key hi, the first key after t.
-template <class V>
-V Keyframes<V>::Between(size_t hi, float t) const {
-    size_t lo = hi - 1;
-    float span = times[hi] - times[lo];
-    float u = span > 0 ? (t - times[lo]) / span : 1.0f;
-    return Mix(values[lo], values[hi], u);
-}
-
-template <class V>
-V Keyframes<V>::Sample(float t) const {
-    if (times.empty()) return V{};
-    if (t <= times.front()) return values.front();
-    if (t >= times.back()) return values.back();
-    return Between((size_t)(std::upper_bound(times.begin(), times.end(), t) - times.begin()), t);
-}
-
-template <class V>
-V Keyframes<V>::Sample(float t, uint32_t& hint) const {
-    if (times.empty()) return V{};
-    if (t <= times.front()) return values.front();
-    if (t >= times.back()) return values.back();
-    // Here front < t < back, so the first key after t lies in 1 .. size - 1: `hi` is that key
-    // when it is after t and the key before it is not. The hint or the key after it usually is.
-    size_t n = times.size(), hi = hint;
-    bool found = hi >= 1 && hi < n && times[hi - 1] <= t;
-    if (found && times[hi] <= t) found = ++hi < n && times[hi] > t;
-    if (!found) hi = (size_t)(std::upper_bound(times.begin(), times.end(), t) - times.begin());
-    hint = (uint32_t)hi;
-    return Between(hi, t);
-}
-template struct Keyframes<Vector3>;
-template struct Keyframes<Quaternion>;
-
 const BoneTrack* AnimationClip::Track(const std::string& path) const {
     for (auto& t : tracks)
         if (t.path == path) return &t;

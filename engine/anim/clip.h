@@ -15,6 +15,7 @@
 // Keys are linear between each other (rotations normalised-linear) and held beyond the ends.
 // The root track is the motion of the character as a whole relative to the clip's start,
 // in the animator object's local frame; it moves the object only under applyRootMotion.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,44 @@ struct Keyframes {
 private:
     V Between(size_t hi, float t) const;
 };
+
+namespace keyframes_detail {
+inline Vector3 Mix(const Vector3& a, const Vector3& b, float t) { return Vector3::LerpUnclamped(a, b, t); }
+inline Quaternion Mix(const Quaternion& a, const Quaternion& b, float t) { return Quaternion::LerpUnclamped(a, b, t); }
+}  // namespace keyframes_detail
+
+// Sampling is defined here so an animator's loop over its tracks can inline it.
+// Between key hi - 1 and key hi, the first key after t.
+template <class V>
+V Keyframes<V>::Between(size_t hi, float t) const {
+    size_t lo = hi - 1;
+    float span = times[hi] - times[lo];
+    float u = span > 0 ? (t - times[lo]) / span : 1.0f;
+    return keyframes_detail::Mix(values[lo], values[hi], u);
+}
+
+template <class V>
+V Keyframes<V>::Sample(float t) const {
+    if (times.empty()) return V{};
+    if (t <= times.front()) return values.front();
+    if (t >= times.back()) return values.back();
+    return Between((size_t)(std::upper_bound(times.begin(), times.end(), t) - times.begin()), t);
+}
+
+template <class V>
+V Keyframes<V>::Sample(float t, uint32_t& hint) const {
+    if (times.empty()) return V{};
+    if (t <= times.front()) return values.front();
+    if (t >= times.back()) return values.back();
+    // Here front < t < back, so the first key after t lies in 1 .. size - 1: `hi` is that key
+    // when it is after t and the key before it is not. The hint or the key after it usually is.
+    size_t n = times.size(), hi = hint;
+    bool found = hi >= 1 && hi < n && times[hi - 1] <= t;
+    if (found && times[hi] <= t) found = ++hi < n && times[hi] > t;
+    if (!found) hi = (size_t)(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+    hint = (uint32_t)hi;
+    return Between(hi, t);
+}
 
 struct BoneTrack {
     std::string path;

@@ -42,6 +42,12 @@ public:
     }
     // Forgets every asset of every kind (loaders stay).
     static void Clear();
+    // How many assets the loaders have made so far. With ReleaseUnusedMadeSince, whoever
+    // loads something for a moment (a scene read only for its settings) can let go of what
+    // it brought in: the assets made after `since` that nothing else holds are forgotten
+    // (made again when asked for); registered ones stay. The number forgotten.
+    static size_t made();
+    static size_t ReleaseUnusedMadeSince(size_t since);
 
 private:
     static void put(std::type_index t, const std::string& name, std::shared_ptr<void> a);

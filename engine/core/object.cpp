@@ -2,11 +2,6 @@
 
 #include "engine/core/assert.h"
 
-ObjectTable& ObjectTable::Get() {
-    static ObjectTable table;
-    return table;
-}
-
 ObjectId ObjectTable::Allocate(Object* o) {
     ObjectId id = Reserve();
     slots_[id.slot].ptr = o;

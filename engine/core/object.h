@@ -43,7 +43,11 @@ private:
 // Slot table behind every Ref. Slot 0 is the null handle.
 class ObjectTable {
 public:
-    static ObjectTable& Get();
+    // Inline: every Ref read goes through here.
+    static ObjectTable& Get() {
+        static ObjectTable table;
+        return table;
+    }
     ObjectId Allocate(Object* o);
     ObjectId Reserve();  // a slot with no object yet (Instantiate binds it later)
     void Bind(ObjectId id, Object* o);

@@ -32,11 +32,25 @@ void Transform::SetLocalScale(const Vector3& s) {
     markDirty();
 }
 
+namespace {
+// a * b for two matrices whose bottom rows are 0 0 0 1, as every transform's are: the same
+// sums in the same order as the full product, without the terms that are known zeros.
+Matrix4x4 AffineProduct(const Matrix4x4& a, const Matrix4x4& b) {
+    Matrix4x4 r;
+    for (int c = 0; c < 3; ++c)
+        for (int row = 0; row < 4; ++row)
+            r.at(row, c) = a.at(row, 0) * b.at(0, c) + a.at(row, 1) * b.at(1, c) + a.at(row, 2) * b.at(2, c);
+    for (int row = 0; row < 4; ++row)
+        r.at(row, 3) = a.at(row, 0) * b.at(0, 3) + a.at(row, 1) * b.at(1, 3) + a.at(row, 2) * b.at(2, 3) + a.at(row, 3);
+    return r;
+}
+}  // namespace
+
 const Matrix4x4& Transform::localToWorldMatrix() const {
     if (dirty_) {
         Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
         if (parent_) {
-            world_ = parent_->localToWorldMatrix() * local;
+            world_ = AffineProduct(parent_->localToWorldMatrix(), local);
             worldRot_ = (parent_->rotation() * localRotation_).normalized();
         } else {
             world_ = local;

@@ -241,19 +241,18 @@ void Rigidbody::OnDestroy() { OnDisable(); }
 
 namespace {
 // The Bullet body with every pending change applied, or null when not in a world.
-btRigidBody* Live(const Rigidbody* rb, PhysBody* st) {
+// A registered body knows its world: no look-up of the scene's systems on every call.
+btRigidBody* Live(const Rigidbody*, PhysBody* st) {
     if (!st) return nullptr;
-    if (PhysicsWorld* w = PhysicsWorld::Of(rb)) w->Flush();
+    st->world->Flush();
     return st->body.get();
 }
 
-void Touch(Rigidbody* rb, PhysBody* st) {
+void Touch(Rigidbody*, PhysBody* st) {
     if (!st) return;
     st->dirty = true;
-    if (PhysicsWorld* w = PhysicsWorld::Of(rb)) {
-        w->MarkDirty();
-        w->Flush();
-    }
+    st->world->MarkDirty();
+    st->world->Flush();
 }
 }  // namespace
 

@@ -213,6 +213,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     if (rb->state_) return;
     auto pb = std::make_unique<PhysBody>();
     pb->rb = rb;
+    pb->world = this;
     pb->seq = nextSeq_++;
     PhysBody* raw = pb.get();
     rb->state_ = raw;
@@ -787,18 +788,42 @@ void Receivers(Collider* c, std::vector<Behaviour*>& out) {
 }
 }  // namespace
 
+// Should a collider pair turn up in a second manifold, its points and push join the first
+// time it was seen, which is where it stands in the order of events. (A small open-addressed
+// table of the step's pairs finds such repeats without sorting or allocating.)
+void PhysicsWorld::mergeRepeatedPairs() {
+    size_t size = 16;
+    while (size < stepPairs_.size() * 2) size *= 2;
+    std::vector<uint32_t>& slots = stepSlots_;  // pair index + 1, 0 for empty
+    slots.assign(size, 0);
+    for (size_t i = 0; i < stepPairs_.size(); ++i) {
+        const PairKey& k = stepPairs_[i].key;
+        size_t h = (size_t)((k.a * 0x9E3779B97F4A7C15ull) ^ (k.b * 0xC2B2AE3D27D4EB4Full) ^ (k.b >> 29));
+        for (size_t s = h & (size - 1);; s = (s + 1) & (size - 1)) {
+            if (slots[s] == 0) {
+                slots[s] = (uint32_t)i + 1;
+                break;
+            }
+            size_t to = slots[s] - 1;
+            if (!(stepPairs_[to].key == k)) continue;
+            stepPairs_[i].merged = true;
+            stepPairs_[to].impulse += stepPairs_[i].impulse;
+            for (StepContact& sc : stepContacts_)
+                if (sc.pair == i) sc.pair = to;
+            break;
+        }
+    }
+}
+
 void PhysicsWorld::dispatchEvents() {
     ++stamp_;
-    struct StepPair {
-        PairKey key;
-        Collider* a;
-        Collider* b;
-        bool trigger;
-        std::vector<ContactPoint> contacts;  // as seen by a
-        Vector3 impulse;
-    };
-    std::vector<StepPair> found;
-    std::map<PairKey, size_t> index;
+    // The step's touching collider pairs in the order Bullet lists them, and their contact
+    // points (as seen by each pair's a) in one list for all pairs: only a pair that begins
+    // this step hands its points on, so most steps copy none of them out.
+    std::vector<StepPair>& found = stepPairs_;
+    std::vector<StepContact>& contacts = stepContacts_;
+    found.clear();
+    contacts.clear();
     int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -806,6 +831,7 @@ void PhysicsWorld::dispatchEvents() {
         if (nc == 0) continue;
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
+        const size_t manifoldPairs = found.size();  // the pairs this manifold has added start here
         for (int k = 0; k < nc; ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
             PhysCollider* c0 = ColliderOf(o0, pt.m_index0);
@@ -820,30 +846,29 @@ void PhysicsWorld::dispatchEvents() {
             uint64_t k0 = c0->col->id().key(), k1 = c1->col->id().key();
             bool swap = k1 < k0;
             PairKey key{swap ? k1 : k0, swap ? k0 : k1};
-            auto it = index.find(key);
-            size_t idx;
-            if (it == index.end()) {
-                idx = found.size();
-                index.emplace(key, idx);
-                found.push_back(StepPair{key, swap ? c1->col : c0->col, swap ? c0->col : c1->col, trigger, {}, {}});
-            } else {
-                idx = it->second;
-            }
+            // A collider pair meets in one manifold (one per pair of Bullet objects or of
+            // compound children); the pairs across manifolds are checked once below.
+            size_t idx = manifoldPairs;
+            while (idx < found.size() && !(found[idx].key == key)) ++idx;
+            if (idx == found.size())
+                found.push_back(StepPair{key, swap ? c1->col : c0->col, swap ? c0->col : c1->col, trigger, {}});
             if (trigger) continue;
             StepPair& sp = found[idx];
             // Bullet's normal points from body1 towards body0.
             Vector3 nB = FromBt(pt.m_normalWorldOnB);
             Vector3 normalForA = swap ? -nB : nB;
-            ContactPoint cp;
-            cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
-            cp.normal = normalForA;
-            cp.separation = pt.getDistance();
-            cp.thisCollider = sp.a;
-            cp.otherCollider = sp.b;
-            sp.contacts.push_back(cp);
+            StepContact sc;
+            sc.pair = idx;
+            sc.cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
+            sc.cp.normal = normalForA;
+            sc.cp.separation = pt.getDistance();
+            sc.cp.thisCollider = sp.a;
+            sc.cp.otherCollider = sp.b;
+            contacts.push_back(sc);
             sp.impulse += normalForA * pt.getAppliedImpulse();
         }
     }
+    mergeRepeatedPairs();
 
     // What a pair's receivers hear this step: it began, it goes on (triggers only) or it ended.
     enum class Event { Enter, Stay, Exit };
@@ -903,7 +928,10 @@ void PhysicsWorld::dispatchEvents() {
         }
     };
 
-    for (StepPair& sp : found) {
+    std::vector<ContactPoint> began;
+    for (size_t pi = 0; pi < found.size(); ++pi) {
+        StepPair& sp = found[pi];
+        if (sp.merged) continue;
         auto it = pairs_.find(sp.key);
         bool fresh = it == pairs_.end();
         if (fresh) {
@@ -919,8 +947,11 @@ void PhysicsWorld::dispatchEvents() {
             sendTrigger(a, b, fresh ? Event::Enter : Event::Stay);
             sendTrigger(b, a, fresh ? Event::Enter : Event::Stay);
         } else if (fresh) {
-            sendCollision(a, b, &sp.contacts, false, sp.impulse, Event::Enter);
-            sendCollision(b, a, &sp.contacts, true, sp.impulse, Event::Enter);
+            began.clear();
+            for (const StepContact& sc : contacts)
+                if (sc.pair == pi) began.push_back(sc.cp);
+            sendCollision(a, b, &began, false, sp.impulse, Event::Enter);
+            sendCollision(b, a, &began, true, sp.impulse, Event::Enter);
         }
     }
     std::vector<std::pair<PairKey, Pair>> ended;

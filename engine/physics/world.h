@@ -43,6 +43,7 @@ struct PhysCollider {
 
 struct PhysBody {
     Rigidbody* rb = nullptr;
+    PhysicsWorld* world = nullptr;
     uint64_t seq = 0;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
@@ -125,6 +126,21 @@ private:
         uint64_t stamp = 0;
     };
 
+    // One step's touching pairs and their contact points (kept between steps for the memory).
+    struct StepPair {
+        PairKey key;
+        Collider* a;
+        Collider* b;
+        bool trigger;
+        Vector3 impulse;
+        bool merged = false;  // seen again in a later manifold: folded into the first
+    };
+    struct StepContact {
+        size_t pair;
+        ContactPoint cp;  // as seen by the pair's a
+    };
+    void mergeRepeatedPairs();
+
     void rebuildCollider(PhysCollider* pc);
     void rebuildBody(PhysBody* pb);
     void attachCollider(PhysCollider* pc);
@@ -162,6 +178,9 @@ private:
     uint64_t nextSeq_ = 1;
     bool bodyOrderDirty_ = true;
     std::map<PairKey, Pair> pairs_;
+    std::vector<StepPair> stepPairs_;
+    std::vector<StepContact> stepContacts_;
+    std::vector<uint32_t> stepSlots_;
     uint64_t stamp_ = 0;
     bool anyDirty_ = true;
     bool refilterAll_ = false;

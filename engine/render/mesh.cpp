@@ -96,6 +96,17 @@ void Mesh::Append(const Mesh& o, const Matrix4x4& m, const Color* tint) {
     MarkChanged();
 }
 
+void Mesh::ReleaseGeometry() {
+    std::vector<Vector3>().swap(vertices);
+    std::vector<Vector3>().swap(normals);
+    std::vector<Color32>().swap(colors);
+    std::vector<Vector2>().swap(uv);
+    std::vector<uint32_t>().swap(indices);
+    std::vector<SubMesh>().swap(subMeshes);
+    std::vector<std::array<uint8_t, 4>>().swap(boneIndices);
+    std::vector<std::array<float, 4>>().swap(boneWeights);
+}
+
 void Mesh::SetColor(const Color& c) {
     colors.assign(vertices.size(), Color32::From(c));
     MarkChanged();

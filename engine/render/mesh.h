@@ -50,6 +50,9 @@ public:
     // vertices (this mesh's own are taken as inside its bounds already).
     void Append(const Mesh& other, const Matrix4x4& m, const Color* tint = nullptr);
     void SetColor(const Color& c);
+    // Frees the vertex, index and skinning arrays of a mesh drawn from its GPU copy alone;
+    // name, bounds and version stay (so nothing uploads it again).
+    void ReleaseGeometry();
     // Bumped on every change so the renderer re-uploads.
     void MarkChanged() { ++version; }
     uint32_t version = 1;

@@ -208,6 +208,9 @@ struct Program {
     GLint viewProj = -1, lightDir = -1, lightColor = -1, sky = -1, ground = -1, camPos = -1, fogColor = -1, fog = -1,
           unlit = -1, tex = -1, tint = -1, screen = -1;
     uint64_t uniformsFrame = 0;  // the frame whose values it holds
+    // Linked when first used (id 0 until then): the header of its sources, and the header
+    // without its own defines to fall back on should it not link.
+    std::string deferred, fallback;
 };
 
 GLuint Compile(GLenum type, const std::string& src, std::string& err) {
@@ -542,6 +545,17 @@ GLuint Renderer::Impl::Texture(const Image2D* img) {
 }
 
 void Renderer::Impl::Use(Program& p) {
+    if (!p.id && !p.deferred.empty()) {
+        std::string err;
+        if (!Link(p, p.deferred, kLitVS, kLitFS, err)) {
+            // Drawn without its texture rather than not at all.
+            Log::Error("renderer: " + err + "; textured materials are drawn without their texture");
+            if (p.id) glDeleteProgram(p.id);
+            p.id = 0;
+            Link(p, p.fallback, kLitVS, kLitFS, err);
+        }
+        p.deferred.clear();
+    }
     if (current != &p) {
         glUseProgram(p.id);
         current = &p;
@@ -691,11 +705,14 @@ bool Renderer::Init(std::string& error) {
     const bool es = std::strstr(ver, "OpenGL ES") != nullptr;
     const std::string header = std::string(es ? "#version 300 es\n" : "#version 330 core\n") +
                                "precision highp float;\nprecision highp int;\n";
-    for (int textured = 0; textured < 2; ++textured) {
-        const std::string h = header + (textured ? "#define TEXTURED 1\n" : "");
-        if (!Link(d.lit[textured], h, kLitVS, kLitFS, error)) return false;
-        if (!Link(d.skinned[textured], h + "#define SKINNED 1\n", kLitVS, kLitFS, error)) return false;
-    }
+    if (!Link(d.lit[0], header, kLitVS, kLitFS, error)) return false;
+    if (!Link(d.skinned[0], header + "#define SKINNED 1\n", kLitVS, kLitFS, error)) return false;
+    // Textured materials are rare (the game's own content has none), and each linked program
+    // costs a software driver about a megabyte: those variants are linked when first drawn.
+    d.lit[1].deferred = header + "#define TEXTURED 1\n";
+    d.lit[1].fallback = header;
+    d.skinned[1].deferred = header + "#define TEXTURED 1\n#define SKINNED 1\n";
+    d.skinned[1].fallback = header + "#define SKINNED 1\n";
     if (!Link(d.unlit, header, kUnlitVS, kUnlitFS, error)) return false;
     if (!Link(d.ui, header, kUiVS, kUiFS, error)) return false;
 
@@ -1022,6 +1039,9 @@ void Renderer::Impl::DrawOpaque() {
     // The level's merged static geometry (ground, buildings) spans the whole view: last.
     if (staticBatch) {
         GpuMesh& gm = Upload(staticBatch);
+        // The batch is this renderer's own and is built again from its members when they
+        // change: once on the GPU its vertices leave the heap (a megabyte in a level).
+        staticBatch->ReleaseGeometry();
         glBindVertexArray(gm.vao);
         BindInstanceAttribs(instanceData.size() - 1);
         Use(lit[0]);

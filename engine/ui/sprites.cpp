@@ -419,9 +419,7 @@ void atlasSize(const Store& s, int& W, int& H) {
     H = s.picturesHeight;
     if (!s.fontImage) return;
     W = std::max(W, s.fontImage->width);
-    const int need = s.picturesHeight + s.fontImage->height;
-    H = 1;
-    while (H < need) H *= 2;
+    H = s.picturesHeight + s.fontImage->height;
 }
 
 // The font's glyph image into its rows of the atlas, the sprites' rectangles onto the atlas.
@@ -465,8 +463,9 @@ void build() {
         x += rs[i].w + pad;
         shelf = std::max(shelf, rs[i].h);
     }
-    int H = 1;
-    while (H < y + shelf + pad) H *= 2;
+    // As tall as the shelves (GL ES 3 and WebGL2 take any size; nothing is mipmapped): a
+    // power of two would leave a third of the rows empty.
+    const int H = y + shelf + pad;
     s.picturesWidth = W;
     s.picturesHeight = H;
     // Texts are on nearly every panel: the font's glyphs come in now, so the atlas is made

@@ -1,7 +1,9 @@
 #include "game/flow/SavedProgress.h"
 
+#include <memory>
 #include <string>
 
+#include "engine/assets/assets.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/haptics/haptics.h"
@@ -81,8 +83,15 @@ void FirstLaunch(Scene& scene, const Upgrades& catalogue) {
     }
 }
 
-bool FirstLaunchBeforeFirstScene() {
+bool FirstLaunchBeforeFirstScene(bool cityNext) {
     if (PlayerPrefs::GetInt("firstLaunch", 0) == 1) return true;
+    const size_t before = Assets::made();
+    if (!cityNext)
+        SceneManager::OnSceneLoaded([before, pending = std::make_shared<bool>(true)](Scene&) {
+            if (!*pending) return;
+            *pending = false;
+            Assets::ReleaseUnusedMadeSince(before);
+        });
     // A template store never wakes what it holds: the city's components only lend their lists.
     Scene city("MENUCITY");
     city.isTemplateStore = true;

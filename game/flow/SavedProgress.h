@@ -12,8 +12,11 @@ void RunAtCityStart(Upgrades& catalogue);
 void FirstLaunch(Scene& scene, const Upgrades& catalogue);
 // The first-launch set-up before any scene has started, whichever comes first: the lists
 // are read from the city's scene file, built inert (nothing in it wakes). False when the
-// city scene cannot be read; the city's own start then does the set-up.
-bool FirstLaunchBeforeFirstScene();
+// city scene cannot be read; the city's own start then does the set-up. What the city's
+// file brings in (its models, its music) is kept for the city when it comes next; else
+// (`cityNext` false: the first scene is a level) it is let go once the first scene is in,
+// but for what that scene uses.
+bool FirstLaunchBeforeFirstScene(bool cityNext = true);
 void FoldLegacyCoins();
 void RepairMissions();
 }  // namespace SavedProgress

@@ -223,6 +223,31 @@ TEST_F(GL, SkinnedMeshFollowsItsBones) {
     EXPECT_TRUE(PixelIs(black, (int)head.x, (int)head.y, Color(0, 0, 0)));
 }
 
+// A material's texture multiplies its colour, on instanced and on skinned meshes alike (the
+// textured programs are made when first drawn with).
+TEST_F(GL, TexturedMaterialsShowTheirTexture) {
+    Camera* cam = MakeCamera({0, 1.2f, -3}, {0, 1.1f, 0});
+    NoFog();
+    auto green = std::make_shared<Image2D>(1, 1);
+    green->rgba = {0, 255, 0, 255};
+    MeshRenderer* box = MakeBox({0, 1.1f, 0}, Color(1, 1, 1), 0.5f);
+    box->material().mainTexture = green;
+    Vector3 b = cam->WorldToScreenPoint({0, 1.1f, 0});
+    EXPECT_TRUE(PixelIs(Render(), (int)b.x, (int)b.y, Color(0, 1, 0)));
+    box->gameObject()->SetActive(false);
+    HumanoidRig rig = BuildHumanoid(scene(), "Rig");
+    rig.root->transform()->SetEulerAngles({0, 180, 0});
+    auto* smr = rig.root->GetComponent<SkinnedMeshRenderer>();
+    smr->material().unlit = true;
+    smr->material().color = Color(1, 1, 1);
+    smr->material().mainTexture = green;
+    Vector3 head = cam->WorldToScreenPoint(rig.bones[HumanoidRig::Head]->TransformPoint({0, 0.17f, 0}));
+    Color h = Pixel(Render(), (int)head.x, (int)head.y);
+    EXPECT_LT(h.r, 0.03f) << "only the texture's green is left of the vertex colours";
+    EXPECT_LT(h.b, 0.03f);
+    EXPECT_GT(h.g, 0.2f);
+}
+
 // Fog fades distant surfaces to the fog colour; the light shades faces by their angle.
 TEST_F(GL, FogAndLighting) {
     Camera* cam = MakeCamera({0, 0, -5}, {0, 0, 0});

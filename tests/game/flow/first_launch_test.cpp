@@ -2,14 +2,20 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/anim/mesh_data.h"
+#include "engine/assets/assets.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/haptics/haptics.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/mesh.h"
 #include "game/flow/LocalClock.h"
+#include "game/flow/SavedProgress.h"
 #include "game/flow/scenes.h"
 #include "game/services/Brevlo.h"
 #include "tests/content_world.h"
@@ -111,6 +117,58 @@ TEST_F(CityStart, LaunchMovesOnToTheCityAfterItsFirstFrame) {
     EXPECT_EQ(PlayerPrefs::GetInt("firstLaunch"), 1);
     for (int i = 0; i < 5; ++i) Engine::Frame(1.0f / 60.0f);
     EXPECT_EQ(ActiveScene(), "MENUCITY");
+}
+
+// The first-launch set-up reads the city's scene file, which brings in the city's models and
+// music: kept when the city comes next, let go once a level that starts first is in (but for
+// what the level itself uses, which is not made twice).
+struct FirstScene {
+    size_t kept = 0, modelsGone = 0;
+    bool musicKept = false;
+};
+FirstScene FirstLaunchThen(bool cityNext) {
+    // Addresses only: holding the assets would keep them.
+    auto cached = [] {
+        std::map<std::string, const void*> out;
+        for (const std::string& n : Assets::Names<AudioClip>()) out["clip " + n] = Assets::Find<AudioClip>(n).get();
+        for (const std::string& n : Assets::Names<Mesh>()) out["mesh " + n] = Assets::Find<Mesh>(n).get();
+        for (const std::string& n : Assets::Names<ModelData>()) out["model " + n] = Assets::Find<ModelData>(n).get();
+        return out;
+    };
+    FirstScene r;
+    Assets::Clear();
+    EXPECT_TRUE(SavedProgress::FirstLaunchBeforeFirstScene(cityNext));
+    EXPECT_EQ(PlayerPrefs::GetInt("firstLaunch"), 1);
+    const auto afterSetUp = cached();
+    EXPECT_TRUE(afterSetUp.count("clip music_city"));
+    EXPECT_TRUE(SceneManager::LoadSceneNow(cityNext ? "Launch" : "GAME"));
+    const auto afterLoad = cached();
+    r.musicKept = afterLoad.count("clip music_city") > 0;
+    for (const auto& [name, asset] : afterSetUp) {
+        auto it = afterLoad.find(name);
+        const bool model = name.rfind("model ", 0) == 0;
+        if (it == afterLoad.end()) {
+            r.modelsGone += model;
+            continue;
+        }
+        EXPECT_EQ(it->second, asset) << name << " was made again";
+        ++r.kept;
+    }
+    return r;
+}
+
+// (The city's meshes stay: its templates, kept in the template store, hold them.)
+TEST_F(CityStart, AFirstLaunchStraightIntoALevelLetsTheCitysOwnAssetsGo) {
+    const FirstScene r = FirstLaunchThen(false);
+    EXPECT_FALSE(r.musicKept);
+    EXPECT_GT(r.modelsGone, 3u) << "the models' data, once their meshes are made";
+    EXPECT_GT(r.kept, 0u);
+}
+
+TEST_F(CityStart, AFirstLaunchThatGoesOnToTheCityKeepsWhatTheCityWillUse) {
+    const FirstScene r = FirstLaunchThen(true);
+    EXPECT_TRUE(r.musicKept);
+    EXPECT_EQ(r.modelsGone, 0u);
 }
 
 TEST_F(CityStart, FirstLaunchWritesEveryKeyWithItsValue) {
