@@ -360,12 +360,13 @@ int main(int argc, char** argv) {
         options.soundsInBackground = true;
     }
     std::string problem;
-#ifdef __EMSCRIPTEN__
-    const bool threads = false;  // the web build has none: the page loads, then draws
+    // A web build without threads loads the content before the page's first frame instead.
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    constexpr bool kLoadBesideWindow = true;
 #else
-    const bool threads = true;
+    constexpr bool kLoadBesideWindow = false;
 #endif
-    if (threads && start.line.empty() && !options.headless && options.replay.empty()) {
+    if (kLoadBesideWindow && start.line.empty() && !options.headless && options.replay.empty()) {
         // The window opens (display, GL driver, context) while the content loads beside it;
         // the window waits for the load once it is up (AppAwaitInit), and shows why the game
         // cannot start if it failed.

@@ -7,8 +7,10 @@
 
 namespace {
 const char* kKey = "render_scale";
-// Frames skipped (the first scene settling in), then frames timed.
+// Frames skipped (the first scene settling in, or the new share), then frames timed.
 constexpr int kSkip = 30, kTimed = 120;
+// A smaller share stays when its frames take at most this much of the full-resolution ones.
+constexpr double kMustGain = 0.9;
 constexpr float kShares[] = {1.0f, 0.85f, 0.75f, 0.6f, 0.5f};
 }  // namespace
 
@@ -35,8 +37,19 @@ bool RenderScaleChoice::Observe(double frameSeconds) {
     times_.push_back(frameSeconds);
     if ((int)times_.size() < kTimed) return false;
     std::nth_element(times_.begin(), times_.begin() + kTimed / 2, times_.end());
-    measured_ = times_[kTimed / 2];
-    scale_ = For(measured_);
+    const double median = times_[kTimed / 2];
+    times_.clear();
+    seen_ = 0;
+    if (!trying_) {
+        measured_ = median;
+        scale_ = For(measured_);
+        trying_ = scale_ < 1;
+        if (trying_) return true;
+    } else {
+        tried_ = median;
+        trying_ = false;
+        if (tried_ > measured_ * kMustGain) scale_ = 1;
+    }
     measuring_ = false;
     PlayerPrefs::SetFloat(kKey, scale_);
     return true;

@@ -1,8 +1,10 @@
 #pragma once
 // The 3D scene's share of the resolution when the player has not chosen one: on the first run
 // the frames are timed at full resolution for a few seconds, and when they are slow the scene
-// is drawn smaller (the UI stays at full resolution). The choice is kept in the save, so later
-// runs start with it.
+// is drawn smaller (the UI stays at full resolution) and timed again: the smaller share stays
+// only if it bought frames (on a software rasteriser, stretching the smaller picture over the
+// screen costs about what the pixels save). The choice is kept in the save, so later runs
+// start with it.
 #include <vector>
 
 class RenderScaleChoice {
@@ -17,16 +19,21 @@ public:
     // and full resolution otherwise.
     RenderScaleChoice(float given, bool mayChoose);
     float scale() const { return scale_; }
-    // After each frame with its time (logic and drawing, not the pacing). True once, on the
-    // frame the choice is made (the caller applies scale() and the choice is kept).
+    // After each frame with its time (logic and drawing, not the pacing). True when the caller
+    // is to apply scale(): when a smaller share is tried, and when the choice is made (then it
+    // is kept).
     bool Observe(double frameSeconds);
     bool measuring() const { return measuring_; }
+    // Timing the smaller share (after the full-resolution frames were too slow).
+    bool trying() const { return trying_; }
+    // Median frame times: at full resolution, and at the share tried (0 when none was).
     double measuredSeconds() const { return measured_; }
+    double triedSeconds() const { return tried_; }
 
 private:
     float scale_ = 1;
-    bool measuring_ = false;
-    double measured_ = 0;
+    bool measuring_ = false, trying_ = false;
+    double measured_ = 0, tried_ = 0;
     int seen_ = 0;
     std::vector<double> times_;
 };

@@ -235,9 +235,16 @@ int RunWindowed(const AppOptions& o) {
         FrameTimes::EndFrame((double)(drawStart - now) / freq, (double)(drawEnd - drawStart) / freq);
         if (scaleChoice.Observe((double)(drawEnd - now) / freq)) {
             renderer.SetRenderScale(scaleChoice.scale());
-            std::cerr << "giantfall: frames took " << (int)std::lround(scaleChoice.measuredSeconds() * 1000)
-                      << " ms at full resolution; the 3D scene is drawn at " << scaleChoice.scale()
-                      << " of it from now on (--render-scale to choose)\n";
+            const auto ms = [](double s) { return (int)std::lround(s * 1000); };
+            std::cerr << "giantfall: frames took " << ms(scaleChoice.measuredSeconds()) << " ms at full resolution";
+            if (scaleChoice.trying())
+                std::cerr << "; trying the 3D scene at " << scaleChoice.scale() << " of it\n";
+            else if (scaleChoice.triedSeconds() > 0)
+                std::cerr << ", " << ms(scaleChoice.triedSeconds()) << " ms with a smaller 3D scene; it is drawn at "
+                          << scaleChoice.scale() << " of it from now on (--render-scale to choose)\n";
+            else
+                std::cerr << "; the 3D scene is drawn at " << scaleChoice.scale()
+                          << " of it from now on (--render-scale to choose)\n";
         }
         if (lastFrame > 0 && frame >= lastFrame) break;
 

@@ -73,9 +73,14 @@ struct City {
     }
 };
 
+// The reference each row is read against: the thread's CPU time per frame of the town with no
+// citizens, from the first row of this run (rows run in order; a row run on its own has none).
+double g_townCpuUs = -1;
+
 // First argument: citizens walking (36 is the town's own pool, full); second argument 1: the
 // citizens' animators switched off, to show what the walking itself costs next to the
-// posing of the figures.
+// posing of the figures. Beside each row's CPU median: the town's (town_cpu_median_us) and
+// the goal for 200 walkers (goal_us, 0.5 ms).
 void CityFrame(benchmark::State& state) {
     City city((int)state.range(0));
     if (state.range(1) == 1)
@@ -96,7 +101,10 @@ void CityFrame(benchmark::State& state) {
         state.counters["median_us"] = us[us.size() / 2];
         state.counters["p99_us"] = us[std::min(us.size() - 1, (size_t)((double)us.size() * 0.99))];
         state.counters["cpu_median_us"] = cpu[cpu.size() / 2];
+        if (state.range(0) == 0) g_townCpuUs = cpu[cpu.size() / 2];
     }
+    if (g_townCpuUs >= 0) state.counters["town_cpu_median_us"] = g_townCpuUs;
+    state.counters["goal_us"] = 500;
     state.counters["walking"] = (double)city.pool->shown();
 }
 BENCHMARK(CityFrame)->Args({0, 0})->Args({36, 0})->Args({200, 0})->Args({200, 1})->Iterations(1200)->Unit(

@@ -65,7 +65,7 @@ for cmd in "${commands[@]}"; do
         failed=1
         continue
     fi
-    sed 's/^/    /' "$work/.out" | head -5
+    sed -n '1,5s/^/    /p' "$work/.out"
     for s in $shots; do
         [ -s "$work/$s" ] || { echo "readme: $cmd did not write $s" >&2; failed=1; }
     done

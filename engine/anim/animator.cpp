@@ -470,7 +470,7 @@ void Animator::WritePose(const std::vector<Contribution>& contributions, float l
             bone->SetLocalPosition(layerWeight >= 1 ? p : Vector3::Lerp(bone->localPosition(), p, layerWeight));
         }
         if (b.wRot > 0) {
-            AddScaled(b.rot, b.restRot, total - b.wRot);
+            if (b.wRot < total) AddScaled(b.rot, b.restRot, total - b.wRot);
             // SetLocalRotation normalises what it is given: a full-weight layer hands it the sum.
             bone->SetLocalRotation(
                 layerWeight >= 1 ? b.rot : Quaternion::Lerp(bone->localRotation(), b.rot.normalized(), layerWeight));

@@ -103,13 +103,13 @@ public:
     }
 
     Vector3 TransformPoint(const Vector3& p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
-    Vector3 InverseTransformPoint(const Vector3& p) const { return worldToLocalMatrix().MultiplyPoint3x4(p); }
+    Vector3 InverseTransformPoint(const Vector3& p) const { return worldToLocal().MultiplyPoint3x4(p); }
     Vector3 TransformDirection(const Vector3& d) const { return rotation() * d; }
     Vector3 InverseTransformDirection(const Vector3& d) const { return Quaternion::Inverse(rotation()) * d; }
     Vector3 TransformVector(const Vector3& v) const { return localToWorldMatrix().MultiplyVector(v); }
-    Vector3 InverseTransformVector(const Vector3& v) const { return worldToLocalMatrix().MultiplyVector(v); }
+    Vector3 InverseTransformVector(const Vector3& v) const { return worldToLocal().MultiplyVector(v); }
     const Matrix4x4& localToWorldMatrix() const;
-    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+    Matrix4x4 worldToLocalMatrix() const { return worldToLocal(); }
 
     Transform* parent() const { return parent_; }
     void SetParent(Transform* p, bool worldPositionStays = true);
@@ -139,9 +139,15 @@ private:
     Vector3 localScale_ = Vector3::one();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    // The inverse of world_, worked out when first asked for after a move (a parent's, for
+    // its children's SetPosition, is asked for once per child): kept apart so transforms that
+    // are never asked carry only the pointer.
+    const Matrix4x4& worldToLocal() const;
     mutable Matrix4x4 world_;
     mutable Quaternion worldRot_;
+    mutable std::unique_ptr<Matrix4x4> inverse_;
     mutable bool dirty_ = true;
+    mutable bool inverseValid_ = false;
 };
 
 class GameObject final : public Object {

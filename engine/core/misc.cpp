@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <unordered_set>
 
 #include "engine/core/layers.h"
@@ -55,12 +56,19 @@ Vector3 Random::onUnitSphere() {
 
 // ---------------------------------------------------------------- Log
 
+// Lines may come from the sound worker or the start-up's loading thread as well as the
+// frame: one line at a time, and a sink is never swapped while it runs.
 namespace {
 std::function<void(const std::string&)>& sink() {
     static std::function<void(const std::string&)> s;
     return s;
 }
+std::recursive_mutex& logMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
 void emit(const std::string& line) {
+    std::lock_guard<std::recursive_mutex> lock(logMutex());
     if (sink())
         sink()(line);
     else
@@ -72,10 +80,14 @@ void Log::Info(const std::string& line) { emit(line); }
 void Log::Warn(const std::string& line) { emit("warning: " + line); }
 void Log::Error(const std::string& line) { emit("error: " + line); }
 void Log::Once(const std::string& line) {
+    std::lock_guard<std::recursive_mutex> lock(logMutex());
     static std::unordered_set<std::string> seen;
     if (seen.insert(line).second) emit(line);
 }
-void Log::SetSink(std::function<void(const std::string&)> s) { sink() = std::move(s); }
+void Log::SetSink(std::function<void(const std::string&)> s) {
+    std::lock_guard<std::recursive_mutex> lock(logMutex());
+    sink() = std::move(s);
+}
 
 // ---------------------------------------------------------------- Number text
 

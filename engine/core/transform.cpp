@@ -57,8 +57,19 @@ const Matrix4x4& Transform::localToWorldMatrix() const {
             worldRot_ = localRotation_;
         }
         dirty_ = false;
+        inverseValid_ = false;
     }
     return world_;
+}
+
+const Matrix4x4& Transform::worldToLocal() const {
+    const Matrix4x4& w = localToWorldMatrix();
+    if (!inverse_) inverse_ = std::make_unique<Matrix4x4>();
+    if (!inverseValid_) {
+        *inverse_ = w.inverse();
+        inverseValid_ = true;
+    }
+    return *inverse_;
 }
 
 Vector3 Transform::position() const {

@@ -536,9 +536,13 @@ void PhysicsWorld::applyBodySettings(PhysBody* pb) {
             btVector3 w = b->getAngularVelocity() * b->getAngularFactor();
             b->setAngularVelocity(w);
         }
-        // Rolling resistance only brakes turning: a body that cannot turn at all gets none,
-        // which spares the solver its extra rows on every contact of that body.
-        b->setRollingFriction((c & FreezeRotation) == FreezeRotation ? 0.0f : kRollingFriction);
+        // Rolling resistance and the gyroscopic term only act on turning: a body that cannot
+        // turn at all gets neither, which spares the solver its rolling rows on every contact
+        // of that body and the gyroscopic solve on the body each step.
+        bool turns = (c & FreezeRotation) != FreezeRotation;
+        b->setRollingFriction(turns ? kRollingFriction : 0.0f);
+        int gyro = BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+        b->setFlags(turns ? (b->getFlags() | gyro) : (b->getFlags() & ~gyro));
         pb->builtConstraints = c;
     }
     // Gravity is re-applied every time: adding a body to the world overwrites it.

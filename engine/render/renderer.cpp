@@ -431,6 +431,11 @@ struct Renderer::Impl {
     // Makes `p` current, with this frame's values set the first time it is used in the frame.
     void Use(Program& p);
     void BindInstanceAttribs(size_t firstInstance);
+    // Streams `bytes` into `buffer` at `target`, orphaning its storage. The storage keeps its
+    // size and is made again only to grow: a driver that is handed a new size every frame
+    // makes new storage every frame (for a software driver, fresh pages each time).
+    void Stream(GLenum target, GLuint buffer, const void* data, size_t bytes);
+    std::unordered_map<GLuint, size_t> streamCapacity;
     void RebuildStaticBatch(const RenderLists& lists, const Scene& scene);
     void Collect();
 };
@@ -500,6 +505,14 @@ GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& mesh) {
     g.vertexCount = v.size();
     g.indexCount = m.indices.size();
     return g;
+}
+
+void Renderer::Impl::Stream(GLenum target, GLuint buffer, const void* data, size_t bytes) {
+    glBindBuffer(target, buffer);
+    size_t& capacity = streamCapacity[buffer];
+    if (bytes > capacity) capacity = std::max(bytes + bytes / 2, (size_t)4096);
+    glBufferData(target, (GLsizeiptr)capacity, nullptr, GL_DYNAMIC_DRAW);
+    if (bytes > 0) glBufferSubData(target, 0, (GLsizeiptr)bytes, data);
 }
 
 void Renderer::Impl::BindInstanceAttribs(size_t first) {
@@ -891,10 +904,8 @@ void Renderer::Impl::ResolveTarget() {
                               {0, h, 0, 1, 255, 255, 255, 255}};
     const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
     glBindVertexArray(uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
+    Stream(GL_ARRAY_BUFFER, uiVbo, quad, sizeof quad);
+    Stream(GL_ELEMENT_ARRAY_BUFFER, uiIbo, idx, sizeof idx);
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
     glEnable(GL_DEPTH_TEST);
@@ -1000,9 +1011,7 @@ void Renderer::Impl::UploadInstances() {
         id.color[0] = id.color[1] = id.color[2] = id.color[3] = 1;
         instanceData.push_back(id);
     }
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(instanceData.size() * sizeof(Instance)), instanceData.data(),
-                 GL_STREAM_DRAW);
+    Stream(GL_ARRAY_BUFFER, instanceVbo, instanceData.data(), instanceData.size() * sizeof(Instance));
 }
 
 void Renderer::Impl::DrawGroup(const GroupKey& k, size_t first) {
@@ -1254,10 +1263,8 @@ void Renderer::Impl::DrawTransparent() {
     glDisable(GL_CULL_FACE);
     if (!qindices.empty()) {
         glBindVertexArray(dynVao);
-        glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(qverts.size() * sizeof(QVert)), qverts.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(qindices.size() * 4), qindices.data(), GL_STREAM_DRAW);
+        Stream(GL_ARRAY_BUFFER, dynVbo, qverts.data(), qverts.size() * sizeof(QVert));
+        Stream(GL_ELEMENT_ARRAY_BUFFER, dynIbo, qindices.data(), qindices.size() * 4);
         Use(unlit);
         glBindVertexArray(dynVao);
         DrawQuadItems(shadowItems);
@@ -1298,11 +1305,8 @@ void Renderer::DrawUI(const UIDrawList& list) {
     glUniform1i(d.ui.tex, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(d.uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(list.vertices.size() * sizeof(UIVertex)), list.vertices.data(),
-                 GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.uiIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(list.indices.size() * 4), list.indices.data(), GL_STREAM_DRAW);
+    d.Stream(GL_ARRAY_BUFFER, d.uiVbo, list.vertices.data(), list.vertices.size() * sizeof(UIVertex));
+    d.Stream(GL_ELEMENT_ARRAY_BUFFER, d.uiIbo, list.indices.data(), list.indices.size() * 4);
     for (const UIDrawCmd& c : list.commands) {
         if (c.indexCount == 0) continue;
         glBindTexture(GL_TEXTURE_2D, d.Texture(c.texture));

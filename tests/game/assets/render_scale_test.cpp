@@ -34,6 +34,13 @@ TEST_F(RenderScaleKept, MeasuredOnTheFirstRunThenKeptAndNeverOverAGivenShare) {
         for (int i = 1; i <= 400 && !chosenAt; ++i)
             if (first.Observe(i <= 30 ? 0.5 : 1.0 / 30)) chosenAt = i;
         EXPECT_EQ(chosenAt, 150) << "two seconds of frames after the first half second";
+        EXPECT_TRUE(first.trying());
+        EXPECT_FLOAT_EQ(first.scale(), 0.6f) << "tried";
+        // At 0.6 the frames take 0.36 of the pixels' time: the share bought frames and stays.
+        int keptAt = 0;
+        for (int i = 1; i <= 400 && !keptAt; ++i)
+            if (first.Observe(i <= 30 ? 0.5 : 1.0 / 60)) keptAt = i;
+        EXPECT_EQ(keptAt, 150) << "timed again the same way";
         EXPECT_FALSE(first.measuring());
         EXPECT_FLOAT_EQ(first.scale(), 0.6f);
         EXPECT_FALSE(first.Observe(1.0)) << "chosen once";
@@ -56,4 +63,26 @@ TEST_F(RenderScaleKept, AFastMachineKeepsFullResolution) {
     for (int i = 1; i <= 150; ++i) first.Observe(i <= 30 ? 2.0 : 1.0 / 60);
     EXPECT_FALSE(first.measuring());
     EXPECT_FLOAT_EQ(first.scale(), 1.0f);
+}
+
+// A driver where fewer pixels are no cheaper (a software rasteriser, where stretching the
+// smaller picture costs what it saved): the smaller share goes, and full resolution is kept.
+TEST_F(RenderScaleKept, ASmallerShareThatBuysNoFramesIsDropped) {
+    {
+        RenderScaleChoice first(0, true);
+        bool tried = false;
+        for (int i = 1; i <= 150; ++i) tried = first.Observe(i <= 30 ? 0.5 : 1.0 / 30);
+        ASSERT_TRUE(tried);
+        ASSERT_FLOAT_EQ(first.scale(), 0.6f);
+        // 5% faster at 0.6: not worth the blur.
+        bool decided = false;
+        for (int i = 1; i <= 150 && !decided; ++i) decided = first.Observe(i <= 30 ? 0.5 : 0.95 / 30);
+        EXPECT_TRUE(decided);
+        EXPECT_FALSE(first.measuring());
+        EXPECT_FLOAT_EQ(first.scale(), 1.0f);
+        EXPECT_NEAR(first.triedSeconds(), 0.95 / 30, 1e-9);
+    }
+    RenderScaleChoice later(0, true);
+    EXPECT_FALSE(later.measuring()) << "the choice is kept";
+    EXPECT_FLOAT_EQ(later.scale(), 1.0f);
 }
