@@ -136,7 +136,7 @@ void playOnce(const std::string& scene, int level) {
 
 // Load of level 20 coming from the city, the first in a fresh process (nothing parsed or
 // synthesised yet) and again in the same process; each run is a child process of its own.
-// With state.range(0) == 1 the sounds and models come from a cache folder a first run filled, as on
+// With state.range(0) == 1 the sounds come from a cache folder a first run filled, as on
 // every start after the first on a player's machine.
 // With state.range(0) == 2 the cache is empty but sounds are made on the worker, as in a window on
 // the first start: the load waits for none of them.
@@ -145,12 +145,21 @@ void ColdLevelLoad(benchmark::State& state) {
     char cacheTmpl[] = "/tmp/gf-bench-sound-cache-XXXXXX";
     const std::string cache = cached ? std::string(mkdtemp(cacheTmpl)) : std::string();
     const int kRuns = 7;
-    std::vector<double> cold, warm;
-    auto timedLoad = [] {
+    std::vector<double> cold, warm, coldCpu, warmCpu;
+    // Wall time and the thread's CPU time of the load (the CPU time barely moves with the
+    // machine's load).
+    auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
+    };
+    auto timedLoad = [&cpuMs](double& cpu) {
         PlayerPrefs::SetInt("level", 20);
         SceneManager::LoadScene("GAME");
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuMs();
         Engine::Frame(1.0f / 60.0f);  // the load happens at the end of this frame
+        cpu = cpuMs() - c0;
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     };
     for (auto _ : state)
@@ -160,15 +169,15 @@ void ColdLevelLoad(benchmark::State& state) {
             pid_t pid = fork();
             if (pid == 0) {
                 close(fd[0]);
-                double ms[2] = {0, 0};
+                double ms[4] = {0, 0, 0, 0};
                 bool loaded = true;
                 ContentCache::SetFolder(cache);
                 {
                     Session session;
                     SoundSynthesis::SetInBackground(background);
                     playOnce("MENUCITY", 0);
-                    for (double& m : ms) {
-                        m = timedLoad();
+                    for (int k = 0; k < 2; ++k) {
+                        ms[k] = timedLoad(ms[k + 2]);
                         loaded &= SceneManager::GetActiveScene().name() == "GAME";
                         playOnce("MENUCITY", 0);
                     }
@@ -178,7 +187,7 @@ void ColdLevelLoad(benchmark::State& state) {
                 _exit(0);
             }
             close(fd[1]);
-            double ms[2] = {0, 0};
+            double ms[4] = {0, 0, 0, 0};
             const bool got = read(fd[0], ms, sizeof ms) == (ssize_t)sizeof ms;
             close(fd[0]);
             int status = 0;
@@ -189,24 +198,25 @@ void ColdLevelLoad(benchmark::State& state) {
             }
             cold.push_back(ms[0]);
             warm.push_back(ms[1]);
+            coldCpu.push_back(ms[2]);
+            warmCpu.push_back(ms[3]);
         }
     if (cached) {
         // The first run filled the cache: it is the first start, not one of these.
-        cold.erase(cold.begin());
-        warm.erase(warm.begin());
+        for (auto* v : {&cold, &warm, &coldCpu, &warmCpu}) v->erase(v->begin());
         std::filesystem::remove_all(cache);
     }
-    std::sort(cold.begin(), cold.end());
-    std::sort(warm.begin(), warm.end());
+    for (auto* v : {&cold, &warm, &coldCpu, &warmCpu}) std::sort(v->begin(), v->end());
     state.counters["cold_min_ms"] = cold.front();
     state.counters["warm_min_ms"] = warm.front();
     std::printf(
-        "%slevel 20 from the city: cold load %.1f / %.1f ms (min / median), warm load in the same process %.1f / "
-        "%.1f ms\n",
-        cached       ? "sounds and models from the cache, "
+        "%slevel 20 from the city: cold load %.1f / %.1f ms (min / median; CPU %.1f / %.1f ms), warm load in the "
+        "same process %.1f / %.1f ms (CPU %.1f / %.1f ms)\n",
+        cached       ? "sounds from the cache, "
         : background ? "sounds made on the worker, "
                      : "",
-        cold.front(), cold[cold.size() / 2], warm.front(), warm[warm.size() / 2]);
+        cold.front(), cold[cold.size() / 2], coldCpu.front(), coldCpu[coldCpu.size() / 2], warm.front(),
+        warm[warm.size() / 2], warmCpu.front(), warmCpu[warmCpu.size() / 2]);
 }
 BENCHMARK(ColdLevelLoad)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 

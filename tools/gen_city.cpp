@@ -872,15 +872,16 @@ int main(int argc, char** argv) {
                                              {"motions", json::array({{{"clip", "city_panel/Hidden"}, {"threshold", 0}},
                                                                       {{"clip", "city_panel/Shown"},
                                                                        {"threshold", 1}}})}}}}})}}})}}));
-    ok &= gen::Write("anim/city_panel/Hidden.clip.json",
-                     Pretty({{"name", "Hidden"},
-                             {"length", 1},
-                             {"loop", true},
-                             {"tracks", json::array({{{"path", ""},
-                                                      {"scale", json::array({json::array({0, 0.6, 0.6, 1}),
-                                                                             json::array({1, 0.6, 0.6, 1})})}}})}}));
-    ok &= gen::Write(
-        "anim/city_panel/Shown.clip.json",
+    ok &=
+        gen::WriteClip("anim/city_panel/Hidden.clip",
+                       Pretty({{"name", "Hidden"},
+                               {"length", 1},
+                               {"loop", true},
+                               {"tracks", json::array({{{"path", ""},
+                                                        {"scale", json::array({json::array({0, 0.6, 0.6, 1}),
+                                                                               json::array({1, 0.6, 0.6, 1})})}}})}}));
+    ok &= gen::WriteClip(
+        "anim/city_panel/Shown.clip",
         Pretty({{"name", "Shown"},
                 {"length", 1},
                 {"loop", true},

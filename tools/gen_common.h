@@ -1,11 +1,13 @@
 #pragma once
-// What the content generators share: writing a file under the content folder and rounding
-// numbers so that the files stay short and stable from run to run.
+// What the content generators share: writing a file (or a clip in its compact form) under the
+// content folder and rounding numbers so that the files stay short and stable from run to run.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "engine/anim/clip.h"
 
 namespace gen {
 // The content folder the generator writes into.
@@ -22,6 +24,18 @@ inline bool Write(const std::string& rel, const std::string& text) {
     }
     std::printf("wrote %s\n", p.string().c_str());
     return true;
+}
+
+// A clip made as text (the clip file format, engine/anim/clip.h) written as the compact file
+// the game loads (`rel` is anim/<name>.clip): the same clip, read through its text.
+inline bool WriteClip(const std::string& rel, const std::string& text) {
+    std::string err;
+    auto clip = ParseClip(text, rel, &err);
+    if (!clip) {
+        std::fprintf(stderr, "%s\n", err.c_str());
+        return false;
+    }
+    return Write(rel, ClipToFile(*clip));
 }
 
 // Four decimals, and never "-0.0" in the files.

@@ -1,7 +1,7 @@
 // Writes the running character, the city walker and the level content around them into content/:
 //   models/hero.model, models/walker.model            on the humanoid's 21-bone rig (models/humanoid.model)
-//   anim/hero/*.clip.json, anim/hero.controller.json    run, fall, hang, idle, bump, three slashes
-//   anim/walker/*.clip.json, anim/walker.controller.json  idle, walk, run blended by "speed"
+//   anim/hero/*.clip, anim/hero.controller.json    run, fall, hang, idle, bump, three slashes
+//   anim/walker/*.clip, anim/walker.controller.json  idle, walk, run blended by "speed"
 //   prefabs/hero.json, prefabs/walker.json          the models with their animators, ready to place
 //   levels/test.json                                the first test level
 // The player, HUD and scene files that place these are written by hand (docs/player-content.md).
@@ -653,24 +653,28 @@ int main(int argc, char** argv) {
     ok &= gen::WriteModel("models/walker.model", walker);
 
     const std::pair<const char*, json> files[] = {
-        {"anim/hero/Idle.clip.json", IdleClip(true)},
-        {"anim/hero/Run.clip.json", RunClip()},
-        {"anim/hero/Fall.clip.json", FallClip()},
-        {"anim/hero/Hang.clip.json", HangClip()},
-        {"anim/hero/Bump.clip.json", BumpClip()},
-        {"anim/hero/Slash1.clip.json", Slash1Clip()},
-        {"anim/hero/Slash2.clip.json", Slash2Clip()},
-        {"anim/hero/Slash3.clip.json", Slash3Clip()},
+        {"anim/hero/Idle.clip", IdleClip(true)},
+        {"anim/hero/Run.clip", RunClip()},
+        {"anim/hero/Fall.clip", FallClip()},
+        {"anim/hero/Hang.clip", HangClip()},
+        {"anim/hero/Bump.clip", BumpClip()},
+        {"anim/hero/Slash1.clip", Slash1Clip()},
+        {"anim/hero/Slash2.clip", Slash2Clip()},
+        {"anim/hero/Slash3.clip", Slash3Clip()},
         {"anim/hero.controller.json", HeroController()},
-        {"anim/walker/Idle.clip.json", IdleClip(false)},
-        {"anim/walker/Walk.clip.json", Gait("Walk", 1.0f, 25, 3, 0.02f)},
-        {"anim/walker/Run.clip.json", Gait("Run", 0.66f, 42, 12, 0.05f)},
-        {"anim/walker/Cheer.clip.json", CheerClip()},
+        {"anim/walker/Idle.clip", IdleClip(false)},
+        {"anim/walker/Walk.clip", Gait("Walk", 1.0f, 25, 3, 0.02f)},
+        {"anim/walker/Run.clip", Gait("Run", 0.66f, 42, 12, 0.05f)},
+        {"anim/walker/Cheer.clip", CheerClip()},
         {"anim/walker.controller.json", WalkerController()},
         {"prefabs/hero.json", ModelTemplate(hero, "hero", true)},
         {"prefabs/walker.json", ModelTemplate(walker, "walker")},
         {"levels/test.json", TestLevel()},
     };
-    for (const auto& [rel, j] : files) ok &= Write(rel, Pretty(j));
+    for (const auto& [rel, j] : files) {
+        const std::string path = rel;
+        const bool clip = path.size() > 5 && path.compare(path.size() - 5, 5, ".clip") == 0;
+        ok &= clip ? gen::WriteClip(path, Pretty(j)) : Write(path, Pretty(j));
+    }
     return ok ? 0 : 1;
 }

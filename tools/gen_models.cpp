@@ -1,7 +1,7 @@
 // Writes the procedural models and the humanoid's clips into content/:
 //   models/box.model, models/cylinder.model, models/capsule.model   unit props
 //   models/humanoid.model                                         21-bone rig, skinned body
-//   anim/humanoid/Idle.clip.json, anim/humanoid/Run.clip.json      keyframed in code below
+//   anim/humanoid/Idle.clip, anim/humanoid/Run.clip      keyframed in code below
 //   anim/humanoid.controller.json                                  Idle <-> Run by triggers
 // Usage: gen_models [content folder]   (default: the source tree's content/)
 // The output is checked in; run again after changing this file.
@@ -231,8 +231,8 @@ int main(int argc, char** argv) {
                           })));
     ModelData human = Humanoid();
     ok &= gen::WriteModel("models/humanoid.model", human);
-    ok &= Write("anim/humanoid/Idle.clip.json", Pretty(IdleClip(human.skeleton)));
-    ok &= Write("anim/humanoid/Run.clip.json", Pretty(RunClip(human.skeleton)));
+    ok &= gen::WriteClip("anim/humanoid/Idle.clip", Pretty(IdleClip(human.skeleton)));
+    ok &= gen::WriteClip("anim/humanoid/Run.clip", Pretty(RunClip(human.skeleton)));
     ok &= Write("anim/humanoid.controller.json", Pretty(Controller()));
     return ok ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // Writes the titans into content/:
 //   models/titan_male.model, titan_female.model, titan_angry.model    on the shared 21-bone rig
-//   anim/titan/*.clip.json, anim/titan.controller.json             walks, turns, punches, idle
+//   anim/titan/*.clip, anim/titan.controller.json             walks, turns, punches, idle
 //   prefabs/titan_male.json, titan_female.json, titan_angry.json   ready-to-place titans
 // Usage: gen_titans [content folder]   (default: the source tree's content/)
 //
@@ -649,13 +649,15 @@ int main(int argc, char** argv) {
         ok &= Write("prefabs/titan_cage" + std::to_string(cage) + ".json", Dump(CageTemplate(m, *k, cage)));
     }
     ok &= Write("anim/titan_caged.controller.json", Dump(CagedController()));
-    for (int i = 1; i <= 4; ++i) ok &= Write("anim/titan/Walk" + std::to_string(i) + ".clip.json", Dump(WalkClip(i)));
-    ok &= Write("anim/titan/Idle.clip.json", Dump(IdleClip()));
+    for (int i = 1; i <= 4; ++i)
+        ok &= gen::WriteClip("anim/titan/Walk" + std::to_string(i) + ".clip", Dump(WalkClip(i)));
+    ok &= gen::WriteClip("anim/titan/Idle.clip", Dump(IdleClip()));
     for (int d : {45, -45, 90, -90, 180}) {
         std::string n = "Turn" + std::string(d < 0 ? "M" : "") + std::to_string(std::abs(d));
-        ok &= Write("anim/titan/" + n + ".clip.json", Dump(TurnClip(d)));
+        ok &= gen::WriteClip("anim/titan/" + n + ".clip", Dump(TurnClip(d)));
     }
-    for (int i = 1; i <= 5; ++i) ok &= Write("anim/titan/Punch" + std::to_string(i) + ".clip.json", Dump(PunchClip(i)));
+    for (int i = 1; i <= 5; ++i)
+        ok &= gen::WriteClip("anim/titan/Punch" + std::to_string(i) + ".clip", Dump(PunchClip(i)));
     ok &= Write("anim/titan.controller.json", Dump(Controller()));
     return ok ? 0 : 1;
 }

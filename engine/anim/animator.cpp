@@ -442,6 +442,12 @@ void Animator::WritePose(const std::vector<Contribution>& contributions, float l
         uint32_t* hint = cb.hints.data();
         float t = (float)ClipTime(*c.clip, c.to);
         const size_t tracks = c.clip->tracks.size();
+        // The rotations are sampled first, on their own: each waits on its divisions, and
+        // nothing in one depends on another, so they overlap.
+        sampled_.resize(tracks);
+        for (size_t i = 0; i < tracks; ++i)
+            if (!c.clip->tracks[i].rotation.empty())
+                sampled_[i] = c.clip->tracks[i].rotation.Sample(t, hint[3 * i + 1]);
         for (size_t i = 0; i < tracks; ++i, hint += 3) {
             const BoneTrack& tr = c.clip->tracks[i];
             Binding& b = bindings_[(size_t)map[i]];
@@ -451,7 +457,7 @@ void Animator::WritePose(const std::vector<Contribution>& contributions, float l
                 b.wPos += c.weight;
             }
             if (!tr.rotation.empty()) {
-                AddScaled(b.rot, Aligned(tr.rotation.Sample(t, hint[1]), b.restRot), c.weight);
+                AddScaled(b.rot, Aligned(sampled_[i], b.restRot), c.weight);
                 b.wRot += c.weight;
             }
             if (!tr.scale.empty()) {

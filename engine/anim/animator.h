@@ -151,6 +151,7 @@ private:
     std::unordered_map<std::string, int> bindingByPath_;
     std::vector<std::unique_ptr<ClipBinding>> clipBindings_;  // an animator plays a handful of clips
     std::vector<ClipBinding*> poseBindings_;
+    std::vector<Quaternion> sampled_;
     std::vector<Contribution> scratch_, pose_, root_;
     std::vector<std::pair<const AnimationClip*, float>> advanceWeights_;
     std::vector<std::pair<const AnimationClip*, float>> weights_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/anim_json.h"
+#include "engine/anim/compact.h"
 
 using nlohmann::json;
 using namespace animdata;
@@ -139,14 +140,103 @@ std::shared_ptr<AnimationClip> ParseClip(const std::string& text, const std::str
     }
 }
 
+namespace {
+// The clip file the content generators write: a tag naming the form, then the compact form.
+constexpr char kClipFileTag[8] = {'G', 'F', 'C', 'L', 'I', 'P', '0', '1'};
+
+template <class V>
+void keys(CompactWriter& w, const Keyframes<V>& k) {
+    w.vec(k.times);
+    w.vec(k.values);
+}
+template <class V>
+bool keys(CompactReader& r, Keyframes<V>& k) {
+    r.vec(k.times);
+    r.vec(k.values);
+    return r.ok && k.times.size() == k.values.size();
+}
+}  // namespace
+
+std::string ClipToFile(const AnimationClip& c) {
+    CompactWriter w;
+    w.out.assign(kClipFileTag, sizeof kClipFileTag);
+    w.str(c.name);
+    w.pod(c.length);
+    w.pod((uint8_t)c.loop);
+    w.pod((uint32_t)c.tracks.size());
+    for (const BoneTrack& t : c.tracks) {
+        w.str(t.path);
+        keys(w, t.position);
+        keys(w, t.rotation);
+        keys(w, t.scale);
+    }
+    keys(w, c.rootPosition);
+    keys(w, c.rootRotation);
+    w.pod((uint32_t)c.events.size());
+    for (const AnimationEvent& e : c.events) {
+        w.pod(e.time);
+        w.str(e.functionName);
+        w.pod((uint8_t)e.arg.kind);
+        w.pod((int32_t)e.arg.i);
+        w.pod(e.arg.f);
+        w.pod((uint8_t)e.arg.b);
+    }
+    return w.out;
+}
+
+std::shared_ptr<AnimationClip> ClipFromFile(const std::string& bytes, const std::string& label, std::string* error) {
+    auto c = std::make_shared<AnimationClip>();
+    CompactReader r{bytes, sizeof kClipFileTag};
+    bool ok = bytes.size() >= sizeof kClipFileTag &&
+              bytes.compare(0, sizeof kClipFileTag, kClipFileTag, sizeof kClipFileTag) == 0;
+    if (ok) {
+        r.str(c->name);
+        r.pod(c->length);
+        uint8_t loop = 1;
+        r.pod(loop);
+        c->loop = loop != 0;
+        c->tracks.resize(r.count(1));
+        for (BoneTrack& t : c->tracks) {
+            r.str(t.path);
+            ok = ok && keys(r, t.position) && keys(r, t.rotation) && keys(r, t.scale);
+        }
+        ok = ok && keys(r, c->rootPosition) && keys(r, c->rootRotation);
+        c->events.resize(r.count(1));
+        for (AnimationEvent& e : c->events) {
+            uint8_t kind = 0, b = 0;
+            int32_t i = 0;
+            r.pod(e.time);
+            r.str(e.functionName);
+            r.pod(kind);
+            r.pod(i);
+            r.pod(e.arg.f);
+            r.pod(b);
+            ok = ok && kind <= CallArg::Bool;
+            e.arg.kind = (CallArg::Kind)kind;
+            e.arg.i = i;
+            e.arg.b = b != 0;
+        }
+        ok = ok && r.ok && r.at == bytes.size() && c->length > 0;
+    }
+    if (ok) return c;
+    if (error) *error = label + ": not a clip file of this version (or cut short)";
+    return nullptr;
+}
+
 std::shared_ptr<AnimationClip> LoadClipFile(const std::string& name, std::string* error) {
+    // The generators' compact file when there is one; a clip written by hand as JSON otherwise.
+    const std::string compact = ContentFile("anim/" + name + ".clip");
     std::string file = ContentFile("anim/" + name + ".clip.json");
     std::string text;
-    if (!ReadText(file, text)) {
+    std::shared_ptr<AnimationClip> clip;
+    if (ReadText(compact, text)) {
+        clip = ClipFromFile(text, compact, error);
+    } else if (!ReadText(file, text)) {
         if (error) *error = file + ": cannot read the file";
         return nullptr;
+    } else {
+        clip = ParseClip(text, file, error);
     }
-    auto clip = ParseClip(text, file, error);
     if (clip && clip->name.empty()) {
         size_t slash = name.rfind('/');
         clip->name = slash == std::string::npos ? name : name.substr(slash + 1);

@@ -1,6 +1,7 @@
 #pragma once
 // Animation clips: keyframed local poses of named bones, a root-motion track and events.
-// Clips are data (content/anim/<name>.clip.json), found by name through Assets:
+// Clips are data (content/anim/<name>.clip, the compact form the generators write, or
+// <name>.clip.json written by hand in the format below), found by name through Assets:
 //     std::shared_ptr<AnimationClip> run = Assets::Find<AnimationClip>("Run");
 //
 // File format:
@@ -16,6 +17,7 @@
 // The root track is the motion of the character as a whole relative to the clip's start,
 // in the animator object's local frame; it moves the object only under applyRootMotion.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,7 +42,17 @@ private:
 
 namespace keyframes_detail {
 inline Vector3 Mix(const Vector3& a, const Vector3& b, float t) { return Vector3::LerpUnclamped(a, b, t); }
-inline Quaternion Mix(const Quaternion& a, const Quaternion& b, float t) { return Quaternion::LerpUnclamped(a, b, t); }
+// Quaternion::LerpUnclamped, normalised by one reciprocal instead of four divisions (the
+// dividers are what a pose of many bones waits on); equal to it but for the last bit.
+inline Quaternion Mix(const Quaternion& a, const Quaternion& b, float t) {
+    float s = Quaternion::Dot(a, b) < 0 ? -1.0f : 1.0f;
+    Quaternion r{a.x + (s * b.x - a.x) * t, a.y + (s * b.y - a.y) * t, a.z + (s * b.z - a.z) * t,
+                 a.w + (s * b.w - a.w) * t};
+    float m = std::sqrt(Quaternion::Dot(r, r));
+    if (m < Mathf::Epsilon) return Quaternion::identity();
+    float k = 1.0f / m;
+    return {r.x * k, r.y * k, r.z * k, r.w * k};
+}
 }  // namespace keyframes_detail
 
 // Sampling is defined here so an animator's loop over its tracks can inline it.
@@ -114,5 +126,10 @@ public:
 // Parsing. `label` names the file in messages; on failure returns nullptr and sets `error`
 // to one line "<label>: <what is wrong>".
 std::shared_ptr<AnimationClip> ParseClip(const std::string& jsonText, const std::string& label, std::string* error);
-// content/anim/<name>.clip.json (Application::contentPath).
+// content/anim/<name>.clip, the compact file the generators write, else a clip written by
+// hand as content/anim/<name>.clip.json (Application::contentPath).
 std::shared_ptr<AnimationClip> LoadClipFile(const std::string& name, std::string* error);
+// The compact file: the keys' vectors as they lie in memory behind a tag naming the form.
+// ClipFromFile fails (one line in `error`) on another form or a file cut short.
+std::string ClipToFile(const AnimationClip& c);
+std::shared_ptr<AnimationClip> ClipFromFile(const std::string& bytes, const std::string& label, std::string* error);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/anim/anim_json.h"
+#include "engine/anim/compact.h"
 #include "engine/assets/assets.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/log.h"
@@ -197,60 +198,9 @@ std::shared_ptr<ModelData> ParseModel(const std::string& text, const std::string
 namespace {
 // The compact form of a model: the vectors' bytes as they lie in memory (little-endian on
 // every target), so reading one back is a few copies instead of parsing megabytes of text.
-static_assert(sizeof(Vector3) == 12 && sizeof(Quaternion) == 16, "packed maths types");
-
-struct ModelWriter {
-    std::string out;
-    template <class T>
-    void pod(const T& v) {
-        out.append(reinterpret_cast<const char*>(&v), sizeof v);
-    }
-    void str(const std::string& s) {
-        pod((uint32_t)s.size());
-        out += s;
-    }
-    template <class T>
-    void vec(const std::vector<T>& v) {
-        pod((uint32_t)v.size());
-        out.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
-    }
-};
-
-struct ModelReader {
-    const std::string& in;
-    size_t at;
-    bool ok = true;
-    template <class T>
-    void pod(T& v) {
-        if (!(ok = ok && at + sizeof v <= in.size())) return;
-        std::memcpy(&v, in.data() + at, sizeof v);
-        at += sizeof v;
-    }
-    uint32_t count(size_t each) {
-        uint32_t n = 0;
-        pod(n);
-        ok = ok && (size_t)n * each <= in.size() - at;
-        return ok ? n : 0;
-    }
-    void str(std::string& s) {
-        // The count first, in its own statement: as two arguments of one call the compiler
-        // may read `at` before or after count() moves it past the length (clang reads it
-        // before, and every name came back with its length in front).
-        const uint32_t n = count(1);
-        s.assign(in.data() + at, n);
-        at += n;
-    }
-    template <class T>
-    void vec(std::vector<T>& v) {
-        v.resize(count(sizeof(T)));
-        // An empty vector's data() may be null, which memcpy may not be given even for 0 bytes.
-        if (!v.empty()) std::memcpy(v.data(), in.data() + at, v.size() * sizeof(T));
-        at += v.size() * sizeof(T);
-    }
-};
 
 std::string ModelToBytes(const ModelData& m) {
-    ModelWriter w;
+    CompactWriter w;
     w.str(m.name);
     w.pod((uint32_t)m.skeleton.bones.size());
     for (const BoneData& b : m.skeleton.bones) {
@@ -281,7 +231,7 @@ std::string ModelToBytes(const ModelData& m) {
 
 std::shared_ptr<ModelData> ModelFromBytes(const std::string& bytes, size_t from = 0) {
     auto m = std::make_shared<ModelData>();
-    ModelReader r{bytes, from};
+    CompactReader r{bytes, from};
     r.str(m->name);
     m->skeleton.bones.resize(r.count(1));
     for (BoneData& b : m->skeleton.bones) {

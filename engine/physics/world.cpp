@@ -783,12 +783,16 @@ namespace {
 // body's object. Disabled ones too.
 void Receivers(Collider* c, std::vector<Behaviour*>& out) {
     out.clear();
-    for (Behaviour* b : c->gameObject()->GetComponents<Behaviour>())
-        if (b != c && !dynamic_cast<Collider*>(b)) out.push_back(b);
+    auto add = [&out](const GameObject* go) {
+        for (auto& comp : go->components()) {
+            if (comp->destroyed()) continue;
+            auto* b = dynamic_cast<Behaviour*>(comp.get());
+            if (b && !dynamic_cast<Collider*>(b)) out.push_back(b);
+        }
+    };
+    add(c->gameObject());
     Rigidbody* rb = c->attachedRigidbody();
-    if (rb && rb->gameObject() != c->gameObject())
-        for (Behaviour* b : rb->gameObject()->GetComponents<Behaviour>())
-            if (!dynamic_cast<Collider*>(b)) out.push_back(b);
+    if (rb && rb->gameObject() != c->gameObject()) add(rb->gameObject());
 }
 }  // namespace
 
@@ -877,6 +881,7 @@ void PhysicsWorld::dispatchEvents() {
     // What a pair's receivers hear this step: it began, it goes on (triggers only) or it ended.
     enum class Event { Enter, Stay, Exit };
     std::vector<Behaviour*> recv;
+    std::vector<Ref<Behaviour>> refs;  // the receivers, held by Ref while they are called
     auto velocityOf = [](Collider* c) {
         Rigidbody* rb = c->attachedRigidbody();
         return rb && rb->state_ ? rb->state_->preStepVelocity : Vector3{};
@@ -885,7 +890,7 @@ void PhysicsWorld::dispatchEvents() {
     auto sendTrigger = [&](Ref<Collider> self, Ref<Collider> other, Event what) {
         if (!self || !other) return;
         Receivers(self, recv);
-        std::vector<Ref<Behaviour>> refs(recv.begin(), recv.end());
+        refs.assign(recv.begin(), recv.end());
         for (auto& r : refs) {
             if (!self || !other || !self->state_ || !other->state_) return;
             Behaviour* b = r.get();
@@ -920,7 +925,7 @@ void PhysicsWorld::dispatchEvents() {
                 }
         }
         Receivers(self, recv);
-        std::vector<Ref<Behaviour>> refs(recv.begin(), recv.end());
+        refs.assign(recv.begin(), recv.end());
         for (auto& r : refs) {
             if (!self || !other || !self->state_ || !other->state_) return;
             Behaviour* b = r.get();

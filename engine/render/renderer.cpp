@@ -431,9 +431,9 @@ struct Renderer::Impl {
     // Makes `p` current, with this frame's values set the first time it is used in the frame.
     void Use(Program& p);
     void BindInstanceAttribs(size_t firstInstance);
-    // Streams `bytes` into `buffer` at `target`, orphaning its storage. The storage keeps its
-    // size and is made again only to grow: a driver that is handed a new size every frame
-    // makes new storage every frame (for a software driver, fresh pages each time).
+    // Streams `bytes` into `buffer` at `target`. The storage keeps its size and is made again
+    // only to grow: a driver handed new storage every frame (a new size, or none to orphan)
+    // allocates it every frame (for a software driver, fresh pages each time).
     void Stream(GLenum target, GLuint buffer, const void* data, size_t bytes);
     std::unordered_map<GLuint, size_t> streamCapacity;
     void RebuildStaticBatch(const RenderLists& lists, const Scene& scene);
@@ -510,8 +510,10 @@ GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& mesh) {
 void Renderer::Impl::Stream(GLenum target, GLuint buffer, const void* data, size_t bytes) {
     glBindBuffer(target, buffer);
     size_t& capacity = streamCapacity[buffer];
-    if (bytes > capacity) capacity = std::max(bytes + bytes / 2, (size_t)4096);
-    glBufferData(target, (GLsizeiptr)capacity, nullptr, GL_DYNAMIC_DRAW);
+    if (bytes > capacity) {
+        capacity = std::max(bytes + bytes / 2, (size_t)4096);
+        glBufferData(target, (GLsizeiptr)capacity, nullptr, GL_DYNAMIC_DRAW);
+    }
     if (bytes > 0) glBufferSubData(target, 0, (GLsizeiptr)bytes, data);
 }
 
