@@ -179,6 +179,15 @@ int RunWindowed(const AppOptions& o) {
     else if (!o.record.empty() && !Replay::StartRecording(o, err))
         std::cerr << "giantfall: " << err << "\n";
     if (!failed) SceneManager::LoadSceneNow(o.scene);
+    // A scene load leaves the allocator holding what it parsed and let go, and what the content
+    // thread loaded in its own arena: handed back to the system once the scene's first frame
+    // is drawn (about 6 MB in a level, for 1.5 ms once).
+    static bool loaded = true;
+    static bool listening = false;
+    if (!listening) {
+        listening = true;
+        SceneManager::OnSceneLoaded([](Scene&) { loaded = true; });
+    }
     // A screenshot run steps fixed 1/60 s frames so the same command gives the same picture.
     const long lastFrame = capture ? (o.frames > 0 ? o.frames : 1) : o.frames;
     const char* everyEnv = std::getenv("GIANTFALL_SHOT_EVERY");
@@ -233,6 +242,12 @@ int RunWindowed(const AppOptions& o) {
         window.Swap();
         const Uint64 drawEnd = SDL_GetPerformanceCounter();
         FrameTimes::EndFrame((double)(drawStart - now) / freq, (double)(drawEnd - drawStart) / freq);
+#ifdef __GLIBC__
+        if (loaded) {
+            loaded = false;
+            malloc_trim(0);
+        }
+#endif
         if (scaleChoice.Observe((double)(drawEnd - now) / freq)) {
             renderer.SetRenderScale(scaleChoice.scale());
             const auto ms = [](double s) { return (int)std::lround(s * 1000); };

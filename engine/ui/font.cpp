@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -15,6 +13,7 @@
 #include "engine/assets/assets.h"
 #include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/ui/sprites.h"
 
@@ -73,12 +72,12 @@ void writeBaked(uint64_t key, int W, int H, const std::vector<unsigned char>& bi
 }  // namespace
 
 std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::string* error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
+    std::string file;
+    if (!ReadTextFile(path, file)) {
         if (error) *error = path + ": cannot open the font file";
         return nullptr;
     }
-    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> ttf(file.begin(), file.end());
     stbtt_fontinfo info;
     if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
         if (error) *error = path + ": not a TrueType font";
@@ -150,12 +149,14 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::s
         if (key) writeBaked(key, W, H, bitmap, glyphs);
     }
     auto atlas = std::make_shared<Image2D>(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            uint8_t* p = atlas->at(x, H - 1 - y);  // the packer writes top-down
+    for (int y = 0; y < H; ++y) {
+        uint8_t* p = atlas->at(0, H - 1 - y);  // the packer writes top-down
+        const unsigned char* cover = bitmap.data() + (size_t)y * W;
+        for (int x = 0; x < W; ++x, p += 4) {
             p[0] = p[1] = p[2] = 255;
-            p[3] = bitmap[(size_t)y * W + x];
+            p[3] = cover[x];
         }
+    }
     // A solid texel for underlines and caret-like quads drawn with the font's texture.
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) atlas->at(W - 1 - x, y)[3] = 255;
