@@ -292,11 +292,19 @@ BENCHMARK(Level20FrameRate)->Iterations(1)->Unit(benchmark::kMillisecond);
 // yardstick drawing the same number of triangles at the same pace (its figure is the driver's
 // share). Unpaced, a software driver queues frames and its memory grows with the frame rate.
 // The heap figures are the allocator's bytes in use at the last frame (the game's --stats).
+// Each build first plays once, unmeasured and long enough for the sounds made in the
+// background to be done: the runs measured are a player's after the first start (the cache
+// folder filled), not a first start still synthesising.
 void PeakMemory(benchmark::State& state) {
     const int kRuns = 3;
     const std::vector<Subject> who = Subjects();
     std::vector<std::vector<double>> game(who.size()), gameHeap(who.size());
     std::vector<double> minimal, minimalHeap;
+    for (const Subject& s : who)
+        if (!Run(Game(s, {"--scene", "GAME", "--level", "20", "--autoplay", "--frames", "900"})).ok) {
+            state.SkipWithError("a program did not run to its end");
+            return;
+        }
     for (auto _ : state)
         for (int i = 0; i < kRuns; ++i) {
             for (size_t k = 0; k < who.size(); ++k) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/assert.h"
 #include "engine/core/gameobject.h"
@@ -24,7 +25,15 @@ void Transform::SetLocalPosition(const Vector3& p) {
     markDirty();
 }
 void Transform::SetLocalRotation(const Quaternion& q) {
-    localRotation_ = q.normalized();
+    // Quaternion::normalized with one reciprocal for its four divisions: a pose sets this for
+    // every bone of every figure each frame.
+    float m = std::sqrt(Quaternion::Dot(q, q));
+    if (m < Mathf::Epsilon) {
+        localRotation_ = Quaternion::identity();
+    } else {
+        float k = 1.0f / m;
+        localRotation_ = {q.x * k, q.y * k, q.z * k, q.w * k};
+    }
     markDirty();
 }
 void Transform::SetLocalScale(const Vector3& s) {

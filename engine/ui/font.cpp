@@ -133,6 +133,13 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::s
             if (error) *error = path + ": glyphs do not fit the atlas";
             return nullptr;
         }
+        // The image ends below the lowest glyph (a gutter row, then the two rows of the solid
+        // texel): the packer fills from the top, and the rows past it are empty (a megabyte
+        // of texture at the bake size).
+        int used = 0;
+        for (const stbtt_packedchar& pcd : packed) used = std::max(used, (int)pcd.y1);
+        H = std::min(H, used + 3);
+        bitmap.resize((size_t)W * H);
         for (size_t k = 0; k < cps.size(); ++k) {
             const stbtt_packedchar& pcd = packed[k];
             Glyph& g = glyphs[k];

@@ -89,6 +89,7 @@ struct UINode {
     std::vector<Outline*> outlines;
     std::vector<CanvasGroup*> groups;
     LayoutGroup* layout = nullptr;
+    Canvas* canvas = nullptr;  // the object's own canvas, if it has one
 };
 struct UISystem::NodeCache {
     std::unordered_map<uint64_t, UINode> nodes;
@@ -766,7 +767,10 @@ std::vector<Canvas*> UISystem::sortedCanvases() {
         // A canvas inside another one is drawn as part of it.
         Transform* p = c->transform()->parent();
         bool nested = false;
-        for (; p && !nested; p = p->parent()) nested = p->gameObject()->GetComponent<Canvas>() != nullptr;
+        for (; p && !nested; p = p->parent()) {
+            const Canvas* own = node(p->gameObject()).canvas;
+            nested = own && !own->destroyed();
+        }
         if (!nested) out.push_back(c);
     }
     std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
@@ -798,6 +802,8 @@ const UINode& UISystem::node(GameObject* go) {
             n.groups.push_back(cg);
         else if (auto* lg = dynamic_cast<LayoutGroup*>(p))
             n.layout = n.layout ? n.layout : lg;
+        else if (auto* cv = dynamic_cast<Canvas*>(p))
+            n.canvas = n.canvas ? n.canvas : cv;
     }
     return n;
 }
