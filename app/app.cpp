@@ -15,6 +15,7 @@
 #include "engine/anim/install.h"
 #include "engine/assets/install.h"
 #include "engine/audio/install.h"
+#include "engine/audio/synth.h"
 #include "engine/core/engine.h"
 #include "engine/core/install.h"
 #include "engine/core/log.h"
@@ -80,6 +81,8 @@ std::string AppAwaitInit() {
 
 bool AppReset(const AppOptions& o, std::string& problem) {
     Engine::Reset();
+    // After the reset, which leaves synthesis in the frame (tests, tools, headless runs).
+    SoundSynthesis::SetInBackground(o.soundsInBackground);
     Screen::width = o.width;
     Screen::height = o.height;
     Application::headless = o.headless;

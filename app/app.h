@@ -23,19 +23,21 @@ struct AppOptions {
     bool stats = false;     // --stats: frame-time figures at exit
     float renderScale = 0;  // --render-scale: the 3D scene's share of the resolution (0: chosen)
     bool sceneGiven = false;
-    int level = 0;             // --level: the saved level to start from (0: as saved)
-    std::string startProblem;  // why the game cannot start: a window shows it and a Quit button
-    std::string language;      // empty: the player's (LC_ALL, LC_MESSAGES, LANG), else English
-    bool memoryStore = false;  // tests: the store in memory (the save folder still takes the
-                               // analytics)
-    std::string record;        // --record: the run's replay file
-    std::string replay;        // --replay: play this file back (headless, on a throwaway save)
-    std::string expect;        // --expect: digest lines the replay must match
-    long digestEvery = 0;      // --digest-every: a digest every N frames (0: at the end only)
-    int campaign = 0;          // --campaign: levels the bot plays with city visits between them
-    std::string policy;        // --policy: how the bot spends in the city (app/city_bot.h)
-    double daysPerLevel = 1;   // --days-per-level: device days that pass between city visits
-    std::string report;        // --report: folder for the campaign's economy report
+    int level = 0;                    // --level: the saved level to start from (0: as saved)
+    std::string startProblem;         // why the game cannot start: a window shows it and a Quit button
+    std::string language;             // empty: the player's (LC_ALL, LC_MESSAGES, LANG), else English
+    bool memoryStore = false;         // tests: the store in memory (the save folder still takes the
+                                      // analytics)
+    std::string record;               // --record: the run's replay file
+    std::string replay;               // --replay: play this file back (headless, on a throwaway save)
+    std::string expect;               // --expect: digest lines the replay must match
+    long digestEvery = 0;             // --digest-every: a digest every N frames (0: at the end only)
+    int campaign = 0;                 // --campaign: levels the bot plays with city visits between them
+    std::string policy;               // --policy: how the bot spends in the city (app/city_bot.h)
+    double daysPerLevel = 1;          // --days-per-level: device days that pass between city visits
+    std::string report;               // --report: folder for the campaign's economy report
+    bool soundsInBackground = false;  // a player's run: sounds not kept yet are made away from
+                                      // the frame, so no scene load waits for them
 };
 
 // The program, as main() runs it (app/app.cpp):

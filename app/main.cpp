@@ -17,7 +17,6 @@
 #include "app/app.h"
 #include "app/city_bot.h"
 #include "app/replay.h"
-#include "engine/audio/synth.h"
 #include "engine/core/content_cache.h"
 #include "engine/prefs/prefs.h"
 #include "gf_version.h"
@@ -358,7 +357,7 @@ int main(int argc, char** argv) {
     // and makes the sounds not kept yet away from the frame, so no scene load waits for them.
     if (!options.headless) {
         ContentCache::SetFolder(ContentCache::DefaultFolder());
-        SoundSynthesis::SetInBackground(true);
+        options.soundsInBackground = true;
     }
     std::string problem;
     // A web build without threads loads the content before the page's first frame instead.

@@ -3,14 +3,16 @@
 // scene's main camera and the UI over it, as the desktop window does.
 #include <emscripten.h>
 
+#include <cmath>
 #include <iostream>
 #include <string>
 
 #include "app/app.h"
+#include "app/render_scale.h"
 #include "app/replay.h"
 #include "engine/audio/audio.h"
-#include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
+#include "engine/core/time.h"
 #include "engine/platform/ground_probe.h"
 #include "engine/platform/web/web_platform.h"
 #include "engine/render/camera.h"
@@ -62,15 +64,13 @@ void OfferRecording() {
 extern "C" EMSCRIPTEN_KEEPALIVE void gf_web_flush_recording() { Replay::Flush(); }
 
 int RunWindowed(const AppOptions& o) {
-    // Synthesised sounds and parsed models are kept in the browser's storage beside the save,
-    // so only a first visit makes them.
-    ContentCache::SetFolder("/persist/cache");
-    // clang-format off
-    ContentCache::SetOnWrite([] { EM_ASM({ if (Module.gfSyncStore) Module.gfSyncStore(); }); });
-    // clang-format on
     WebPlatform::Config config;
-    // Lives as long as the page: the browser's loop never hands control back.
+    // Live as long as the page: the browser's loop never hands control back.
     static Renderer renderer;
+    // The 3D scene's share of the canvas: kept in the save, or on the first visit chosen from
+    // the frame rate as the desktop window chooses it (the UI stays at full resolution).
+    // ?render-scale=S on the address sets it; a recorded run draws at full resolution.
+    static RenderScaleChoice scaleChoice(o.renderScale, o.record.empty());
     std::string error;
     bool ok = WebPlatform::Run(
         config,
@@ -80,6 +80,15 @@ int RunWindowed(const AppOptions& o) {
             renderer.RenderFrame(scene, Camera::main());
             if (const auto& ui = Renderer::uiSource())
                 if (const UIDrawList* list = ui(scene, width, height)) renderer.DrawUI(*list);
+            // The browser hands out frames at the pace the page's drawing allows, so the time
+            // between two of the game's frames is what a frame costs (logic, drawing and the
+            // GPU's share) or the display's own interval when it keeps up.
+            if (scaleChoice.Observe(Time::unscaledDeltaTime)) {
+                renderer.SetRenderScale(scaleChoice.scale());
+                std::cerr << "giantfall: frames took " << (int)std::lround(scaleChoice.measuredSeconds() * 1000)
+                          << " ms at full resolution; the 3D scene is drawn at " << scaleChoice.scale()
+                          << " of it from now on\n";
+            }
         },
         [&o](std::string& err) {
             if (!o.startProblem.empty()) {
@@ -90,6 +99,7 @@ int RunWindowed(const AppOptions& o) {
                 err = "the renderer cannot start: " + err;
                 return false;
             }
+            renderer.SetRenderScale(scaleChoice.scale());
             Renderer::SetCurrent(&renderer);
             InstallPhysicsGroundProbe();  // blob shadows on the ground below, as on the desktop
             Application::headless = false;
@@ -143,6 +153,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gf_web_scene() {
     static std::string name;
     name = SceneManager::GetActiveScene().name();
     return name.c_str();
+}
+// The 3D scene's share of the canvas the renderer draws at now.
+extern "C" EMSCRIPTEN_KEEPALIVE float gf_web_render_scale() {
+    const Renderer* r = Renderer::current();
+    return r ? r->renderScale() : 0;
 }
 extern "C" EMSCRIPTEN_KEEPALIVE float gf_web_position(const char* object, int axis) {
     GameObject* go = SceneManager::GetActiveScene().Find(object ? object : "");

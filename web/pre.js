@@ -4,11 +4,11 @@
   'use strict';
 
   // The store lives in /persist, a folder mirrored to IndexedDB. Options a player or a
-  // test may set from the address: ?seed=3&scene=GAME&cohort=Timer&ads=simulated
+  // test may set from the address: ?seed=3&scene=GAME&cohort=Timer&ads=simulated&render-scale=0.5
   var args = ['--save-dir', '/persist/giantfall'];
   try {
     var q = new URLSearchParams(window.location.search);
-    ['seed', 'scene', 'cohort', 'ads'].forEach(function (k) {
+    ['seed', 'scene', 'cohort', 'ads', 'render-scale'].forEach(function (k) {
       if (q.has(k)) args.push('--' + k, q.get(k));
     });
     // ?record=1: the run is recorded for a bug report; the settings page offers the file.
@@ -129,12 +129,16 @@
 
   var firstFrame;
   page.firstFrame = new Promise(function (resolve) { firstFrame = resolve; });
+  // Called by the game once it has drawn its first frame. The time is taken at the browser's
+  // next frame, once that picture has gone to the screen (as bench/web/trivial.html does).
   Module.gfFirstFrame = function () {
-    page.firstFrameMs = performance.now();
-    console.log('giantfall: first frame at ' + page.firstFrameMs.toFixed(0) + ' ms');
     var l = document.getElementById('loading');
     if (l) l.style.display = 'none';
-    firstFrame(page.firstFrameMs);
+    requestAnimationFrame(function () {
+      page.firstFrameMs = performance.now();
+      console.log('giantfall: first frame at ' + page.firstFrameMs.toFixed(0) + ' ms');
+      firstFrame(page.firstFrameMs);
+    });
   };
 
   Module['onRuntimeInitialized'] = function () {
@@ -145,6 +149,7 @@
     var pointer = Module.cwrap('gf_web_pointer', 'number', ['number']);
     page.pointer = function () { return { x: pointer(0), y: pointer(1), held: pointer(2) === 1 }; };
     page.scene = Module.cwrap('gf_web_scene', 'string', []);
+    page.renderScale = Module.cwrap('gf_web_render_scale', 'number', []);
     var position = Module.cwrap('gf_web_position', 'number', ['string', 'number']);
     page.position = function (name) { return [position(name, 0), position(name, 1), position(name, 2)]; };
     page.store = {

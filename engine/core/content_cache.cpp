@@ -43,6 +43,11 @@ void SetOnWrite(std::function<void()> written) { OnWrite() = std::move(written);
 const std::string& folder() { return Folder(); }
 
 std::string DefaultFolder() {
+#ifdef __EMSCRIPTEN__
+    // The web page's folder kept in the browser's storage beside the save (web/pre.js mounts
+    // and reads it before the game starts); anywhere else in its memory would be lost.
+    return "/persist/cache";
+#endif
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::string(xdg) + "/giantfall";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.cache/giantfall";
     return "";
@@ -61,7 +66,17 @@ uint64_t Hash(const void* data, size_t size, uint64_t h) {
     return h;
 }
 
+namespace {
+uint64_t& SetKey() {
+    static uint64_t key = 0;
+    return key;
+}
+}  // namespace
+
+void SetProgramKey(uint64_t key) { SetKey() = key; }
+
 uint64_t ProgramKey() {
+    if (SetKey()) return SetKey();
     static const uint64_t key = [] {
         uint64_t k = 0;
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)

@@ -12,7 +12,8 @@
 namespace ContentCache {
 void SetFolder(const std::string& dir);
 const std::string& folder();
-// $XDG_CACHE_HOME/giantfall, else ~/.cache/giantfall ("" when neither is known).
+// $XDG_CACHE_HOME/giantfall, else ~/.cache/giantfall ("" when neither is known); on the web
+// page, /persist/cache.
 std::string DefaultFolder();
 
 // 64-bit FNV-1a over 8-byte words (the tail byte by byte), chained through `seed`.
@@ -21,6 +22,9 @@ uint64_t Hash(const void* data, size_t size, uint64_t seed = 1469598103934665603
 // a hash of the executable's build id, so a program built from other code draws them again.
 // 0 where the program has no build id: such things are then not kept.
 uint64_t ProgramKey();
+// Where the platform knows its build better than the executable's notes (the web page: the
+// build's hash the page carries), it sets the key here before the first use; 0 leaves it.
+void SetProgramKey(uint64_t key);
 
 // The bytes kept for `kind`/`name` under `key`; false when there are none or they do not
 // check out (length, key and checksum).

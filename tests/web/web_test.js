@@ -185,6 +185,14 @@ async function main() {
     check(s.width === PHONE.width * PHONE.ratio && s.height === PHONE.height * PHONE.ratio, 'screenshot is the phone screen');
     check(shows(s), 'screenshot shows the game drawn, not a blank screen');
 
+    // ---- the 3D scene's share of the canvas: chosen from the frame rate on the first start -----
+    const chosen = await page.waitForFunction(() => window.giantfall.store.has('render_scale'), null, { timeout: 60000 })
+      .then(() => true, () => false);
+    const kept = await page.evaluate(() => window.giantfall.store.getFloat('render_scale'));
+    const drawnAt = await page.evaluate(() => window.giantfall.renderScale());
+    check(chosen && [1, 0.85, 0.75, 0.6, 0.5].some((v) => Math.abs(v - kept) < 1e-6) && Math.abs(drawnAt - kept) < 1e-6,
+          `the first start timed its frames, chose the 3D scene's share and keeps it in the store (${kept}; drawn at ${drawnAt})`);
+
     // ---- the store across a reload ------------------------------------------------------
     await page.evaluate((m) => { window.giantfall.store.setInt('webTestMarker', m); }, marker);
     await page.evaluate(() => window.giantfall.storeSettled());
@@ -194,6 +202,8 @@ async function main() {
     console.log(`first frame after a reload ${(await firstFrame(page)).toFixed(0)} ms`);
     check(await page.evaluate(() => window.giantfall.store.getInt('webTestMarker', -1)) === marker, 'a write survives a reload');
     check(await page.evaluate(() => window.giantfall.store.getInt('firstLaunch', 0)) === 1, 'first-launch state survives a reload');
+    check(Math.abs(await page.evaluate(() => window.giantfall.renderScale()) - kept) < 1e-6,
+          'a reload draws the 3D scene at the kept share from its first frame');
 
     const sw = await page.evaluate(async () => {
       if (!('serviceWorker' in navigator)) return { has: false };
@@ -201,7 +211,7 @@ async function main() {
       if (!reg) return { has: true, ready: false };
       const names = await caches.keys();
       let wasm = false;
-      for (const n of names) if (await (await caches.open(n)).match('giantfall.wasm')) wasm = true;
+      for (const n of names) if (await (await caches.open(n)).match('giantfall.wasm', { ignoreSearch: true })) wasm = true;
       return { has: true, ready: true, wasm };
     });
     check(sw.ready && sw.wasm, 'the offline cache holds the game');

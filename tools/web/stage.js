@@ -123,15 +123,23 @@ function main() {
     fs.writeFileSync(file, drawIcon(size, maskable));
   }
   fs.copyFileSync(path.join(src, 'manifest.webmanifest'), path.join(out, 'manifest.webmanifest'));
-  fs.copyFileSync(path.join(out, 'giantfall.html'), path.join(out, 'index.html'));
 
-  const files = ['index.html', 'giantfall.js', 'giantfall.wasm', 'giantfall.data', 'manifest.webmanifest']
-    .concat(fs.readdirSync(icons).sort().map((f) => 'icons/' + f))
+  // The build's version: a hash of everything the page loads. index.html asks for the game's
+  // files under addresses that carry it, so the offline cache can serve them without asking
+  // the network and a new build is never mixed with an old one's files.
+  const versioned = ['giantfall.js', 'giantfall.wasm', 'giantfall.data'];
+  const files = versioned.concat(['manifest.webmanifest'], fs.readdirSync(icons).sort().map((f) => 'icons/' + f))
     .filter((f) => fs.existsSync(path.join(out, f)));
   const hash = crypto.createHash('sha256');
   for (const f of files) hash.update(f).update(fs.readFileSync(path.join(out, f)));
+  hash.update(fs.readFileSync(path.join(out, 'giantfall.html')));
   const version = hash.digest('hex').slice(0, 16);
-  const list = JSON.stringify(['./'].concat(files.filter((f) => f !== 'index.html')));
+  const html = fs.readFileSync(path.join(out, 'giantfall.html'), 'utf8');
+  if (!html.includes('src="giantfall.js"') || !html.includes("'@BUILD@'"))
+    throw new Error('stage.js: giantfall.html has no script tag for giantfall.js or no build placeholder');
+  fs.writeFileSync(path.join(out, 'index.html'),
+    html.replace('src="giantfall.js"', `src="giantfall.js?v=${version}"`).replace("'@BUILD@'", `'${version}'`));
+  const list = JSON.stringify(['./'].concat(files.map((f) => (versioned.includes(f) ? `${f}?v=${version}` : f))));
   const sw = fs.readFileSync(path.join(src, 'sw.js'), 'utf8').replace('@VERSION@', version).replace('@FILES@', list);
   fs.writeFileSync(path.join(out, 'sw.js'), sw);
 }

@@ -245,6 +245,9 @@ bool createContext(std::string& error) {
     a.premultipliedAlpha = EM_FALSE;
     a.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     a.failIfMajorPerformanceCaveat = EM_FALSE;
+    // The renderer uses WebGL2 alone; turning on every extension the browser offers costs a
+    // round trip to its GPU process for each.
+    a.enableExtensionsByDefault = EM_FALSE;
     p.gl = emscripten_webgl_create_context(p.config.canvas.c_str(), &a);
     if (p.gl <= 0) {
         error = "this browser gives the page no WebGL2 context";

@@ -5,14 +5,44 @@
 // desktop.
 #include <emscripten.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/content_cache.h"
 #include "engine/core/registry.h"
 #include "engine/platform/web/web_platform.h"
 #include "engine/prefs/prefs.h"
 
 namespace {
 
-// Before main(): the store is opened during start-up, before the platform runs.
-void installImpl() { PlayerPrefs::SetWriteHook(WebPlatform::RequestStoreSync); }
+// The build's hash written into the page by tools/web/stage.js ("" when the page has none).
+// clang-format off
+EM_JS(char*, gf_page_build_js, (), {
+    var b = (typeof GF_BUILD === 'string' && GF_BUILD.charAt(0) !== '@') ? GF_BUILD : '';
+    var n = lengthBytesUTF8(b) + 1;
+    var p = _malloc(n);
+    stringToUTF8(b, p, n);
+    return p;
+});
+// clang-format on
+std::string gf_page_build() {
+    char* p = gf_page_build_js();
+    std::string s = p ? p : "";
+    std::free(p);
+    return s;
+}
+
+// At start-up, before the store is opened and the first content is loaded: each write of
+// the store or of the cache of derived content (synthesised sounds, in /persist/cache) is
+// copied to the browser's storage.
+void installImpl() {
+    PlayerPrefs::SetWriteHook(WebPlatform::RequestStoreSync);
+    ContentCache::SetOnWrite(WebPlatform::RequestStoreSync);
+    // What the game derives from its own code (the UI's pictures, the baked font) is kept
+    // under the build's hash, which the page carries (index.html; none on a page without it).
+    std::string build = gf_page_build();
+    if (!build.empty()) ContentCache::SetProgramKey(ContentCache::Hash(build.data(), build.size()));
+}
 
 }  // namespace
 
