@@ -915,19 +915,22 @@ bool UISystem::TapAt(Vector2 p) {
     return true;
 }
 
-void UISystem::HandlePointer() {
+bool UISystem::HandlePointer() {
     Vector2 p = xy(Input::mousePosition());
     pointerOverUI_ = Raycast(p) != nullptr;
     if (g_uiInputBlocker && g_uiInputBlocker()) {
+        const bool released = pressed_.get() != nullptr;
         if (Button* b = pressed_.get()) b->pressed_ = false;
         pressed_ = nullptr;
-        return;
+        return released;
     }
+    bool acted = false;
     if (Input::GetMouseButtonDown(0)) {
         Button* b = ButtonAt(p);
         if (b && b->IsInteractable()) {
             pressed_ = b;
             b->pressed_ = true;
+            acted = true;
         }
     }
     if (Input::GetMouseButtonUp(0)) {
@@ -935,16 +938,19 @@ void UISystem::HandlePointer() {
         pressed_ = nullptr;
         if (b) {
             b->pressed_ = false;
+            acted = true;
             // A press counts when it is released over the button it started on.
             if (b->IsInteractable() && ButtonAt(p) == b) b->Click();
         }
     }
+    return acted;
 }
 
 void UISystem::PostLateUpdate() {
     Layout();
-    HandlePointer();
-    Layout();  // handlers open and close panels: draw what they left
+    // Handlers open and close panels: lay out again what they left. Without a press or a
+    // release nothing has moved since the first pass, which a second one would only repeat.
+    if (HandlePointer()) Layout();
     Build();
 }
 

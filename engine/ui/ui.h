@@ -283,7 +283,7 @@ public:
 
 private:
     struct NodeCache;
-    void HandlePointer();
+    bool HandlePointer();  // true when a press began or ended (handlers may have run)
     std::vector<Canvas*> sortedCanvases();
     void Collect();
     std::vector<Ref<Canvas>> canvases_;
