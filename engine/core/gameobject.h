@@ -183,10 +183,15 @@ public:
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
+        GetComponents<T>(out);
+        return out;
+    }
+    // The same, added to the end of `out`.
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
         for (auto& c : components_)
             if (!c->destroyed())
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        return out;
     }
     // Depth first, this object first; inactive objects only when asked.
     template <class T>

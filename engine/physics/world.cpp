@@ -783,16 +783,12 @@ namespace {
 // body's object. Disabled ones too.
 void Receivers(Collider* c, std::vector<Behaviour*>& out) {
     out.clear();
-    auto add = [&out](const GameObject* go) {
-        for (auto& comp : go->components()) {
-            if (comp->destroyed()) continue;
-            auto* b = dynamic_cast<Behaviour*>(comp.get());
-            if (b && !dynamic_cast<Collider*>(b)) out.push_back(b);
-        }
-    };
-    add(c->gameObject());
+    c->gameObject()->GetComponents<Behaviour>(out);
     Rigidbody* rb = c->attachedRigidbody();
-    if (rb && rb->gameObject() != c->gameObject()) add(rb->gameObject());
+    if (rb && rb->gameObject() != c->gameObject()) rb->gameObject()->GetComponents<Behaviour>(out);
+    out.erase(
+        std::remove_if(out.begin(), out.end(), [](Behaviour* b) { return dynamic_cast<Collider*>(b) != nullptr; }),
+        out.end());
 }
 }  // namespace
 
