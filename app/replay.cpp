@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -26,14 +27,11 @@ namespace {
 constexpr const char* kHeader = "giantfall-replay 1";
 constexpr float kFrame = 1.0f / 60.0f;
 
-// FNV-1a, 64 bits, over raw bytes: the same state gives the same number on every machine
-// of one build (floats are hashed by their bit patterns).
+// The content cache's FNV-1a, chained over raw bytes: the same state gives the same number
+// on every machine of one build (floats are hashed by their bit patterns).
 struct Hash {
-    uint64_t h = 1469598103934665603ull;
-    void Bytes(const void* p, size_t n) {
-        const unsigned char* b = (const unsigned char*)p;
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    }
+    uint64_t h = ContentCache::Hash(nullptr, 0);
+    void Bytes(const void* p, size_t n) { h = ContentCache::Hash(p, n, h); }
     void Str(const std::string& s) {
         Bytes(s.data(), s.size());
         Bytes("", 1);
