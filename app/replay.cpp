@@ -16,7 +16,6 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -27,11 +26,15 @@ namespace {
 constexpr const char* kHeader = "giantfall-replay 1";
 constexpr float kFrame = 1.0f / 60.0f;
 
-// The content cache's FNV-1a, chained over raw bytes: the same state gives the same number
-// on every machine of one build (floats are hashed by their bit patterns).
+// FNV-1a, 64 bits, a byte at a time: the same state gives the same number on every machine
+// (floats are hashed by their bit patterns). Kept apart from the content cache's hash, which
+// may change at will: a recording's digests are compared by later builds.
 struct Hash {
-    uint64_t h = ContentCache::Hash(nullptr, 0);
-    void Bytes(const void* p, size_t n) { h = ContentCache::Hash(p, n, h); }
+    uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* p, size_t n) {
+        const unsigned char* b = (const unsigned char*)p;
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
     void Str(const std::string& s) {
         Bytes(s.data(), s.size());
         Bytes("", 1);
