@@ -26,8 +26,9 @@ namespace {
 constexpr const char* kHeader = "giantfall-replay 1";
 constexpr float kFrame = 1.0f / 60.0f;
 
-// FNV-1a, 64 bits, over raw bytes: the same state gives the same number on every machine
-// of one build (floats are hashed by their bit patterns).
+// FNV-1a, 64 bits, a byte at a time: the same state gives the same number on every machine
+// (floats are hashed by their bit patterns). Kept apart from the content cache's hash, which
+// may change at will: a recording's digests are compared by later builds.
 struct Hash {
     uint64_t h = 1469598103934665603ull;
     void Bytes(const void* p, size_t n) {

@@ -114,11 +114,8 @@ struct Canvas {
     }
     float TextWidth(const std::string& s) const {
         float w = 0;
-        for (size_t i = 0; i < s.size();)
-            if (const Font::Glyph* g = font ? font->glyph(NextCodepoint(s, i)) : nullptr)
-                w += g->advance;
-            else
-                ++i;
+        for (size_t i = 0; font && i < s.size();)
+            if (const Font::Glyph* g = font->glyph(NextCodepoint(s, i))) w += g->advance;
         return w;
     }
     // Text with its baseline at y; `align` 0 left, 0.5 centred, 1 right.

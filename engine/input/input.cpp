@@ -85,37 +85,31 @@ void Input::QueueKey(KeyCode k, bool down) {
 
 void Input::SetQueueObserver(std::function<void(const QueuedEvent&)> fn) { observer() = std::move(fn); }
 
+namespace {
+// The keys named by a word rather than a letter, for both directions.
+struct NamedKey {
+    const char* name;
+    KeyCode key;
+};
+constexpr NamedKey kNamedKeys[] = {{"Space", KeyCode::Space},           {"Escape", KeyCode::Escape},
+                                   {"Return", KeyCode::Return},         {"LeftArrow", KeyCode::LeftArrow},
+                                   {"RightArrow", KeyCode::RightArrow}, {"UpArrow", KeyCode::UpArrow},
+                                   {"DownArrow", KeyCode::DownArrow}};
+}  // namespace
+
 std::string Input::KeyName(KeyCode k) {
     if (k >= KeyCode::A && k <= KeyCode::Z) return std::string(1, (char)('A' + ((int)k - (int)KeyCode::A)));
-    switch (k) {
-        case KeyCode::Space:
-            return "Space";
-        case KeyCode::Escape:
-            return "Escape";
-        case KeyCode::Return:
-            return "Return";
-        case KeyCode::LeftArrow:
-            return "LeftArrow";
-        case KeyCode::RightArrow:
-            return "RightArrow";
-        case KeyCode::UpArrow:
-            return "UpArrow";
-        case KeyCode::DownArrow:
-            return "DownArrow";
-        default:
-            return "";
-    }
+    for (const NamedKey& n : kNamedKeys)
+        if (n.key == k) return n.name;
+    return "";
 }
 
 KeyCode Input::KeyFromName(const std::string& name) {
     if (name.size() == 1 && std::isalpha((unsigned char)name[0]))
         return (KeyCode)((int)KeyCode::A + (std::toupper((unsigned char)name[0]) - 'A'));
-    static const std::unordered_map<std::string, KeyCode> named = {
-        {"Space", KeyCode::Space},         {"Escape", KeyCode::Escape},         {"Return", KeyCode::Return},
-        {"LeftArrow", KeyCode::LeftArrow}, {"RightArrow", KeyCode::RightArrow}, {"UpArrow", KeyCode::UpArrow},
-        {"DownArrow", KeyCode::DownArrow}};
-    auto it = named.find(name);
-    return it == named.end() ? KeyCode::None : it->second;
+    for (const NamedKey& n : kNamedKeys)
+        if (name == n.name) return n.key;
+    return KeyCode::None;
 }
 
 void Input::BeginFrame() {

@@ -77,9 +77,10 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::s
         if (error) *error = path + ": cannot open the font file";
         return nullptr;
     }
-    const std::vector<unsigned char> ttf(file.begin(), file.end());
+    // The file's bytes as they were read (no copy of a font of megabytes).
+    const unsigned char* ttf = reinterpret_cast<const unsigned char*>(file.data());
     stbtt_fontinfo info;
-    if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
+    if (file.empty() || !stbtt_InitFont(&info, ttf, stbtt_GetFontOffsetForIndex(ttf, 0))) {
         if (error) *error = path + ": not a TrueType font";
         return nullptr;
     }
@@ -107,7 +108,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::s
     // and the program (its code picks the glyphs and packs them).
     const uint64_t program = ContentCache::ProgramKey();
     const uint64_t key =
-        program ? ContentCache::Hash(ttf.data(), ttf.size(), ContentCache::Hash(&bakeSize, sizeof bakeSize, program))
+        program ? ContentCache::Hash(file.data(), file.size(), ContentCache::Hash(&bakeSize, sizeof bakeSize, program))
                 : 0;
     int W = 512, H = 512;
     std::vector<unsigned char> bitmap;
@@ -125,7 +126,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::s
             stbtt_pack_context pc;
             if (!stbtt_PackBegin(&pc, bitmap.data(), W, H, 0, 1, nullptr)) break;
             stbtt_PackSetOversampling(&pc, 2, 2);
-            ok = stbtt_PackFontRanges(&pc, ttf.data(), 0, &range, 1) != 0;
+            ok = stbtt_PackFontRanges(&pc, ttf, 0, &range, 1) != 0;
             stbtt_PackEnd(&pc);
             if (!ok) (attempt % 2 == 0 ? W : H) *= 2;
         }

@@ -34,7 +34,8 @@ float polygon(Vector2 p, const std::vector<Vector2>& v) {
         Vector2 e = v[j] - v[i], w = p - v[i];
         Vector2 b = w - e * Mathf::Clamp01(Vector2::Dot(w, e) / Vector2::Dot(e, e));
         d = std::min(d, Vector2::Dot(b, b));
-        bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
+        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y;
+        const bool c3 = e.x * w.y > e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
