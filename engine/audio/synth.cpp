@@ -377,7 +377,6 @@ std::shared_ptr<AudioClip> LoadSoundRecipe(const std::string& name) {
 
 namespace SoundSynthesis {
 void SetInBackground(bool on) { S().background = on; }
-bool inBackground() { return S().background; }
 
 int Collect() {
     Synthesis& s = S();

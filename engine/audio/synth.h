@@ -33,7 +33,6 @@ std::shared_ptr<AudioClip> LoadSoundRecipe(const std::string& name);
 // every time); the game in a window turns it on.
 namespace SoundSynthesis {
 void SetInBackground(bool on);
-bool inBackground();
 // At the start of each frame (the audio facility's frame hook): clips finished since are
 // handed their samples, and kept in the cache folder. The number that became ready.
 int Collect();

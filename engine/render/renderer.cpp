@@ -405,9 +405,15 @@ struct Renderer::Impl {
     std::vector<SkinnedMeshRenderer*> skinnedTransparent;
     std::vector<Matrix4x4> boneMats;
     std::vector<std::pair<Vector3, float>> boneSpheres;  // a skinned renderer's bone origins and reach
-    // How far a mesh's vertices lie from the bones that move them (by mesh, with its version).
-    std::unordered_map<const Mesh*, std::pair<uint32_t, float>> boneReach;
-    float BoneReach(const Mesh& m);
+    // How far a mesh's vertices lie from the bones that move them (by mesh, with its version;
+    // the owner tells a mesh from a later one at the same address).
+    struct Reach {
+        std::weak_ptr<const Mesh> owner;
+        uint32_t version = 0;
+        float reach = 0;
+    };
+    std::unordered_map<const Mesh*, Reach> boneReach;
+    float BoneReach(const std::shared_ptr<Mesh>& mesh);
     Frustum frustum{Matrix4x4{}};  // this frame's view
 
     // The phases of a frame, in order.
@@ -646,10 +652,13 @@ void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& s
     staticBatch = batch->vertices.empty() ? nullptr : batch;
 }
 
-float Renderer::Impl::BoneReach(const Mesh& m) {
-    auto& [version, reach] = boneReach[&m];
-    if (version == m.version + 1) return reach;
-    version = m.version + 1;
+float Renderer::Impl::BoneReach(const std::shared_ptr<Mesh>& mesh) {
+    const Mesh& m = *mesh;
+    Reach& known = boneReach[&m];
+    if (known.version == m.version && known.owner.lock() == mesh) return known.reach;
+    known.owner = mesh;
+    known.version = m.version;
+    float& reach = known.reach;
     reach = 0;
     const bool weighted = m.boneIndices.size() == m.vertices.size() && m.boneWeights.size() == m.vertices.size();
     for (size_t v = 0; v < m.vertices.size(); ++v) {
@@ -678,6 +687,7 @@ void Renderer::Impl::Collect() {
             ++it;
         }
     }
+    std::erase_if(boneReach, [](const auto& e) { return e.second.owner.expired(); });
     for (auto it = textures.begin(); it != textures.end();) {
         // An image without its pixels could not be uploaded again: its texture stays.
         if (it->first != &white && it->first != &dot && it->first != &blob && !it->second.sole &&
@@ -1081,7 +1091,7 @@ void Renderer::Impl::DrawSkinned(const std::vector<SkinnedMeshRenderer*>& list, 
         boneMats.assign(n, rootW);
         // Every skinned vertex is a weighted mean of points within `reach` (scaled) of its
         // bones' origins, so a sphere around those spheres holds the posed mesh.
-        const float reach = BoneReach(m);
+        const float reach = BoneReach(r->sharedMesh);
         Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
         boneSpheres.clear();
         for (size_t i = 0; i < n; ++i) {
