@@ -100,6 +100,8 @@ protected:
           "components": [ { "type": "Timer", "id": "arcade", "timeToWait": 600 } ],
           "children": [ { "template": "prefabs/plot.json", "name": "Inner",
                           "components": [ { "type": "Construction", "id": "inner" } ] } ] })");
+        write("prefabs/bare.json", R"({ "name": "Bare", "children": [ { "name": "Deco",
+          "components": [ { "type": "MeshRenderer", "mesh": "box" } ] } ] })");
     }
     void TearDown() override {
         ClearTemplates();
@@ -118,6 +120,7 @@ TEST_F(CityListsFromFiles, AreWhatTheFilesSayAndWhatTheBuiltCityHolds) {
           "upgrades": [ { "id": "hp", "value": 4, "price": 150 }, { "id": "speed", "value": 1, "price": 20 } ] } ] },
       { "template": "prefabs/plot.json", "name": "Park", "components": [ { "type": "Construction", "id": "park" } ] },
       { "template": "prefabs/plot.json", "name": "Plain" },
+      { "template": "prefabs/bare.json", "components": [ { "type": "Construction", "id": "bare" } ] },
       { "name": "Hidden", "active": false, "children": [ { "template": "prefabs/timed.json" } ] },
       { "name": "Shop", "components": [ { "type": "Timer", "id": "shop" } ] },
       { "template": "prefabs/timed.json", "name": "Quick", "components": [ { "type": "Timer", "timeToWait": 5 } ],
@@ -140,7 +143,7 @@ TEST_F(CityListsFromFiles, AreWhatTheFilesSayAndWhatTheBuiltCityHolds) {
     EXPECT_EQ(read.upgrades[1].id, "speed");
     EXPECT_EQ(read.upgrades[1].price, 20);
     // Build order: each copy's objects where it is placed, a copy's own children after its template's.
-    EXPECT_EQ(read.stations, (std::vector<std::string>{"park", "plot", "inner", "inner"}));
+    EXPECT_EQ(read.stations, (std::vector<std::string>{"park", "plot", "bare", "inner", "inner"}));
     const std::vector<std::pair<std::string, int>> timers = {{"sign", 60}, {"sign", 60},    {"arcade", 600},
                                                              {"sign", 60}, {"shop", 86400}, {"arcade", 5},
                                                              {"sign", 60}, {"extra", 7}};
