@@ -4,6 +4,7 @@
 // quits (in a level it pauses first, as a phone's back button does). A game that cannot
 // start shows why, with a Quit button.
 #include <SDL.h>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "app/app.h"
@@ -121,6 +123,17 @@ void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
             quit = true;
             break;
     }
+}
+
+// Start-up timed from outside: GF_FIRST_FRAME_FD names an open descriptor that gets one line
+// once the first frame has been swapped and drawn (a software driver may still be rasterising
+// it when the swap returns). The benchmarks time the minimal GL program the same way.
+void SayFirstFrame(Renderer& renderer) {
+    const char* fd = std::getenv("GF_FIRST_FRAME_FD");
+    if (!fd || !*fd) return;
+    renderer.Finish();
+    const char line[] = "first frame\n";
+    if (write(std::atoi(fd), line, std::strlen(line)) < 0) std::cerr << "giantfall: GF_FIRST_FRAME_FD: cannot write\n";
 }
 
 }  // namespace
@@ -240,6 +253,7 @@ int RunWindowed(const AppOptions& o) {
             break;
         }
         window.Swap();
+        if (frame == 1) SayFirstFrame(renderer);
         const Uint64 drawEnd = SDL_GetPerformanceCounter();
         FrameTimes::EndFrame((double)(drawStart - now) / freq, (double)(drawEnd - drawStart) / freq);
 #ifdef __GLIBC__

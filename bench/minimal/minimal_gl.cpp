@@ -8,6 +8,7 @@
 //                    [--fps F]   (sleeps off what is left of each 1/F s, as a paced game does)
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -74,6 +75,16 @@ GLuint Shader(GLenum type, const std::string& src) {
         std::exit(1);
     }
     return s;
+}
+
+// GF_FIRST_FRAME_FD: one line on that descriptor once the first frame is swapped and drawn,
+// for whoever times the start from outside (the game does the same).
+void SayFirstFrame() {
+    const char* fd = std::getenv("GF_FIRST_FRAME_FD");
+    if (!fd || !*fd) return;
+    glFinish();
+    const char line[] = "first frame\n";
+    if (write(std::atoi(fd), line, std::strlen(line)) < 0) std::fprintf(stderr, "bench_minimal_gl: cannot write\n");
 }
 
 }  // namespace
@@ -195,6 +206,7 @@ int main(int argc, char** argv) {
             for (int d = 0; d < draws; ++d)
                 glDrawElements(GL_TRIANGLES, perDraw, GL_UNSIGNED_INT, (void*)(uintptr_t)((size_t)d * perDraw * 4));
         SDL_GL_SwapWindow(w);
+        if (frame == 1) SayFirstFrame();
         if (frame == 10) t10 = std::chrono::steady_clock::now();
         if (fps > 0) {
             const double left =
