@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -368,21 +369,32 @@ int main(int argc, char** argv) {
 #endif
     if (kLoadBesideWindow && start.line.empty() && !options.headless && options.replay.empty()) {
         // The window opens (display, GL driver, context) while the content loads beside it;
-        // the window waits for the load once it is up (AppAwaitInit), and shows why the game
-        // cannot start if it failed.
+        // once the window's size is known the first scene is loaded and stepped here too, while
+        // the window readies its renderer. The window waits for all of it once its renderer is
+        // up (AppAwaitInit), and shows why the game cannot start if it failed.
         auto why = std::make_shared<std::string>();
-        auto loading = std::make_shared<std::thread>([&options, why] {
+        auto window = std::make_shared<std::promise<std::pair<int, int>>>();
+        auto told = std::make_shared<bool>(false);  // the window's size, or that there is none
+        auto tell = [window, told](int w, int h) {
+            if (*told) return;
+            *told = true;
+            window->set_value({w, h});
+        };
+        auto loading = std::make_shared<std::thread>([&options, why, size = window->get_future()]() mutable {
             if (!AppInit(options, *why)) {
                 if (why->empty()) *why = "the game cannot start";
-            } else if (options.level > 0) {
-                PlayerPrefs::SetInt("level", options.level);
+                return;
             }
+            if (options.level > 0) PlayerPrefs::SetInt("level", options.level);
+            const auto [w, h] = size.get();
+            if (w > 0) AppStartFirstScene(options, w, h);
         });
-        AppInitElsewhere([loading, why] {
-            loading->join();
-            if (!why->empty()) std::cerr << "giantfall: " << *why << "\n";
-            return *why;
-        });
+        AppInitElsewhere({tell, [loading, why, tell] {
+                              tell(0, 0);  // no window came up: no first scene here
+                              loading->join();
+                              if (!why->empty()) std::cerr << "giantfall: " << *why << "\n";
+                              return *why;
+                          }});
     } else if (start.status != kContentUnreadable && !AppInit(options, problem) && start.line.empty()) {
         // Set up even when the scene is refused: the window's notice needs the content's font.
         start = {problem.empty() ? "the game cannot start" : problem, 1};

@@ -136,7 +136,48 @@ void SayFirstFrame(Renderer& renderer) {
     if (write(std::atoi(fd), line, std::strlen(line)) < 0) std::cerr << "giantfall: GF_FIRST_FRAME_FD: cannot write\n";
 }
 
+// The start of the window's first scene, on the loading thread or in the window's own start.
+struct FirstScene {
+    bool stepped = false;     // loaded and its first frame's logic run (AppStartFirstScene)
+    double logicSeconds = 0;  // that frame's logic
+} g_first;
+
 }  // namespace
+
+// (Outside the unnamed namespace: the showcase's install block is named from here.)
+// What the first scene needs before it loads, none of it GL or window state: the window's
+// size as the screen's, the blob shadows' ground, the renderer's showcase, the bot, the frame
+// times.
+void PrepareFirstScene(const AppOptions& o, int width, int height) {
+    if (o.autoplay) Autoplay::SetEnabled(true);
+    if (o.stats) FrameTimes::SetEnabled(true);
+    // Blob shadows lie on whatever solid ground is below them.
+    InstallPhysicsGroundProbe();
+    Application::headless = false;
+    Screen::width = width;
+    Screen::height = height;
+    // The renderer's showcase is always there to look at: --scene RenderDemo.
+    if (!SceneManager::HasScene("RenderDemo")) {
+        GF_RUN_INSTALL(RenderDemo);
+        SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
+    }
+}
+
+bool AppStartFirstScene(const AppOptions& o, int width, int height) {
+    // A recorded run records from the window's first frame on, its events included.
+    if (!o.record.empty()) return false;
+    PrepareFirstScene(o, width, height);
+    SceneManager::LoadSceneNow(o.scene);
+    // The frame's clock starts with the load, as the window's loop's does; a picture's frames
+    // are fixed 1/60 s steps.
+    const double freq = (double)SDL_GetPerformanceFrequency();
+    const Uint64 loaded = SDL_GetPerformanceCounter(), now = SDL_GetPerformanceCounter();
+    const float dt = !o.screenshot.empty() ? 1.0f / 60.0f : (float)((double)(now - loaded) / freq);
+    if (!NoticeScreen::shown()) Engine::Frame(dt);
+    g_first.logicSeconds = (double)(SDL_GetPerformanceCounter() - now) / freq;
+    g_first.stepped = true;
+    return true;
+}
 
 int RunWindowed(const AppOptions& o) {
     const bool capture = !o.screenshot.empty();
@@ -152,14 +193,16 @@ int RunWindowed(const AppOptions& o) {
         std::cerr << "giantfall: " << err << "\n";
         return 1;
     }
+    // The content loading beside the window (main.cpp) goes on to the first scene at the
+    // window's size, while the renderer compiles its programs and readies the driver.
+    const bool loadingElsewhere = AppWindowOpened(window.column().width, window.column().height);
     Renderer renderer;
     const bool rendererUp = renderer.Init(err);
-    // The content has been loading beside the window and its programs (main.cpp): needed
-    // from here on.
+    if (rendererUp && loadingElsewhere) renderer.WarmUp();
     const std::string startProblem = o.startProblem.empty() ? AppAwaitInit() : o.startProblem;
     const bool failed = !startProblem.empty();
-    if (o.autoplay) Autoplay::SetEnabled(true);
-    if (o.stats) FrameTimes::SetEnabled(true);
+    const bool stepped = g_first.stepped;
+    if (!stepped) PrepareFirstScene(o, window.column().width, window.column().height);
     if (!rendererUp) {
         std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err
                   << "\n";
@@ -175,23 +218,12 @@ int RunWindowed(const AppOptions& o) {
     RenderScaleChoice scaleChoice(o.renderScale, interactive);
     renderer.SetRenderScale(scaleChoice.scale());
     Renderer::SetCurrent(&renderer);
-    // Blob shadows lie on whatever solid ground is below them.
-    InstallPhysicsGroundProbe();
-    Application::headless = false;
-    Screen::width = window.column().width;
-    Screen::height = window.column().height;
     renderer.SetViewport(Screen::width, Screen::height);
-
-    // The renderer's showcase is always there to look at: --scene RenderDemo.
-    if (!SceneManager::HasScene("RenderDemo")) {
-        GF_RUN_INSTALL(RenderDemo);
-        SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
-    }
     if (failed)
         NoticeScreen::ShowError(startProblem);
     else if (!o.record.empty() && !Replay::StartRecording(o, err))
         std::cerr << "giantfall: " << err << "\n";
-    if (!failed) SceneManager::LoadSceneNow(o.scene);
+    if (!failed && !stepped) SceneManager::LoadSceneNow(o.scene);
     // A scene load leaves the allocator holding what it parsed and let go, and what the content
     // thread loaded in its own arena: handed back to the system once the scene's first frame
     // is drawn (about 6 MB in a level, for 1.5 ms once).
@@ -219,8 +251,10 @@ int RunWindowed(const AppOptions& o) {
         Uint64 now = SDL_GetPerformanceCounter();
         float dt = capture ? 1.0f / 60.0f : (float)((double)(now - prev) / freq);
         prev = now;
-        // Behind a notice the game stands still: no frame runs, the last one stays drawn.
-        if (!NoticeScreen::shown()) Engine::Frame(dt);
+        // Behind a notice the game stands still: no frame runs, the last one stays drawn. The
+        // first frame's logic may have run where the scene was loaded.
+        const bool steppedAlready = frame == 1 && stepped;
+        if (!NoticeScreen::shown() && !steppedAlready) Engine::Frame(dt);
         const Uint64 drawStart = SDL_GetPerformanceCounter();
 
         Scene& scene = SceneManager::GetActiveScene();
@@ -255,7 +289,8 @@ int RunWindowed(const AppOptions& o) {
         window.Swap();
         if (frame == 1) SayFirstFrame(renderer);
         const Uint64 drawEnd = SDL_GetPerformanceCounter();
-        FrameTimes::EndFrame((double)(drawStart - now) / freq, (double)(drawEnd - drawStart) / freq);
+        FrameTimes::EndFrame(steppedAlready ? g_first.logicSeconds : (double)(drawStart - now) / freq,
+                             (double)(drawEnd - drawStart) / freq);
 #ifdef __GLIBC__
         if (loaded) {
             loaded = false;

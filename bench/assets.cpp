@@ -133,10 +133,11 @@ struct TownFiles {
     }
 };
 
-// The town scene built from its file with none of its templates loaded yet (as on a start;
-// meshes, sprites and sounds stay loaded after the first round).
+// The town scene built from its file with none of its templates loaded yet, as on a start
+// (meshes, sprites and sounds stay loaded from a first build outside the timing).
 void BM_TownSceneFromFiles(benchmark::State& state) {
     TownFiles town;
+    SceneManager::LoadSceneNow("MENUCITY");
     for (auto _ : state) {
         state.PauseTiming();
         SceneManager::Shutdown();

@@ -337,24 +337,32 @@ private:
     // references (GF_REQUIRED) set; the first one empty fails the file.
     bool checkRequired() {
         for (GameObject* root : roots_)
-            if (!checkRequired(root, root->name)) return false;
+            if (!checkRequired(root)) return false;
         return true;
     }
-    bool checkRequired(GameObject* go, const std::string& path) {
+    bool checkRequired(GameObject* go) {
+        const FieldRegistry& fields = FieldRegistry::Get();
         for (auto& owned : go->components()) {
             const Component& c = *owned;
             if (c.destroyed()) continue;
-            for (const FieldDesc* f : FieldRegistry::Get().Fields(c)) {
-                if (!f->isSet || f->isSet(c)) continue;
+            for (const FieldDesc* f : fields.Required(c)) {
+                if (f->isSet(c)) continue;
                 const ComponentType* ct = TypeRegistry::Get().Find(typeid(c));
-                objectPath_ = path;
+                objectPath_ = pathOf(go);
                 return objectFail((ct ? ct->name : std::string("?")) + "." + f->name +
                                   ": a required reference is empty");
             }
         }
         for (Transform* ch : go->transform()->children())
-            if (!checkRequired(ch->gameObject(), path + "/" + ch->gameObject()->name)) return false;
+            if (!checkRequired(ch->gameObject())) return false;
         return true;
+    }
+    // "Root/Child/Grandchild" from the object's file root.
+    static std::string pathOf(const GameObject* go) {
+        std::string path = go->name;
+        for (const Transform* p = go->transform()->parent(); p; p = p->parent())
+            path = p->gameObject()->name + "/" + path;
+        return path;
     }
 
     Scene& scene_;

@@ -791,6 +791,87 @@ bool Renderer::Init(std::string& error) {
     return true;
 }
 
+void Renderer::WarmUp() {
+    Impl& d = *impl_;
+    if (!d.ready) return;
+    // One clockwise triangle over the whole viewport (1x1 until SetViewport), coloured and lit
+    // straight from the uniforms' start values (identity view, no fog).
+    auto tri = std::make_shared<Mesh>();
+    tri->vertices = {{-1, -1, 0.5f}, {-1, 3, 0.5f}, {3, -1, 0.5f}};
+    tri->normals = {Vector3::up(), Vector3::up(), Vector3::up()};
+    tri->indices = {0, 1, 2};
+    glViewport(d.x0, d.y0, d.width, d.height);
+    d.instanceData.assign(1, Instance{});
+    Matrix4x4 identity;
+    std::memcpy(d.instanceData[0].m, identity.m, sizeof identity.m);
+    std::fill(std::begin(d.instanceData[0].color), std::end(d.instanceData[0].color), 1.0f);
+    d.Stream(GL_ARRAY_BUFFER, d.instanceVbo, d.instanceData.data(), sizeof(Instance));
+    glBindBuffer(GL_UNIFORM_BUFFER, d.boneUbo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof identity.m, identity.m);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, d.boneUbo);
+    for (Program* p : {&d.lit[0], &d.skinned[0], &d.unlit}) p->uniformsFrame = ~0ull;  // Use() sets them
+    const GpuMesh gm = d.Upload(tri);
+    auto drawMeshes = [&] {
+        glBindVertexArray(gm.vao);
+        d.BindInstanceAttribs(0);
+        d.Use(d.skinned[0]);
+        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+        d.Use(d.lit[0]);
+        glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+    };
+    // The opaque pass, then the blended one (meshes, then shadows, sprites and particles).
+    d.BeginOpaque();
+    drawMeshes();
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawMeshes();
+    glDisable(GL_CULL_FACE);
+    drawMeshes();
+    // Textures of both kinds of size (a driver's sampling code may differ for sides that are
+    // not powers of two, as the UI atlas's).
+    Image2D odd(3, 3);
+    std::fill(odd.rgba.begin(), odd.rgba.end(), (uint8_t)255);
+    const QVert q[3] = {{{-1, -1, 0.5f}, {0, 0}, {255, 255, 255, 255}},
+                        {{-1, 3, 0.5f}, {0, 2}, {255, 255, 255, 255}},
+                        {{3, -1, 0.5f}, {2, 0}, {255, 255, 255, 255}}};
+    const uint32_t idx[3] = {0, 1, 2};
+    glBindVertexArray(d.dynVao);
+    d.Stream(GL_ARRAY_BUFFER, d.dynVbo, q, sizeof q);
+    d.Stream(GL_ELEMENT_ARRAY_BUFFER, d.dynIbo, idx, sizeof idx);
+    d.Use(d.unlit);
+    for (const Image2D* tex : {(const Image2D*)&d.blob, (const Image2D*)&odd}) {
+        glBindTexture(GL_TEXTURE_2D, d.Texture(tex));
+        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    // The UI over it, plain and textured.
+    UIDrawList ui;
+    ui.vertices = {
+        {0, 0, 0, 0, 255, 255, 255, 255}, {0, 3, 0, 2, 255, 255, 255, 255}, {3, 0, 2, 0, 255, 255, 255, 255}};
+    ui.indices = {0, 1, 2};
+    ui.commands = {{nullptr, 0, 3}, {&odd, 0, 3}};
+    DrawUI(ui);
+    // The whole window's buffers, as the first frame clears them.
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
+    // Nothing of it is kept.
+    if (auto t = d.textures.find(&odd); t != d.textures.end()) {
+        glDeleteTextures(1, &t->second.tex);
+        d.textures.erase(t);
+    }
+    glDeleteVertexArrays(1, &gm.vao);
+    glDeleteBuffers(1, &gm.vbo);
+    glDeleteBuffers(1, &gm.ibo);
+    d.meshes.erase(tri.get());
+    d.current = nullptr;
+    d.stats = Stats{};
+}
+
 void Renderer::SetViewport(int w, int h) {
     impl_->width = std::max(1, w);
     impl_->height = std::max(1, h);
