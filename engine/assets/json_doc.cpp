@@ -82,7 +82,7 @@ std::string libraryMessage(const std::string& text) {
 // ---------------------------------------------------------------- values
 
 const JsonValue& JsonValue::null() {
-    static const JsonValue none;
+    static const JsonValue none{};
     return none;
 }
 
