@@ -65,18 +65,29 @@ bool AppInit(const AppOptions& o, std::string& problem) {
 }
 
 namespace {
-std::function<std::string()>& initAwaiter() {
-    static std::function<std::string()> await;
-    return await;
+InitElsewhere& initElsewhere() {
+    static InitElsewhere how;
+    return how;
 }
 }  // namespace
 
-void AppInitElsewhere(std::function<std::string()> await) { initAwaiter() = std::move(await); }
+void AppInitElsewhere(InitElsewhere how) { initElsewhere() = std::move(how); }
+
+void AppWindowCreated(int width, int height) {
+    if (initElsewhere().windowCreated) initElsewhere().windowCreated(width, height);
+}
+
+bool AppWindowOpened(int width, int height) {
+    if (initElsewhere().windowOpened) initElsewhere().windowOpened(width, height);
+    return initElsewhere().await != nullptr;
+}
+
+bool AppInitPending() { return initElsewhere().done && !initElsewhere().done(); }
 
 std::string AppAwaitInit() {
-    std::function<std::string()> await = std::move(initAwaiter());
-    initAwaiter() = nullptr;
-    return await ? await() : std::string();
+    InitElsewhere how = std::move(initElsewhere());
+    initElsewhere() = InitElsewhere{};
+    return how.await ? how.await() : std::string();
 }
 
 bool AppReset(const AppOptions& o, std::string& problem) {
@@ -197,6 +208,9 @@ int RunHeadless(const AppOptions& o) {
 __attribute__((weak)) int RunWindowed(const AppOptions&) {
     std::cerr << "giantfall: this build has no window support; run with --headless\n";
     return 1;
+}
+__attribute__((weak)) bool AppStartFirstScene(const AppOptions&, int, int, const std::function<bool(int&, int&)>&) {
+    return false;
 }
 
 int Run(const AppOptions& o) {

@@ -3,15 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/app.h"
@@ -368,21 +371,51 @@ int main(int argc, char** argv) {
 #endif
     if (kLoadBesideWindow && start.line.empty() && !options.headless && options.replay.empty()) {
         // The window opens (display, GL driver, context) while the content loads beside it;
-        // the window waits for the load once it is up (AppAwaitInit), and shows why the game
-        // cannot start if it failed.
+        // once the window exists the first scene is loaded here too, and stepped once the
+        // window is open, while the window readies its renderer. The window waits for all of
+        // it once its renderer is up (AppAwaitInit), and shows why the game cannot start if it
+        // failed.
         auto why = std::make_shared<std::string>();
-        auto loading = std::make_shared<std::thread>([&options, why] {
-            if (!AppInit(options, *why)) {
-                if (why->empty()) *why = "the game cannot start";
-            } else if (options.level > 0) {
-                PlayerPrefs::SetInt("level", options.level);
+        // The window's size when it exists and when it is open (0 x 0: no window after all).
+        struct Size {
+            std::promise<std::pair<int, int>> promise;
+            bool told = false;
+            void Tell(int w, int h) {
+                if (told) return;
+                told = true;
+                promise.set_value({w, h});
             }
-        });
-        AppInitElsewhere([loading, why] {
-            loading->join();
-            if (!why->empty()) std::cerr << "giantfall: " << *why << "\n";
-            return *why;
-        });
+        };
+        auto created = std::make_shared<Size>(), opened = std::make_shared<Size>();
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        auto loading =
+            std::make_shared<std::thread>([&options, why, finished, createdSize = created->promise.get_future(),
+                                           openedSize = opened->promise.get_future()]() mutable {
+                struct Finished {
+                    std::atomic<bool>& done;
+                    ~Finished() { done = true; }
+                } atEnd{*finished};
+                if (!AppInit(options, *why)) {
+                    if (why->empty()) *why = "the game cannot start";
+                    return;
+                }
+                if (options.level > 0) PlayerPrefs::SetInt("level", options.level);
+                const auto [w, h] = createdSize.get();
+                if (w > 0)
+                    AppStartFirstScene(options, w, h, [&openedSize](int& ow, int& oh) {
+                        std::tie(ow, oh) = openedSize.get();
+                        return ow > 0;
+                    });
+            });
+        AppInitElsewhere({[created](int w, int h) { created->Tell(w, h); },
+                          [opened](int w, int h) { opened->Tell(w, h); }, [finished] { return finished->load(); },
+                          [loading, why, created, opened] {
+                              created->Tell(0, 0);  // no window came up: no first scene here
+                              opened->Tell(0, 0);
+                              loading->join();
+                              if (!why->empty()) std::cerr << "giantfall: " << *why << "\n";
+                              return *why;
+                          }});
     } else if (start.status != kContentUnreadable && !AppInit(options, problem) && start.line.empty()) {
         // Set up even when the scene is refused: the window's notice needs the content's font.
         start = {problem.empty() ? "the game cannot start" : problem, 1};

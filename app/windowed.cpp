@@ -4,6 +4,7 @@
 // quits (in a level it pauses first, as a phone's back button does). A game that cannot
 // start shows why, with a Quit button.
 #include <SDL.h>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "app/app.h"
@@ -123,7 +125,66 @@ void Feed(const PlatformEvent& e, SdlWindow& window, bool& quit) {
     }
 }
 
+// Start-up timed from outside: GF_FIRST_FRAME_FD names an open descriptor that gets one line
+// once the first frame has been swapped and drawn (a software driver may still be rasterising
+// it when the swap returns). The benchmarks time the minimal GL program the same way.
+void SayFirstFrame(Renderer& renderer) {
+    const char* fd = std::getenv("GF_FIRST_FRAME_FD");
+    if (!fd || !*fd) return;
+    renderer.Finish();
+    const char line[] = "first frame\n";
+    if (write(std::atoi(fd), line, std::strlen(line)) < 0) std::cerr << "giantfall: GF_FIRST_FRAME_FD: cannot write\n";
+}
+
+// The start of the window's first scene, on the loading thread or in the window's own start.
+struct FirstScene {
+    bool loaded = false;      // by AppStartFirstScene
+    bool stepped = false;     // and its first frame's logic run
+    double logicSeconds = 0;  // that frame's logic
+} g_first;
+
 }  // namespace
+
+// (Outside the unnamed namespace: the showcase's install block is named from here.)
+// What the first scene needs before it loads, none of it GL or window state: the window's
+// size as the screen's, the blob shadows' ground, the renderer's showcase, the bot, the frame
+// times.
+void PrepareFirstScene(const AppOptions& o, int width, int height) {
+    if (o.autoplay) Autoplay::SetEnabled(true);
+    if (o.stats) FrameTimes::SetEnabled(true);
+    // Blob shadows lie on whatever solid ground is below them.
+    InstallPhysicsGroundProbe();
+    Application::headless = false;
+    Screen::width = width;
+    Screen::height = height;
+    // The renderer's showcase is always there to look at: --scene RenderDemo.
+    if (!SceneManager::HasScene("RenderDemo")) {
+        GF_RUN_INSTALL(RenderDemo);
+        SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
+    }
+}
+
+bool AppStartFirstScene(const AppOptions& o, int width, int height, const std::function<bool(int&, int&)>& opened) {
+    // A recorded run records from the window's first frame on, its events included.
+    if (!o.record.empty()) return false;
+    PrepareFirstScene(o, width, height);
+    SceneManager::LoadSceneNow(o.scene);
+    g_first.loaded = true;
+    // The first frame runs at the size the window opened at (the same, unless the platform
+    // changed it on the way).
+    if (!opened(width, height)) return true;
+    Screen::width = width;
+    Screen::height = height;
+    // Run as the window's loop runs it straight after a load (its clock starts there, so next
+    // to no time has passed); a picture's frames are fixed 1/60 s steps.
+    const double freq = (double)SDL_GetPerformanceFrequency();
+    const Uint64 loaded = SDL_GetPerformanceCounter(), now = SDL_GetPerformanceCounter();
+    const float dt = !o.screenshot.empty() ? 1.0f / 60.0f : (float)((double)(now - loaded) / freq);
+    if (!NoticeScreen::shown()) Engine::Frame(dt);
+    g_first.logicSeconds = (double)(SDL_GetPerformanceCounter() - now) / freq;
+    g_first.stepped = true;
+    return true;
+}
 
 int RunWindowed(const AppOptions& o) {
     const bool capture = !o.screenshot.empty();
@@ -133,20 +194,28 @@ int RunWindowed(const AppOptions& o) {
     wo.width = o.sizeGiven ? o.width : 540;
     wo.height = o.sizeGiven ? o.height : 960;
     wo.vsync = !capture;
+    // The content loading beside the window (main.cpp) loads the first scene as soon as the
+    // window exists and its size is known.
+    wo.created = [](int width, int height) { AppWindowCreated(width, height); };
     SdlWindow window;
     std::string err;
     if (!window.Open(wo, err)) {
         std::cerr << "giantfall: " << err << "\n";
         return 1;
     }
+    // Then it runs the first scene's first frame at the window's size, while the renderer
+    // compiles its programs and readies the driver for as long as the loading lasts (what is
+    // left is built by the first frame, as without it).
+    const bool loadingElsewhere = AppWindowOpened(window.column().width, window.column().height);
     Renderer renderer;
     const bool rendererUp = renderer.Init(err);
-    // The content has been loading beside the window and its programs (main.cpp): needed
-    // from here on.
+    if (rendererUp && loadingElsewhere) renderer.WarmUp([] { return !AppInitPending(); });
     const std::string startProblem = o.startProblem.empty() ? AppAwaitInit() : o.startProblem;
     const bool failed = !startProblem.empty();
-    if (o.autoplay) Autoplay::SetEnabled(true);
-    if (o.stats) FrameTimes::SetEnabled(true);
+    const bool loadedElsewhere = g_first.loaded, stepped = g_first.stepped;
+    if (!loadedElsewhere) PrepareFirstScene(o, window.column().width, window.column().height);
+    Screen::width = window.column().width;
+    Screen::height = window.column().height;
     if (!rendererUp) {
         std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err
                   << "\n";
@@ -162,23 +231,12 @@ int RunWindowed(const AppOptions& o) {
     RenderScaleChoice scaleChoice(o.renderScale, interactive);
     renderer.SetRenderScale(scaleChoice.scale());
     Renderer::SetCurrent(&renderer);
-    // Blob shadows lie on whatever solid ground is below them.
-    InstallPhysicsGroundProbe();
-    Application::headless = false;
-    Screen::width = window.column().width;
-    Screen::height = window.column().height;
     renderer.SetViewport(Screen::width, Screen::height);
-
-    // The renderer's showcase is always there to look at: --scene RenderDemo.
-    if (!SceneManager::HasScene("RenderDemo")) {
-        GF_RUN_INSTALL(RenderDemo);
-        SceneManager::RegisterBuilder("RenderDemo", BuildRenderDemoWithUI);
-    }
     if (failed)
         NoticeScreen::ShowError(startProblem);
     else if (!o.record.empty() && !Replay::StartRecording(o, err))
         std::cerr << "giantfall: " << err << "\n";
-    if (!failed) SceneManager::LoadSceneNow(o.scene);
+    if (!failed && !loadedElsewhere) SceneManager::LoadSceneNow(o.scene);
     // A scene load leaves the allocator holding what it parsed and let go, and what the content
     // thread loaded in its own arena: handed back to the system once the scene's first frame
     // is drawn (about 6 MB in a level, for 1.5 ms once).
@@ -206,8 +264,10 @@ int RunWindowed(const AppOptions& o) {
         Uint64 now = SDL_GetPerformanceCounter();
         float dt = capture ? 1.0f / 60.0f : (float)((double)(now - prev) / freq);
         prev = now;
-        // Behind a notice the game stands still: no frame runs, the last one stays drawn.
-        if (!NoticeScreen::shown()) Engine::Frame(dt);
+        // Behind a notice the game stands still: no frame runs, the last one stays drawn. The
+        // first frame's logic may have run where the scene was loaded.
+        const bool steppedAlready = frame == 1 && stepped;
+        if (!NoticeScreen::shown() && !steppedAlready) Engine::Frame(dt);
         const Uint64 drawStart = SDL_GetPerformanceCounter();
 
         Scene& scene = SceneManager::GetActiveScene();
@@ -240,8 +300,10 @@ int RunWindowed(const AppOptions& o) {
             break;
         }
         window.Swap();
+        if (frame == 1) SayFirstFrame(renderer);
         const Uint64 drawEnd = SDL_GetPerformanceCounter();
-        FrameTimes::EndFrame((double)(drawStart - now) / freq, (double)(drawEnd - drawStart) / freq);
+        FrameTimes::EndFrame(steppedAlready ? g_first.logicSeconds : (double)(drawStart - now) / freq,
+                             (double)(drawEnd - drawStart) / freq);
 #ifdef __GLIBC__
         if (loaded) {
             loaded = false;

@@ -1,13 +1,20 @@
 // Scene-file cost: parsing and building a city-sized scene, and copying a loaded template
-// (what a level does for every coin, citizen and effect).
+// (what a level does for every coin, citizen and effect). Then the town's real scene file as
+// a start reads it, beside the parsing alone of the same files by JsonText::Parse and, for
+// reference, by nlohmann's parser (what the loader used before).
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "bench/bench_start.h"
 #include "engine/assets/fields.h"
+#include "engine/assets/json_text.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 #include "engine/core/registry.h"
 
 namespace {
@@ -82,5 +89,86 @@ void BM_InstantiateTemplate(benchmark::State& state) {
     SceneManager::Shutdown();
 }
 BENCHMARK(BM_InstantiateTemplate)->Unit(benchmark::kMicrosecond);
+
+// The files a scene reads: the scene and every template it names, and theirs.
+std::vector<std::string> SceneFiles(const std::string& scene) {
+    std::vector<std::string> files;
+    std::set<std::string> seen;
+    std::vector<std::string> todo = {scene};
+    while (!todo.empty()) {
+        std::string path = todo.back();
+        todo.pop_back();
+        if (!seen.insert(path).second) continue;
+        std::string text, what;
+        JsonText::Json doc;
+        if (!ReadTextFile(ContentFile(path), text) || !JsonText::Parse(text, doc, what)) continue;
+        files.push_back(text);
+        std::vector<const JsonText::Json*> stack = {&doc};
+        while (!stack.empty()) {
+            const JsonText::Json* j = stack.back();
+            stack.pop_back();
+            if (j->is_string()) {
+                const std::string& s = j->get_ref<const std::string&>();
+                if (FieldJson::IsTemplatePath(s)) todo.push_back(s);
+            } else if (j->is_structured()) {
+                for (const auto& e : *j) stack.push_back(&e);
+            }
+        }
+    }
+    return files;
+}
+
+struct TownFiles {
+    std::string dir;
+    std::vector<std::string> texts;
+    size_t bytes = 0;
+    TownFiles() {
+        dir = BenchStart("assets-town");
+        texts = SceneFiles("scenes/MENUCITY.json");
+        for (auto& t : texts) bytes += t.size();
+    }
+    ~TownFiles() {
+        SceneManager::Shutdown();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+// The town scene built from its file with none of its templates loaded yet, as on a start
+// (meshes, sprites and sounds stay loaded from a first build outside the timing).
+void BM_TownSceneFromFiles(benchmark::State& state) {
+    TownFiles town;
+    SceneManager::LoadSceneNow("MENUCITY");
+    for (auto _ : state) {
+        state.PauseTiming();
+        SceneManager::Shutdown();
+        ClearTemplates();
+        state.ResumeTiming();
+        if (!SceneManager::LoadSceneNow("MENUCITY")) state.SkipWithError("the town did not load");
+        benchmark::DoNotOptimize(SceneManager::GetActiveScene().objects().size());
+    }
+    state.counters["files"] = (double)town.texts.size();
+    state.counters["KB"] = (double)town.bytes / 1024.0;
+}
+BENCHMARK(BM_TownSceneFromFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The parse alone of the same files: state.range(0) == 0 by JsonText::Parse, 1 by nlohmann's
+// parser as the loader called it before.
+void BM_TownFilesParse(benchmark::State& state) {
+    TownFiles town;
+    const bool library = state.range(0) == 1;
+    for (auto _ : state)
+        for (const std::string& t : town.texts) {
+            JsonText::Json doc;
+            std::string what;
+            if (library)
+                doc = JsonText::Json::parse(t, nullptr, false, true);
+            else
+                JsonText::Parse(t, doc, what);
+            benchmark::DoNotOptimize(doc.size());
+        }
+    state.SetLabel(library ? "nlohmann (reference)" : "JsonText::Parse");
+    state.SetBytesProcessed((int64_t)(state.iterations() * town.bytes));
+}
+BENCHMARK(BM_TownFilesParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

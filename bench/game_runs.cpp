@@ -1,6 +1,6 @@
 // The game executable run as a player starts it, beside the minimal SDL2 + GLES3 program
-// (bench_minimal_gl) in the same run: start to the first frame (into the city, straight into
-// level 20), the frame rate of level 20 at 720x1280 while the bot plays, and the peak resident
+// (bench_minimal_gl) in the same run: start to the first frame drawn (into the city, straight
+// into level 20), the frame rate of level 20 at 720x1280 while the bot plays, and the peak resident
 // memory in a window. Every figure is printed next to its reference; the machine is shared,
 // so minimums and ratios are what to read.
 //
@@ -8,6 +8,7 @@
 // game and the yardstick alike. GF_GAME_BINARY points at another build's giantfall to measure
 // it with the same yardstick.
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,7 +26,8 @@ namespace {
 
 struct RunResult {
     double seconds = 0;
-    double cpuSeconds = 0;  // user + system, all threads
+    double firstFrameSeconds = -1;  // to the first-frame line (GF_FIRST_FRAME_FD); -1: none came
+    double cpuSeconds = 0;          // user + system, all threads
     double peakMB = 0;
     std::string out;
     bool ok = false;
@@ -74,12 +76,20 @@ cpu_set_t TwoCores() {
 
 // Runs a program to its end with SDL's offscreen video and the dummy sound device; its wall
 // time, CPU time, peak resident set and standard output. `cores`, when given, holds it to them.
+// Times are from the fork. The program is handed a descriptor in GF_FIRST_FRAME_FD: the
+// moment its first line arrives is the first frame (the game and the minimal program write it
+// once their first frame is swapped and drawn; a program that does not is timed to its end only).
 RunResult Run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {},
               const cpu_set_t* cores = nullptr) {
     RunResult r;
     const std::string cacheHome = CacheHome();  // named here, in the benchmark's own process
-    int pipefd[2];
+    int pipefd[2], markfd[2];
     if (pipe(pipefd) != 0) return r;
+    if (pipe(markfd) != 0) {
+        close(pipefd[0]);
+        close(pipefd[1]);
+        return r;
+    }
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -87,9 +97,11 @@ RunResult Run(const std::vector<std::string>& args, const std::vector<std::pair<
         dup2(pipefd[1], 1);
         close(pipefd[0]);
         close(pipefd[1]);
+        close(markfd[0]);
         if (FILE* devnull = std::fopen("/dev/null", "w")) dup2(fileno(devnull), 2);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("GF_FIRST_FRAME_FD", std::to_string(markfd[1]).c_str(), 1);
         // The game's cache folder is the benchmark's own: filled by the first run, as on a
         // player's machine after the first start.
         setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
@@ -101,10 +113,29 @@ RunResult Run(const std::vector<std::string>& args, const std::vector<std::pair<
         _exit(127);
     }
     close(pipefd[1]);
+    close(markfd[1]);
+    // Standard output and the first-frame line, each read until the program closes it.
+    pollfd fds[2] = {{pipefd[0], POLLIN, 0}, {markfd[0], POLLIN, 0}};
+    std::string mark;
     char buf[4096];
-    ssize_t n;
-    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, (size_t)n);
-    close(pipefd[0]);
+    for (int left = 2; left > 0;) {
+        if (poll(fds, 2, -1) < 0) break;
+        for (pollfd& f : fds) {
+            if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = read(f.fd, buf, sizeof buf);
+            if (n <= 0) {
+                close(f.fd);
+                f.fd = -1;
+                --left;
+            } else if (f.fd == pipefd[0]) {
+                r.out.append(buf, (size_t)n);
+            } else {
+                mark.append(buf, (size_t)n);
+                if (r.firstFrameSeconds < 0 && mark.find('\n') != std::string::npos)
+                    r.firstFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            }
+        }
+    }
     int status = 0;
     rusage ru{};
     wait4(pid, &status, 0, &ru);
@@ -164,13 +195,23 @@ double HeapMB(const std::string& out) {
     return mb;
 }
 
-// Start to the first swapped frame: whole runs of one frame (start-up and exit both count, for
-// the game and the yardstick alike), interleaved so that both see the same machine.
+// Start to the first frame: from the fork to the program's first-frame line (its first frame
+// swapped and drawn), for the game and the yardstick alike; the whole run of one frame (exit
+// included) beside it. Interleaved so that both see the same machine; a fresh save each run.
 void startRuns(benchmark::State& state, const std::vector<std::string>& gameArgs, const char* label) {
     const int kRuns = 7;
     const std::vector<Subject> who = Subjects();
-    std::vector<std::vector<double>> game(who.size());
-    std::vector<double> minimal;
+    struct Times {
+        std::vector<double> first, whole;
+        bool marked = true;  // every run wrote its first-frame line
+    };
+    std::vector<Times> game(who.size());
+    Times minimal;
+    auto note = [](const RunResult& r, Times& into) {
+        into.whole.push_back(r.seconds * 1000);
+        into.marked = into.marked && r.firstFrameSeconds >= 0;
+        into.first.push_back((r.firstFrameSeconds >= 0 ? r.firstFrameSeconds : r.seconds) * 1000);
+    };
     // Two seconds of play fill the cache folder (sounds are made beside the first frames): a
     // player's every start after the first.
     std::vector<std::string> fill = gameArgs;
@@ -186,27 +227,32 @@ void startRuns(benchmark::State& state, const std::vector<std::string>& gameArgs
                     state.SkipWithError("a program did not run to its end");
                     return;
                 }
-                game[k].push_back(g.seconds * 1000);
+                note(g, game[k]);
             }
             RunResult m = Run(Minimal({"--frames", "1"}));
             if (!m.ok) {
                 state.SkipWithError("a program did not run to its end");
                 return;
             }
-            minimal.push_back(m.seconds * 1000);
+            note(m, minimal);
         }
-    const Spread m = Of(minimal);
+    const Spread mf = Of(minimal.first), mw = Of(minimal.whole);
     for (size_t k = 0; k < who.size(); ++k) {
-        const Spread g = Of(game[k]);
+        const Spread gf = Of(game[k].first), gw = Of(game[k].whole);
         if (k == 0) {
-            state.counters["game_min_ms"] = g.min;
-            state.counters["minimal_min_ms"] = m.min;
-            state.counters["ratio_of_min"] = g.min / m.min;
+            state.counters["game_min_ms"] = gf.min;
+            state.counters["minimal_min_ms"] = mf.min;
+            state.counters["ratio_of_min"] = gf.min / mf.min;
+            state.counters["whole_run_ratio_of_min"] = gw.min / mw.min;
         }
         std::printf(
-            "%s: %s %.0f / %.0f / %.0f ms (min / median / max), minimal GL program %.0f / %.0f / %.0f ms; "
-            "%.2fx at the minimum\n",
-            label, who[k].label.c_str(), g.min, g.median, g.max, m.min, m.median, m.max, g.min / m.min);
+            "%s: %s %.0f / %.0f / %.0f ms (min / median / max)%s, minimal GL program %.0f / %.0f / %.0f ms; "
+            "%.2fx at the minimum; whole runs of one frame: %s %.0f / %.0f / %.0f, minimal %.0f / %.0f / %.0f ms "
+            "(%.2fx)\n",
+            label, who[k].label.c_str(), gf.min, gf.median, gf.max,
+            game[k].marked ? "" : " (it writes no first-frame line: its whole run)", mf.min, mf.median, mf.max,
+            gf.min / mf.min, who[k].label.c_str(), gw.min, gw.median, gw.max, mw.min, mw.median, mw.max,
+            gw.min / mw.min);
     }
 }
 

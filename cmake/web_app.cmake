@@ -40,7 +40,9 @@ target_link_options(giantfall PRIVATE
   "-sMINIFY_HTML=0" "-sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0"
   "--shell-file" "${GF_WEB_DIR}/shell.html"
   "--pre-js" "${GF_WEB_DIR}/pre.js"
-  "--preload-file" "${CMAKE_BINARY_DIR}/web-content@/content")
+  # (SHELL: keeps each pair whole; CMake folds repeated options into one)
+  "SHELL:--preload-file ${CMAKE_BINARY_DIR}/web-content@/content"
+  "SHELL:--preload-file ${CMAKE_BINARY_DIR}/web-made@/made")
 set_property(TARGET giantfall APPEND PROPERTY LINK_DEPENDS
   "${GF_WEB_DIR}/shell.html" "${GF_WEB_DIR}/pre.js")
 
@@ -59,6 +61,27 @@ add_custom_command(OUTPUT "${gf_web_content_stamp}"
 add_custom_target(gf_web_content DEPENDS "${gf_web_content_stamp}")
 add_dependencies(giantfall gf_web_content)
 set_property(TARGET giantfall APPEND PROPERTY LINK_DEPENDS "${gf_web_content_stamp}")
+
+# What a first visit would otherwise draw before its first frame, the UI's pictures and the
+# baked UI font, drawn when the page is built by the page's own code (the same libraries built
+# for WebAssembly, run by node: the bytes are the ones the page would make) and shipped in the
+# package as /made (ContentCache's shipped folder; engine/platform/web/web_store.cpp).
+add_executable(gf_web_premade "${CMAKE_SOURCE_DIR}/tools/web/premade.cpp")
+target_link_libraries(gf_web_premade PRIVATE gf_ui)
+target_link_options(gf_web_premade PRIVATE
+  "-sENVIRONMENT=node" "-sNODERAWFS=1" "-sALLOW_MEMORY_GROWTH=1" "-sEXIT_RUNTIME=1"
+  "-sWASM_ASYNC_COMPILATION=0")  # node has fetch(), which takes no file paths
+set(gf_web_made "${CMAKE_BINARY_DIR}/web-made")
+set(gf_web_made_stamp "${CMAKE_BINARY_DIR}/web-made.stamp")
+add_custom_command(OUTPUT "${gf_web_made_stamp}"
+  COMMAND "${GF_NODE}" "$<TARGET_FILE:gf_web_premade>" "${CMAKE_BINARY_DIR}/web-content" "${gf_web_made}"
+  COMMAND "${CMAKE_COMMAND}" -E touch "${gf_web_made_stamp}"
+  DEPENDS gf_web_premade "${gf_web_content_stamp}"
+  COMMENT "Drawing the UI's pictures and baking its font for the web page")
+add_custom_target(gf_web_made DEPENDS "${gf_web_made_stamp}")
+add_dependencies(gf_web_made gf_web_content)
+add_dependencies(giantfall gf_web_made)
+set_property(TARGET giantfall APPEND PROPERTY LINK_DEPENDS "${gf_web_made_stamp}")
 
 # Manifest, icons (drawn by our own script) and the offline cache, whose version is the
 # hash of what it caches so a new build replaces the old one on the phone.

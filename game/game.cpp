@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/core/registry.h"
+#include "game/flow/SavedProgress.h"
 #include "game/flow/scenes.h"
 #include "game/services/AdOverlays.h"
 #include "game/services/Brevlo.h"
@@ -21,6 +22,7 @@ void nameLayers() {
 void resetGame() {
     AdOverlays::Reset();
     Brevlo::Reset();
+    SavedProgress::Reset();
 }
 }  // namespace
 

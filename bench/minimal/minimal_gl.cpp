@@ -8,6 +8,7 @@
 //                    [--fps F]   (sleeps off what is left of each 1/F s, as a paced game does)
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -76,6 +77,16 @@ GLuint Shader(GLenum type, const std::string& src) {
     return s;
 }
 
+// GF_FIRST_FRAME_FD: one line on that descriptor once the first frame is swapped and drawn,
+// for whoever times the start from outside (the game does the same).
+void SayFirstFrame() {
+    const char* fd = std::getenv("GF_FIRST_FRAME_FD");
+    if (!fd || !*fd) return;
+    glFinish();
+    const char line[] = "first frame\n";
+    if (write(std::atoi(fd), line, std::strlen(line)) < 0) std::fprintf(stderr, "bench_minimal_gl: cannot write\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +134,7 @@ int main(int argc, char** argv) {
         glAttachShader(prog, Shader(GL_VERTEX_SHADER, header + kVS));
         glAttachShader(prog, Shader(GL_FRAGMENT_SHADER, header + (shader == "lit" ? kLitFS : kFlatFS)));
         glLinkProgram(prog);
+        glReleaseShaderCompiler();  // as the game does once its programs are linked
         const int quads = (triangles + 1) / 2, side = (int)std::ceil(std::sqrt((double)quads));
         std::vector<float> v;
         std::vector<unsigned> idx;
@@ -195,6 +207,7 @@ int main(int argc, char** argv) {
             for (int d = 0; d < draws; ++d)
                 glDrawElements(GL_TRIANGLES, perDraw, GL_UNSIGNED_INT, (void*)(uintptr_t)((size_t)d * perDraw * 4));
         SDL_GL_SwapWindow(w);
+        if (frame == 1) SayFirstFrame();
         if (frame == 10) t10 = std::chrono::steady_clock::now();
         if (fps > 0) {
             const double left =

@@ -357,6 +357,16 @@ std::vector<const FieldDesc*> FieldRegistry::Fields(const Component& c) const {
     return out;
 }
 
+const std::vector<const FieldDesc*>& FieldRegistry::Required(const Component& c) const {
+    const std::type_info* t = &typeid(c);
+    auto it = required_.find(t);
+    if (it != required_.end()) return it->second;
+    std::vector<const FieldDesc*> out;
+    for (const FieldDesc* f : Fields(c))
+        if (f->isSet) out.push_back(f);
+    return required_[t] = std::move(out);
+}
+
 std::vector<std::string> FieldRegistry::FieldNames(const Component& c) const {
     std::vector<std::string> out;
     for (const FieldDesc* f : Fields(c)) out.push_back(f->name);

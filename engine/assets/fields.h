@@ -372,6 +372,7 @@ public:
             order_.push_back(&s);
             byClass_.clear();
         }
+        required_.clear();  // the caller may add fields (moving them) or mark them required
         return s;
     }
     // The field `name` of this component (its own class or a base), or nullptr.
@@ -380,6 +381,9 @@ public:
     std::vector<std::string> FieldNames(const Component& c) const;
     // Every field of a component, its own class first, then what it inherits.
     std::vector<const FieldDesc*> Fields(const Component& c) const;
+    // The fields of Fields(c) that are required references (GF_REQUIRED), worked out once per
+    // class: most classes have none, and a scene checks every component it builds.
+    const std::vector<const FieldDesc*>& Required(const Component& c) const;
 
 private:
     // The sets that apply to a component class, its own first (worked out once per class).
@@ -387,6 +391,7 @@ private:
     std::unordered_map<std::type_index, FieldSet> sets_;
     std::vector<FieldSet*> order_;
     mutable std::unordered_map<std::type_index, std::vector<const FieldSet*>> byClass_;
+    mutable std::unordered_map<const std::type_info*, std::vector<const FieldDesc*>> required_;
 };
 
 template <class T, class C, class V>

@@ -337,24 +337,32 @@ private:
     // references (GF_REQUIRED) set; the first one empty fails the file.
     bool checkRequired() {
         for (GameObject* root : roots_)
-            if (!checkRequired(root, root->name)) return false;
+            if (!checkRequired(root)) return false;
         return true;
     }
-    bool checkRequired(GameObject* go, const std::string& path) {
+    bool checkRequired(GameObject* go) {
+        const FieldRegistry& fields = FieldRegistry::Get();
         for (auto& owned : go->components()) {
             const Component& c = *owned;
             if (c.destroyed()) continue;
-            for (const FieldDesc* f : FieldRegistry::Get().Fields(c)) {
-                if (!f->isSet || f->isSet(c)) continue;
+            for (const FieldDesc* f : fields.Required(c)) {
+                if (f->isSet(c)) continue;
                 const ComponentType* ct = TypeRegistry::Get().Find(typeid(c));
-                objectPath_ = path;
+                objectPath_ = pathOf(go);
                 return objectFail((ct ? ct->name : std::string("?")) + "." + f->name +
                                   ": a required reference is empty");
             }
         }
         for (Transform* ch : go->transform()->children())
-            if (!checkRequired(ch->gameObject(), path + "/" + ch->gameObject()->name)) return false;
+            if (!checkRequired(ch->gameObject())) return false;
         return true;
+    }
+    // "Root/Child/Grandchild" from the object's file root.
+    static std::string pathOf(const GameObject* go) {
+        std::string path = go->name;
+        for (const Transform* p = go->transform()->parent(); p; p = p->parent())
+            path = p->gameObject()->name + "/" + path;
+        return path;
     }
 
     Scene& scene_;
@@ -368,35 +376,9 @@ private:
     std::vector<GameObject*> roots_;
 };
 
-// Collects the parser's message without exceptions (the web build cannot catch them).
-struct ParseErrorSax : nlohmann::json_sax<Json> {
-    std::string message;
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-        message = ex.what();
-        return false;
-    }
-};
-
 bool parse(const std::string& text, const std::string& label, Json& doc, std::string& error) {
-    doc = Json::parse(text, nullptr, false, true);
-    if (!doc.is_discarded()) return true;
-    ParseErrorSax sax;
-    Json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, true, true);
-    std::string what = sax.message.empty() ? "not valid JSON" : sax.message;
-    if (auto p = what.find("] "); what.rfind("[json.exception", 0) == 0 && p != std::string::npos)
-        what = what.substr(p + 2);
+    std::string what;
+    if (JsonText::Parse(text, doc, what)) return true;
     error = label + ": " + oneLine(what);
     return false;
 }

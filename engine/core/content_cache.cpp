@@ -18,6 +18,10 @@ std::string& Folder() {
     static std::string dir;
     return dir;
 }
+std::string& ShippedFolder() {
+    static std::string dir;
+    return dir;
+}
 
 struct Header {
     char magic[8] = {'G', 'F', 'C', 'A', 'C', 'H', 'E', '1'};
@@ -31,14 +35,15 @@ std::function<void()>& OnWrite() {
     return f;
 }
 
-std::string FileOf(const std::string& kind, const std::string& name, uint64_t key) {
+std::string FileOf(const std::string& folder, const std::string& kind, const std::string& name, uint64_t key) {
     char hex[20];
     std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)key);
-    return Folder() + "/" + kind + "/" + name + "-" + hex + ".bin";
+    return folder + "/" + kind + "/" + name + "-" + hex + ".bin";
 }
 }  // namespace
 
 void SetFolder(const std::string& dir) { Folder() = dir; }
+void SetShippedFolder(const std::string& dir) { ShippedFolder() = dir; }
 void SetOnWrite(std::function<void()> written) { OnWrite() = std::move(written); }
 const std::string& folder() { return Folder(); }
 
@@ -112,9 +117,10 @@ uint64_t ProgramKey() {
 
 namespace {
 // Opens the kept file and reads its header; false when there is none or it is not ours.
-bool Open(const std::string& kind, const std::string& name, uint64_t key, std::ifstream& f, Header& h) {
-    if (Folder().empty()) return false;
-    f.open(FileOf(kind, name, key), std::ios::binary);
+bool Open(const std::string& folder, const std::string& kind, const std::string& name, uint64_t key, std::ifstream& f,
+          Header& h) {
+    if (folder.empty()) return false;
+    f.open(FileOf(folder, kind, name, key), std::ios::binary);
     const Header want;
     return f && f.read(reinterpret_cast<char*>(&h), sizeof h) &&
            std::memcmp(h.magic, want.magic, sizeof h.magic) == 0 && h.key == key && h.size <= (uint64_t)1 << 31;
@@ -123,12 +129,11 @@ bool ReadBody(std::ifstream& f, const Header& h, char* into) {
     return f.read(into, (std::streamsize)h.size) && f.peek() == std::char_traits<char>::eof() &&
            Hash(into, (size_t)h.size) == h.checksum;
 }
-}  // namespace
-
-bool Read(const std::string& kind, const std::string& name, uint64_t key, std::string& bytes) {
+bool ReadFrom(const std::string& folder, const std::string& kind, const std::string& name, uint64_t key,
+              std::string& bytes) {
     std::ifstream f;
     Header h;
-    if (!Open(kind, name, key, f, h)) return false;
+    if (!Open(folder, kind, name, key, f, h)) return false;
     bytes.resize((size_t)h.size);
     if (!ReadBody(f, h, bytes.data())) {
         bytes.clear();
@@ -136,18 +141,32 @@ bool Read(const std::string& kind, const std::string& name, uint64_t key, std::s
     }
     return true;
 }
-
-bool ReadInto(const std::string& kind, const std::string& name, uint64_t key, void* into, size_t size) {
+bool ReadIntoFrom(const std::string& folder, const std::string& kind, const std::string& name, uint64_t key, void* into,
+                  size_t size) {
     std::ifstream f;
     Header h;
-    return Open(kind, name, key, f, h) && h.size == size && ReadBody(f, h, static_cast<char*>(into));
+    return Open(folder, kind, name, key, f, h) && h.size == size && ReadBody(f, h, static_cast<char*>(into));
+}
+}  // namespace
+
+bool Read(const std::string& kind, const std::string& name, uint64_t key, std::string& bytes) {
+    return ReadFrom(Folder(), kind, name, key, bytes);
+}
+bool ReadInto(const std::string& kind, const std::string& name, uint64_t key, void* into, size_t size) {
+    return ReadIntoFrom(Folder(), kind, name, key, into, size);
+}
+bool ReadShipped(const std::string& kind, const std::string& name, uint64_t key, std::string& bytes) {
+    return ReadFrom(ShippedFolder(), kind, name, key, bytes);
+}
+bool ReadShippedInto(const std::string& kind, const std::string& name, uint64_t key, void* into, size_t size) {
+    return ReadIntoFrom(ShippedFolder(), kind, name, key, into, size);
 }
 
 void Write(const std::string& kind, const std::string& name, uint64_t key, const std::string& bytes) {
     if (Folder().empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(Folder() + "/" + kind, ec);
-    const std::string file = FileOf(kind, name, key), tmp = file + ".part";
+    const std::string file = FileOf(Folder(), kind, name, key), tmp = file + ".part";
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
         if (!f) return;

@@ -26,6 +26,15 @@ uint64_t ProgramKey();
 // build's hash the page carries), it sets the key here before the first use; 0 leaves it.
 void SetProgramKey(uint64_t key);
 
+// What the build itself drew ahead of time and ships beside the program (the web page's
+// package holds the UI's pictures and the baked font): the same files as in the cache folder,
+// made by this program's own code when it was built, so they are keyed with kShippedProgram
+// in place of the program key. Read-only; nothing is looked up there until a folder is set.
+constexpr uint64_t kShippedProgram = 1;
+void SetShippedFolder(const std::string& dir);
+bool ReadShipped(const std::string& kind, const std::string& name, uint64_t key, std::string& bytes);
+bool ReadShippedInto(const std::string& kind, const std::string& name, uint64_t key, void* into, size_t size);
+
 // The bytes kept for `kind`/`name` under `key`; false when there are none or they do not
 // check out (length, key and checksum).
 bool Read(const std::string& kind, const std::string& name, uint64_t key, std::string& bytes);

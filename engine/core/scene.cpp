@@ -410,11 +410,15 @@ void Scene::FlushDestroyed() {
 class Instantiator {
 public:
     static GameObject* Copy(const GameObject* original, Scene& scene, Transform* parent) {
-        std::vector<const GameObject*> order;
-        collect(original, order);
+        // The hierarchy in depth-first order, each object with the place of its parent in it.
+        std::vector<std::pair<const GameObject*, size_t>> order;
+        collect(original, 0, order);
+        size_t count = 0;
+        for (auto& [go, up] : order) count += 1 + go->components_.size();
         std::unordered_map<uint64_t, ObjectId> remap;
+        remap.reserve(count);
         ObjectTable& table = ObjectTable::Get();
-        for (const GameObject* go : order) {
+        for (auto& [go, up] : order) {
             remap[go->id().key()] = table.Reserve();
             for (auto& c : go->components_)
                 if (!c->destroyed()) remap[c->id().key()] = table.Reserve();
@@ -422,9 +426,9 @@ public:
         scene.BeginBuild();
         const auto* previous = table.remap;
         table.remap = &remap;
-        std::unordered_map<const GameObject*, GameObject*> made;
-        GameObject* root = nullptr;
-        for (const GameObject* src : order) {
+        std::vector<GameObject*> made(order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            const GameObject* src = order[i].first;
             GameObject* go = scene.CreateGameObject(src == original ? src->name + "(Clone)" : src->name);
             adopt(go, remap[src->id().key()]);
             go->tag = src->tag;
@@ -435,14 +439,12 @@ public:
             t->localPosition_ = src->transform()->localPosition_;
             t->localRotation_ = src->transform()->localRotation_;
             t->localScale_ = src->transform()->localScale_;
-            if (src == original) {
-                root = go;
-            } else {
-                Transform* p = made[src->transform()->parent()->gameObject()]->transform();
+            if (i > 0) {
+                Transform* p = made[order[i].second]->transform();
                 t->parent_ = p;
                 p->children_.push_back(t);
             }
-            made[src] = go;
+            made[i] = go;
             for (auto& c : src->components_) {
                 if (c->destroyed() || c.get() == src->transform()) continue;
                 const ComponentType* type = TypeRegistry::Get().Find(typeid(*c));
@@ -457,6 +459,7 @@ public:
             }
         }
         table.remap = previous;
+        GameObject* root = made.front();
         if (parent) root->transform()->SetParent(parent, false);
         root->transform()->markDirty();
         // The reserved slots of components that could not be copied stay empty.
@@ -471,10 +474,11 @@ public:
     }
 
 private:
-    static void collect(const GameObject* go, std::vector<const GameObject*>& out) {
-        out.push_back(go);
+    static void collect(const GameObject* go, size_t parent, std::vector<std::pair<const GameObject*, size_t>>& out) {
+        const size_t here = out.size();
+        out.emplace_back(go, parent);
         for (Transform* ch : go->transform()->children())
-            if (!ch->gameObject()->destroyed()) collect(ch->gameObject(), out);
+            if (!ch->gameObject()->destroyed()) collect(ch->gameObject(), here, out);
     }
 };
 

@@ -44,9 +44,12 @@ uint32_t NextCodepoint(const std::string& s, size_t& i) {
 namespace {
 // A baked font as kept in the cache: the atlas size, the glyphs in code point order and the
 // coverage image. Read back only when it is whole and of the same glyph count.
-bool readBaked(uint64_t key, int& W, int& H, std::vector<unsigned char>& bitmap, std::vector<Font::Glyph>& glyphs) {
+bool readBaked(bool shipped, uint64_t key, int& W, int& H, std::vector<unsigned char>& bitmap,
+               std::vector<Font::Glyph>& glyphs) {
     std::string bytes;
-    if (!ContentCache::Read("fonts", "baked", key, bytes)) return false;
+    if (!(shipped ? ContentCache::ReadShipped("fonts", "baked", key, bytes)
+                  : ContentCache::Read("fonts", "baked", key, bytes)))
+        return false;
     int32_t size[2];
     const size_t head = sizeof size, table = glyphs.size() * sizeof(Font::Glyph);
     if (bytes.size() < head) return false;
@@ -105,15 +108,18 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::s
         if (stbtt_FindGlyphIndex(&info, c)) cps.push_back(c);
 
     // The baked glyphs are kept in the user's cache folder, keyed by the font file, the size
-    // and the program (its code picks the glyphs and packs them).
+    // and the program (its code picks the glyphs and packs them), or shipped beside the
+    // program by its build (the web page's package).
+    auto keyOf = [&](uint64_t program) {
+        return ContentCache::Hash(file.data(), file.size(), ContentCache::Hash(&bakeSize, sizeof bakeSize, program));
+    };
     const uint64_t program = ContentCache::ProgramKey();
-    const uint64_t key =
-        program ? ContentCache::Hash(file.data(), file.size(), ContentCache::Hash(&bakeSize, sizeof bakeSize, program))
-                : 0;
+    const uint64_t key = program ? keyOf(program) : 0;
     int W = 512, H = 512;
     std::vector<unsigned char> bitmap;
     std::vector<Glyph> glyphs(cps.size());
-    if (!(key && readBaked(key, W, H, bitmap, glyphs))) {
+    if (!readBaked(true, keyOf(ContentCache::kShippedProgram), W, H, bitmap, glyphs) &&
+        !(key && readBaked(false, key, W, H, bitmap, glyphs))) {
         std::vector<stbtt_packedchar> packed(cps.size());
         stbtt_pack_range range{};
         range.font_size = bakeSize;

@@ -485,23 +485,30 @@ void build() {
     s.atlas->keepPixels = false;
     Image2D& atlas = *s.atlas;
     // Drawn once per build of the program and kept in the user's cache folder (the pictures
-    // are made by this code alone: the program's build id is their key). Kept as their own
+    // are made by this code alone: the program's build id is their key), or drawn when the
+    // program was built and shipped beside it (the web page's package). Kept as their own
     // rows, whatever the font adds beside them.
     const size_t row = (size_t)W * 4, bytes = row * (size_t)H;
     const uint64_t program = ContentCache::ProgramKey();
-    const uint64_t key = ContentCache::Hash(&W, sizeof W, ContentCache::Hash(&H, sizeof H, program));
+    auto keyOf = [&](uint64_t p) { return ContentCache::Hash(&W, sizeof W, ContentCache::Hash(&H, sizeof H, p)); };
+    const uint64_t key = keyOf(program);
     const bool rowsApart = AW != W;  // a font wider than the pictures
     std::string kept;
-    bool read = false;
-    if (program) {
-        if (!rowsApart) {
-            read = ContentCache::ReadInto("ui", "pictures", key, atlas.rgba.data(), bytes);
-        } else if (ContentCache::Read("ui", "pictures", key, kept) && kept.size() == bytes) {
-            for (int yy = 0; yy < H; ++yy) std::memcpy(atlas.at(0, yy), kept.data() + row * (size_t)yy, row);
-            read = true;
-        }
-    }
+    auto readRows = [&](bool shipped, uint64_t k) {
+        if (!rowsApart)
+            return shipped ? ContentCache::ReadShippedInto("ui", "pictures", k, atlas.rgba.data(), bytes)
+                           : ContentCache::ReadInto("ui", "pictures", k, atlas.rgba.data(), bytes);
+        if (!(shipped ? ContentCache::ReadShipped("ui", "pictures", k, kept)
+                      : ContentCache::Read("ui", "pictures", k, kept)) ||
+            kept.size() != bytes)
+            return false;
+        for (int yy = 0; yy < H; ++yy) std::memcpy(atlas.at(0, yy), kept.data() + row * (size_t)yy, row);
+        return true;
+    };
+    const bool read = readRows(true, keyOf(ContentCache::kShippedProgram)) || (program && readRows(false, key));
     if (!read) {
+        // A file read straight in that did not check out may have left its bytes in the gutters.
+        if (!rowsApart) std::fill(atlas.rgba.begin(), atlas.rgba.begin() + (std::ptrdiff_t)bytes, uint8_t(0));
         for (size_t i = 0; i < rs.size(); ++i) {
             const std::shared_ptr<Image2D> drawn = rasterise(rs[i]);
             const Image2D& im = *drawn;

@@ -1,11 +1,10 @@
 #include "game/flow/SavedProgress.h"
 
-#include <memory>
 #include <string>
 
-#include "engine/assets/assets.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/haptics/haptics.h"
 #include "engine/prefs/prefs.h"
 #include "game/city/Construction.h"
@@ -24,13 +23,28 @@ void RunAtCityStart(Upgrades& catalogue) {
     RepairMissions();
 }
 
+CityLists ListsOf(const Scene& city, const Upgrades& catalogue) {
+    CityLists l;
+    l.upgrades = catalogue.upgrades;
+    // Stations may sit under inactive parents; every one of them gets its keys.
+    for (Construction* c : city.FindObjectsOfType<Construction>(true)) l.stations.push_back(c->id);
+    for (Timer* t : city.FindObjectsOfType<Timer>(true)) l.timers.push_back({t->id, t->timeToWait});
+    if (MenuManager* menu = city.FindObjectOfType<MenuManager>(true)) l.guideArrows = menu->guideArrows.size();
+    return l;
+}
+
 void FirstLaunch(Scene& scene, const Upgrades& catalogue) {
+    if (PlayerPrefs::GetInt("firstLaunch", 0) == 1) return;
+    FirstLaunch(ListsOf(scene, catalogue));
+}
+
+void FirstLaunch(const CityLists& city) {
     if (PlayerPrefs::GetInt("firstLaunch", 0) == 1) return;
     // All or nothing: a start killed half-way must not leave a marked but half-set save.
     PrefsBatch setUp;
     PlayerPrefs::SetInt("firstLaunch", 1);
 
-    for (const UpgradeVar& u : catalogue.upgrades) {
+    for (const UpgradeVar& u : city.upgrades) {
         PlayerPrefs::SetInt(u.id, u.value);
         PlayerPrefs::SetInt(u.id + "price", u.price);
     }
@@ -49,8 +63,7 @@ void FirstLaunch(Scene& scene, const Upgrades& catalogue) {
     PlayerPrefs::SetInt("dateHour", now.hour);
     PlayerPrefs::SetInt("dateMinute", now.minute);
 
-    // Stations may sit under inactive parents; every one of them gets its keys.
-    for (Construction* c : scene.FindObjectsOfType<Construction>(true)) PlayerPrefs::SetInt(c->id + "cons", 0);
+    for (const std::string& id : city.stations) PlayerPrefs::SetInt(id + "cons", 0);
     for (int n = 0; n <= 3; ++n) PlayerPrefs::SetInt("titan" + std::to_string(n), 0);
 
     PlayerPrefs::SetInt("housePrice", 50);
@@ -67,15 +80,12 @@ void FirstLaunch(Scene& scene, const Upgrades& catalogue) {
     PlayerPrefs::SetInt("angrytitanskilled", 0);
     PlayerPrefs::SetInt("femaletitanskilled", 0);
 
-    if (MenuManager* menu = scene.FindObjectOfType<MenuManager>(true))
-        for (size_t n = 0; n < menu->guideArrows.size(); ++n) PlayerPrefs::SetInt("guide" + std::to_string(n), 0);
+    for (size_t n = 0; n < city.guideArrows; ++n) PlayerPrefs::SetInt("guide" + std::to_string(n), 0);
 
     // Only the "Timer" cohort waits at every timed station; everyone else waits at the shop only.
-    std::vector<Timer*> timers = scene.FindObjectsOfType<Timer>(true);
-    if (Brevlo::GetPlayerCohort() != "Timer")
-        for (Timer* t : timers)
-            if (t->id != "shop") t->timeToWait = 0;
-    for (Timer* t : timers) PlayerPrefs::SetInt(t->id + "timer", t->timeToWait);
+    const bool waitEverywhere = Brevlo::GetPlayerCohort() == "Timer";
+    for (const auto& [id, wait] : city.timers)
+        PlayerPrefs::SetInt(id + "timer", waitEverywhere || id == "shop" ? wait : 0);
 
     if (Application::isAndroid) {
         PlayerPrefs::SetInt("haptic", 0);
@@ -83,25 +93,56 @@ void FirstLaunch(Scene& scene, const Upgrades& catalogue) {
     }
 }
 
-bool FirstLaunchBeforeFirstScene(bool cityNext) {
-    if (PlayerPrefs::GetInt("firstLaunch", 0) == 1) return true;
-    const size_t before = Assets::made();
-    if (!cityNext)
-        SceneManager::OnSceneLoaded([before, pending = std::make_shared<bool>(true)](Scene&) {
-            if (!*pending) return;
-            *pending = false;
-            Assets::ReleaseUnusedMadeSince(before);
-        });
-    // A template store never wakes what it holds: the city's components only lend their lists.
-    Scene city("MENUCITY");
-    city.isTemplateStore = true;
+namespace {
+// The boot left the set-up to the city's build, which has not come yet.
+bool g_leftToCity = false;
+
+bool setUp() { return PlayerPrefs::GetInt("firstLaunch", 0) == 1; }
+
+bool setUpFromCityFile() {
+    CityLists lists;
     std::string error;
-    if (!LoadSceneFile(city, "scenes/MENUCITY.json", &error)) return false;
-    Upgrades* catalogue = city.FindObjectOfType<Upgrades>(true);
-    if (!catalogue) return false;
-    FirstLaunch(city, *catalogue);
+    if (!ReadCityLists(lists, &error)) {
+        Log::Error(error);
+        return false;
+    }
+    FirstLaunch(lists);
     return true;
 }
+}  // namespace
+
+bool BuildScene(Scene& scene, const std::string& name) {
+    std::string error;
+    if (!LoadSceneFile(scene, "scenes/" + name + ".json", &error)) {
+        Log::Error(error);
+        return false;
+    }
+    // Built, not awake yet: the set-up comes before any of the scene's objects runs.
+    if (!setUp()) {
+        if (Upgrades* catalogue = scene.FindObjectOfType<Upgrades>(true)) {
+            // The city: from its own objects.
+            g_leftToCity = false;
+            FirstLaunch(scene, *catalogue);
+        } else if (g_leftToCity && name != "Launch") {
+            // Not the city after all (a console's or a test's "load"): from the city's lists.
+            g_leftToCity = false;
+            setUpFromCityFile();
+        }
+    }
+    return true;
+}
+
+bool FirstLaunchBeforeFirstScene(bool cityBuildsNext) {
+    g_leftToCity = false;
+    if (setUp()) return true;
+    if (cityBuildsNext) {
+        g_leftToCity = true;
+        return true;
+    }
+    return setUpFromCityFile();
+}
+
+void Reset() { g_leftToCity = false; }
 
 void FoldLegacyCoins() {
     int old = PlayerPrefs::GetInt("coins", 0);

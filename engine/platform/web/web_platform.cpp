@@ -273,8 +273,10 @@ bool Run(const Config& config, PresentFn present, StartFn start, std::string& er
     p.present = std::move(present);
     Application::isAndroid = gf_is_android() != 0;
     Application::isMobilePlatform = gf_has_touch() != 0;
-    if (!createContext(error)) return false;
+    // The canvas is given its size before the context is made, so the drawing buffer is made
+    // once at that size (resizing it after costs the GPU process a second one).
     fitCanvas();
+    if (!createContext(error)) return false;
     if (start && !start(error)) return false;
 
     const char* c = p.config.canvas.c_str();

@@ -42,6 +42,9 @@ void installImpl() {
     // under the build's hash, which the page carries (index.html; none on a page without it).
     std::string build = gf_page_build();
     if (!build.empty()) ContentCache::SetProgramKey(ContentCache::Hash(build.data(), build.size()));
+    // Those two are drawn when the page is built and come in its package (cmake/web_app.cmake),
+    // so a first visit only reads them.
+    ContentCache::SetShippedFolder("/made");
 }
 
 }  // namespace

@@ -63,3 +63,49 @@ TEST(ScreenshotRun, WithoutADisplayTheGameSaysSoInOneLine) {
     EXPECT_NE(err.find("--headless"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
+
+// In a window the first scene is loaded and its first frame's logic run beside the window's
+// start (on the loading thread); a recorded run keeps all of it in the window's own start. Both
+// must draw the same frames.
+TEST(ScreenshotRun, TheFirstSceneLoadedBesideTheWindowDrawsTheSameFrames) {
+    if (!Exists(Game())) GTEST_SKIP() << Game() << " is not built";
+    const std::string dir = std::string(GF_BINARY_DIR) + "/screenshot_run_beside";
+    for (const char* scene : {"MENUCITY", "GAME --level 3 --autoplay"}) {
+        Image2D shots[2];
+        for (int recorded = 0; recorded < 2; ++recorded) {
+            const std::string tag = std::to_string(recorded), shot = dir + tag + ".png";
+            std::system(("rm -rf '" + dir + tag + "'").c_str());
+            std::string err;
+            std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + Game() +
+                              " --size 90x160 --frames 20 --scene " + scene + " --save-dir " + dir + tag +
+                              " --screenshot " + shot;
+            if (recorded) cmd += " --record " + dir + tag + ".replay";
+            ASSERT_EQ(RunCommand(cmd, "beside" + tag, err), 0) << err;
+            ASSERT_TRUE(ReadPNG(shot, shots[recorded])) << scene;
+            std::remove(shot.c_str());
+            std::remove((dir + tag + ".replay").c_str());
+            std::system(("rm -rf '" + dir + tag + "'").c_str());
+        }
+        EXPECT_TRUE(shots[0].rgba == shots[1].rgba) << scene << ": the frames differ";
+    }
+}
+
+// The content loads beside the window; when it cannot (a save folder that cannot be made), the
+// window still shows why and the run ends with status 1.
+TEST(ScreenshotRun, AStartThatFailsBesideTheWindowShowsItsNotice) {
+    if (!Exists(Game())) GTEST_SKIP() << Game() << " is not built";
+    const std::string shot = std::string(GF_BINARY_DIR) + "/screenshot_run_fail.png";
+    const std::string blocker = std::string(GF_BINARY_DIR) + "/screenshot_run_blocker";
+    std::remove(shot.c_str());
+    std::ofstream(blocker) << "a file, not a folder";
+    std::string err;
+    int rc = RunCommand("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + Game() + " --size 90x160 --save-dir " +
+                            blocker + "/save --frames 2 --screenshot " + shot,
+                        "fail", err);
+    EXPECT_EQ(rc, 1) << err;
+    EXPECT_NE(err.find(blocker + "/save"), std::string::npos) << err;
+    Image2D img;
+    EXPECT_TRUE(ReadPNG(shot, img)) << "the notice is drawn like any frame";
+    std::remove(shot.c_str());
+    std::remove(blocker.c_str());
+}

@@ -75,3 +75,47 @@ TEST(FontBake, KeptInTheCacheAndReadBackTheSame) {
     ContentCache::SetFolder("");
     fs::remove_all(cache);
 }
+
+// A bake shipped beside the program (the web page's package, made when the page is built) is
+// read before anything is baked: the same glyphs, and nothing written to the cache folder. A
+// shipped copy that does not check out is passed over: the font is baked and kept as usual.
+TEST(FontBake, AShippedBakeIsReadFirstAndADamagedOneIsPassedOver) {
+    const std::string ttf = Application::contentPath + "/fonts/DejaVuSans-Bold.ttf";
+    auto fresh = Font::Load(ttf, 44);
+    ASSERT_TRUE(fresh);
+    const fs::path shipped = fs::temp_directory_path() / ("gf-font-shipped-" + std::to_string(::getpid()));
+    const fs::path cache = fs::temp_directory_path() / ("gf-font-user-" + std::to_string(::getpid()));
+    fs::remove_all(shipped);
+    fs::remove_all(cache);
+    // What the web build's tool does: bake into the folder under the shipped key.
+    ContentCache::SetFolder(shipped.string());
+    ContentCache::SetProgramKey(ContentCache::kShippedProgram);
+    ASSERT_TRUE(Font::Load(ttf, 44));
+    ContentCache::SetProgramKey(0);  // the program's own key again
+    std::vector<fs::path> made;
+    for (const auto& e : fs::directory_iterator(shipped / "fonts")) made.push_back(e.path());
+    ASSERT_EQ(made.size(), 1u);
+
+    ContentCache::SetShippedFolder(shipped.string());
+    ContentCache::SetFolder(cache.string());
+    auto read = Font::Load(ttf, 44);
+    ASSERT_TRUE(read);
+    ExpectSameBake(*read, *fresh);
+    EXPECT_FALSE(fs::exists(cache / "fonts")) << "baked again although the shipped bake was there";
+
+    {
+        std::fstream f(made[0], std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp((std::streamoff)(fs::file_size(made[0]) / 2));
+        f.put('\x7f');
+    }
+    auto baked = Font::Load(ttf, 44);
+    ASSERT_TRUE(baked);
+    ExpectSameBake(*baked, *fresh);
+    size_t kept = 0;
+    for (const auto& e : fs::directory_iterator(cache / "fonts")) kept += e.is_regular_file();
+    EXPECT_EQ(kept, 1u);
+    ContentCache::SetShippedFolder("");
+    ContentCache::SetFolder("");
+    fs::remove_all(shipped);
+    fs::remove_all(cache);
+}

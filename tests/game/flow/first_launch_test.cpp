@@ -9,6 +9,7 @@
 
 #include "engine/anim/mesh_data.h"
 #include "engine/assets/assets.h"
+#include "engine/assets/loader.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/haptics/haptics.h"
@@ -48,6 +49,7 @@ std::vector<IntKey> FirstLaunchInts() {
         {"dateMinute", 26},
         {"offlinecons", 0},
         {"missionscons", 0},
+        {"fountaincons", 0},
         {"titan0", 0},
         {"titan1", 0},
         {"titan2", 0},
@@ -119,56 +121,99 @@ TEST_F(CityStart, LaunchMovesOnToTheCityAfterItsFirstFrame) {
     EXPECT_EQ(ActiveScene(), "MENUCITY");
 }
 
-// The first-launch set-up reads the city's scene file, which brings in the city's models and
-// music: kept when the city comes next, let go once a level that starts first is in (but for
-// what the level itself uses, which is not made twice).
-struct FirstScene {
-    size_t kept = 0, modelsGone = 0;
-    bool musicKept = false;
-};
-FirstScene FirstLaunchThen(bool cityNext) {
-    // Addresses only: holding the assets would keep them.
-    auto cached = [] {
-        std::map<std::string, const void*> out;
-        for (const std::string& n : Assets::Names<AudioClip>()) out["clip " + n] = Assets::Find<AudioClip>(n).get();
-        for (const std::string& n : Assets::Names<Mesh>()) out["mesh " + n] = Assets::Find<Mesh>(n).get();
-        for (const std::string& n : Assets::Names<ModelData>()) out["model " + n] = Assets::Find<ModelData>(n).get();
-        return out;
-    };
-    FirstScene r;
-    Assets::Clear();
-    EXPECT_TRUE(SavedProgress::FirstLaunchBeforeFirstScene(cityNext));
-    EXPECT_EQ(PlayerPrefs::GetInt("firstLaunch"), 1);
-    const auto afterSetUp = cached();
-    EXPECT_TRUE(afterSetUp.count("clip music_city"));
-    EXPECT_TRUE(SceneManager::LoadSceneNow(cityNext ? "Launch" : "GAME"));
-    const auto afterLoad = cached();
-    r.musicKept = afterLoad.count("clip music_city") > 0;
-    for (const auto& [name, asset] : afterSetUp) {
-        auto it = afterLoad.find(name);
-        const bool model = name.rfind("model ", 0) == 0;
-        if (it == afterLoad.end()) {
-            r.modelsGone += model;
-            continue;
-        }
-        EXPECT_EQ(it->second, asset) << name << " was made again";
-        ++r.kept;
+// The save a first start leaves, whichever scene comes first: every first-launch key with the
+// value the city's content gives it (the timers by cohort, haptics off on Android) and nothing
+// else, the city built once or not at all.
+std::map<std::string, std::string> SaveNow() {
+    std::map<std::string, std::string> out;
+    for (const PlayerPrefs::Entry& e : PlayerPrefs::All()) {
+        if (e.hasInt) out[e.key + " int"] = std::to_string(e.i);
+        if (e.hasFloat) out[e.key + " float"] = std::to_string(e.f);
     }
-    return r;
+    return out;
+}
+std::map<std::string, std::string> FirstLaunchSave(const std::string& cohort, bool android) {
+    std::map<std::string, std::string> want;
+    for (const auto& [key, value] : FirstLaunchInts()) want[key + " int"] = std::to_string(value);
+    want["coins float"] = std::to_string(0.0f);
+    if (cohort == "Timer") want["labtimer int"] = "1800";  // the lab's own wait in the city's file
+    if (android) want["haptic int"] = "0";
+    return want;
 }
 
-// (The city's meshes stay: its templates, kept in the template store, hold them.)
-TEST_F(CityStart, AFirstLaunchStraightIntoALevelLetsTheCitysOwnAssetsGo) {
-    const FirstScene r = FirstLaunchThen(false);
-    EXPECT_FALSE(r.musicKept);
-    EXPECT_GT(r.modelsGone, 3u) << "the models' data, once their meshes are made";
-    EXPECT_GT(r.kept, 0u);
+// Each scene load (built and awake) with the save as its objects found it.
+struct Loaded {
+    std::string scene;
+    std::map<std::string, std::string> save;
+};
+std::vector<Loaded>& loaded() {
+    static std::vector<Loaded> l;
+    static bool hooked = [] {
+        SceneManager::OnSceneLoaded([](Scene& s) { loaded().push_back({s.name(), SaveNow()}); });
+        return true;
+    }();
+    (void)hooked;
+    return l;
 }
 
-TEST_F(CityStart, AFirstLaunchThatGoesOnToTheCityKeepsWhatTheCityWillUse) {
-    const FirstScene r = FirstLaunchThen(true);
-    EXPECT_TRUE(r.musicKept);
-    EXPECT_EQ(r.modelsGone, 0u);
+TEST_F(CityStart, EveryFirstSceneStartsOnTheSameSave) {
+    struct Case {
+        const char* name;
+        bool cityBuildsNext;
+        const char* scene;
+        int frames;  // the launch hands over to the city after its first frame
+    };
+    const std::vector<Case> cases = {
+        {"a window into the launch", true, "Launch", 1},
+        {"a window into the city", true, "MENUCITY", 0},
+        {"a level first", false, "GAME", 0},
+        {"the headless launch", false, "Launch", 0},
+    };
+    for (const auto& c : cases)
+        for (const char* cohort : {"", "Timer"})
+            for (bool android : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", cohort \"" + cohort + "\"" + (android ? ", android" : ""));
+                PlayerPrefs::OpenInMemory();
+                UseCohort(cohort);
+                Application::isAndroid = android;
+                Haptics::Reset();
+                ClearTemplates();
+                const size_t made = Assets::made();
+                ASSERT_TRUE(SavedProgress::FirstLaunchBeforeFirstScene(c.cityBuildsNext));
+                if (c.cityBuildsNext)
+                    EXPECT_FALSE(PlayerPrefs::HasKey("firstLaunch")) << "left to the city's build";
+                else
+                    EXPECT_EQ(SaveNow(), FirstLaunchSave(cohort, android)) << "set up from the city's file";
+                // Nothing of the city was made for it.
+                EXPECT_EQ(Assets::made(), made);
+                EXPECT_TRUE(TemplateStore().objects().empty());
+                loaded().clear();
+                ASSERT_TRUE(SceneManager::LoadSceneNow(c.scene));
+                frames(c.frames);
+                EXPECT_EQ(ActiveScene(), c.frames ? "MENUCITY" : c.scene);
+                // The save as the city (or the first scene) found it when it woke.
+                ASSERT_FALSE(loaded().empty());
+                EXPECT_EQ(loaded().back().save, FirstLaunchSave(cohort, android));
+                size_t cityBuilds = 0;
+                for (const Loaded& l : loaded()) cityBuilds += l.scene == "MENUCITY";
+                EXPECT_EQ(cityBuilds, c.cityBuildsNext ? 1u : 0u);
+                EXPECT_EQ(Haptics::enabled(), !android);
+                SceneManager::Shutdown();
+            }
+}
+
+// A set-up left to the city, but another scene is asked for first (a console's "load"): the
+// store is set up before that scene, and the city, when it comes, changes none of what was
+// played in between.
+TEST_F(CityStart, ASetUpLeftToTheCityIsDoneBeforeAnotherSceneAndOnlyOnce) {
+    ASSERT_TRUE(SavedProgress::FirstLaunchBeforeFirstScene(true));
+    ASSERT_TRUE(SceneManager::LoadSceneNow("GAME"));
+    EXPECT_EQ(SaveNow(), FirstLaunchSave("", false));
+    PlayerPrefs::SetInt("level", 4);
+    PlayerPrefs::SetFloat("coins", 70);
+    ASSERT_TRUE(SceneManager::LoadSceneNow("MENUCITY"));
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 4);
+    EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 70);
 }
 
 TEST_F(CityStart, FirstLaunchWritesEveryKeyWithItsValue) {
