@@ -998,7 +998,7 @@ void Renderer::WarmUp(const std::function<bool()>& stop) {
     glBindBuffer(GL_UNIFORM_BUFFER, d.boneUbo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof identity.m, identity.m);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, d.boneUbo);
-    for (Program* p : {&d.lit[0], &d.skinned[0], &d.unlit}) p->uniformsFrame = ~0ull;  // Use() sets them
+    for (Program* p : {&d.lit[0], &d.litNear, &d.skinned[0], &d.unlit}) p->uniformsFrame = ~0ull;  // Use() sets them
     const GpuMesh gm = d.Upload(tri);
     Image2D odd(3, 3);  // sampled like a texture whose sides are not powers of two (the UI atlas)
     std::fill(odd.rgba.begin(), odd.rgba.end(), (uint8_t)255);
@@ -1007,8 +1007,10 @@ void Renderer::WarmUp(const std::function<bool()>& stop) {
         d.BindInstanceAttribs(0);
         d.Use(d.skinned[0]);
         glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
-        d.Use(d.lit[0]);
-        glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+        for (Program* p : {&d.lit[0], &d.litNear}) {
+            d.Use(*p);
+            glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+        }
         glBindVertexArray(0);
     };
     auto blended = [] {
