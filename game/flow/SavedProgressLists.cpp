@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/assets/fields.h"
-#include "engine/assets/json_text.h"
+#include "engine/assets/json_doc.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
@@ -29,7 +29,7 @@ namespace {
 // The fields the set-up reads, by component class.
 struct WantedType {
     std::type_index type;
-    std::set<std::string> fields;
+    std::set<std::string, std::less<>> fields;
 };
 const std::vector<WantedType>& wantedTypes() {
     static const std::vector<WantedType> w = {
@@ -59,17 +59,14 @@ bool mayAddToLists(const std::string& text) {
 
 // A file's document (comments allowed, as the loader allows them); for a template that adds
 // nothing to the lists, an empty object.
-bool readFile(const std::string& path, bool isTemplate, Json& doc, std::string& error) {
+bool readFile(const std::string& path, bool isTemplate, JsonDoc& doc, std::string& error) {
     std::string text, what;
     if (!ReadTextFile(ContentFile(path), text)) {
         error = path + ": cannot be read";
         return false;
     }
-    if (isTemplate && !mayAddToLists(text)) {
-        doc = Json::object();
-        return true;
-    }
-    if (JsonText::Parse(text, doc, what)) return true;
+    if (isTemplate && !mayAddToLists(text)) return doc.Parse("{}", what);
+    if (doc.Parse(text, what)) return true;
     error = path + ": " + what;
     return false;
 }
@@ -81,8 +78,9 @@ public:
     CityWalk() { scratch_.isTemplateStore = true; }
 
     bool Walk(const std::string& path) {
-        Json doc;
-        if (!readFile(path, false, doc, error_)) return false;
+        JsonDoc file;
+        if (!readFile(path, false, file, error_)) return false;
+        const Json& doc = file.root();
         auto list = doc.is_object() ? doc.find("objects") : doc.end();
         if (list == doc.end()) return place(doc, path, nullptr);
         if (!list->is_array()) return fail(path, "\"objects\" must be an array of objects");
@@ -181,7 +179,8 @@ private:
                     if (!f || !f->read(*c, it.value(), *this)) {
                         std::string what;
                         for (size_t i = notes_.size(); i-- > 0;) what += (what.empty() ? "" : ": ") + notes_[i];
-                        return fail(file, ct->name + "." + it.key() + ": " + (what.empty() ? "bad value" : what));
+                        return fail(
+                            file, ct->name + "." + std::string(it.key()) + ": " + (what.empty() ? "bad value" : what));
                     }
                 }
             }
@@ -198,16 +197,16 @@ private:
             return nullptr;
         }
         auto it = templates_.find(path);
-        if (it != templates_.end()) return it->second.get();
-        auto doc = std::make_unique<Json>();
+        if (it != templates_.end()) return &it->second->root();
+        auto doc = std::make_unique<JsonDoc>();
         if (!readFile(path, true, *doc, error_)) return nullptr;
-        return (templates_[path] = std::move(doc)).get();
+        return &(templates_[path] = std::move(doc))->root();
     }
 
     Scene scratch_{"(city lists)"};
     std::vector<std::vector<Component*>> slots_;  // each object's wanted components, in build order
     std::vector<GameObject*> hosts_;              // the scratch object holding them
-    std::unordered_map<std::string, std::unique_ptr<Json>> templates_;  // each file read once
+    std::unordered_map<std::string, std::unique_ptr<JsonDoc>> templates_;  // each file read once
     std::set<std::string> open_;
     std::vector<std::string> notes_;
     std::string error_;
