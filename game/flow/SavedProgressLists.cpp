@@ -26,6 +26,8 @@
 namespace SavedProgress {
 namespace {
 
+const char* const kCityFile = "scenes/MENUCITY.json";
+
 // The fields the set-up reads, by component class.
 struct WantedType {
     std::type_index type;
@@ -214,15 +216,30 @@ private:
 
 }  // namespace
 
+void LoadCityTemplates() {
+    std::string text;
+    if (!ReadTextFile(ContentFile(kCityFile), text)) return;
+    // Every string naming a template (a copy's "template", a field's reference): "<path>.json".
+    std::set<std::string> done;
+    const std::string tail = ".json\"";
+    for (size_t end = text.find(tail); end != std::string::npos; end = text.find(tail, end + 1)) {
+        const size_t open = text.rfind('"', end);
+        if (open == std::string::npos) break;
+        const std::string path = text.substr(open + 1, end + 5 - open - 1);
+        if (path.find_first_of("\\\n") != std::string::npos || !done.insert(path).second) continue;
+        std::string ignored;
+        LoadTemplate(path, &ignored);
+    }
+}
+
 bool ReadCityLists(CityLists& out, std::string* error) {
-    const std::string city = "scenes/MENUCITY.json";
     CityWalk walk;
-    if (!walk.Walk(city)) {
+    if (!walk.Walk(kCityFile)) {
         if (error) *error = walk.error();
         return false;
     }
     if (walk.Lists(out)) return true;
-    if (error) *error = city + ": no upgrade catalogue";
+    if (error) *error = std::string(kCityFile) + ": no upgrade catalogue";
     return false;
 }
 
