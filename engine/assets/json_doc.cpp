@@ -229,7 +229,8 @@ private:
         const size_t n = items_.size() - o.items;
         auto* values = static_cast<JsonValue*>(doc_.allocate(n * sizeof(JsonValue)));
         if (!o.object) {
-            std::memcpy(static_cast<void*>(values), items_.data() + o.items, n * sizeof(JsonValue));
+            // An empty list has no block (memcpy must not be handed a null pointer, even for 0 bytes).
+            if (n) std::memcpy(static_cast<void*>(values), items_.data() + o.items, n * sizeof(JsonValue));
             v.n_ = (uint32_t)n;
         } else {
             auto* keys = static_cast<std::string_view*>(doc_.allocate(n * sizeof(std::string_view)));
