@@ -17,40 +17,56 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Same shape, same value types, same values, and the same text for messages.
-::testing::AssertionResult Same(const JsonValue& a, const Json& b, const std::string& at = "") {
+// Same shape, same value types, same values, and the same text for messages. Walked with a
+// list of its own rather than a call per level: the 5000-deep case would overflow the stack of
+// a sanitizer build, whose frames are large.
+::testing::AssertionResult Same(const JsonValue& doc, const Json& reference) {
     using K = JsonValue::Kind;
-    const bool kindsMatch = (a.kind() == K::Null && b.is_null()) || (a.kind() == K::Boolean && b.is_boolean()) ||
-                            (a.kind() == K::Integer && b.type() == Json::value_t::number_integer) ||
-                            (a.kind() == K::Unsigned && b.is_number_unsigned()) ||
-                            (a.kind() == K::Float && b.is_number_float()) || (a.kind() == K::String && b.is_string()) ||
-                            (a.kind() == K::Array && b.is_array()) || (a.kind() == K::Object && b.is_object());
-    if (!kindsMatch) return ::testing::AssertionFailure() << at << ": " << a.dump() << " against " << b.type_name();
-    if (a.is_object()) {
-        if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": object sizes differ";
-        auto ia = a.begin();
-        auto ib = b.begin();
-        for (; ia != a.end(); ++ia, ++ib) {
-            if (ia.key() != ib.key())
-                return ::testing::AssertionFailure() << at << ": key " << ia.key() << " / " << ib.key();
-            if (a.find(ib.key()) != ia) return ::testing::AssertionFailure() << at << ": find(" << ib.key() << ")";
-            if (auto r = Same(*ia, *ib, at + "/" + ib.key()); !r) return r;
+    struct Pair {
+        const JsonValue* a;
+        const Json* b;
+        std::string at;
+    };
+    std::vector<Pair> todo = {{&doc, &reference, ""}};
+    while (!todo.empty()) {
+        const Pair p = std::move(todo.back());
+        todo.pop_back();
+        const JsonValue& a = *p.a;
+        const Json& b = *p.b;
+        const std::string& at = p.at;
+        const bool kindsMatch = (a.kind() == K::Null && b.is_null()) || (a.kind() == K::Boolean && b.is_boolean()) ||
+                                (a.kind() == K::Integer && b.type() == Json::value_t::number_integer) ||
+                                (a.kind() == K::Unsigned && b.is_number_unsigned()) ||
+                                (a.kind() == K::Float && b.is_number_float()) ||
+                                (a.kind() == K::String && b.is_string()) || (a.kind() == K::Array && b.is_array()) ||
+                                (a.kind() == K::Object && b.is_object());
+        if (!kindsMatch) return ::testing::AssertionFailure() << at << ": " << a.dump() << " against " << b.type_name();
+        if (a.is_object()) {
+            if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": object sizes differ";
+            auto ia = a.begin();
+            auto ib = b.begin();
+            for (; ia != a.end(); ++ia, ++ib) {
+                if (ia.key() != ib.key())
+                    return ::testing::AssertionFailure() << at << ": key " << ia.key() << " / " << ib.key();
+                if (a.find(ib.key()) != ia) return ::testing::AssertionFailure() << at << ": find(" << ib.key() << ")";
+                todo.push_back({&*ia, &*ib, at + "/" + ib.key()});
+            }
+            continue;
         }
-        return ::testing::AssertionSuccess();
+        if (a.is_array()) {
+            if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": array sizes differ";
+            for (size_t i = 0; i < b.size(); ++i) todo.push_back({&a[i], &b[i], at + "/" + std::to_string(i)});
+            continue;
+        }
+        if (a.is_number_float()) {
+            const double x = a.get<double>(), y = b.get<double>();
+            if (std::memcmp(&x, &y, sizeof x) != 0)
+                return ::testing::AssertionFailure() << at << ": " << x << " / " << y;
+        }
+        if (a.is_string() && a.get<std::string>() != b.get<std::string>())
+            return ::testing::AssertionFailure() << at << ": string " << a.dump() << " / " << b.dump();
+        if (a.dump() != b.dump()) return ::testing::AssertionFailure() << at << ": " << a.dump() << " / " << b.dump();
     }
-    if (a.is_array()) {
-        if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": array sizes differ";
-        for (size_t i = 0; i < b.size(); ++i)
-            if (auto r = Same(a[i], b[i], at + "/" + std::to_string(i)); !r) return r;
-        return ::testing::AssertionSuccess();
-    }
-    if (a.is_number_float()) {
-        const double x = a.get<double>(), y = b.get<double>();
-        if (std::memcmp(&x, &y, sizeof x) != 0) return ::testing::AssertionFailure() << at << ": " << x << " / " << y;
-    }
-    if (a.is_string() && a.get<std::string>() != b.get<std::string>())
-        return ::testing::AssertionFailure() << at << ": string " << a.dump() << " / " << b.dump();
-    if (a.dump() != b.dump()) return ::testing::AssertionFailure() << at << ": " << a.dump() << " / " << b.dump();
     return ::testing::AssertionSuccess();
 }
 
