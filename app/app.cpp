@@ -80,6 +80,8 @@ bool AppWindowOpened(int width, int height) {
     return initElsewhere().await != nullptr;
 }
 
+bool AppInitPending() { return initElsewhere().done && !initElsewhere().done(); }
+
 std::string AppAwaitInit() {
     InitElsewhere how = std::move(initElsewhere());
     initElsewhere() = InitElsewhere{};

@@ -54,17 +54,21 @@ struct AppOptions {
 // RunWindowed opens the window (the display, the GL driver and its context take tens of
 // milliseconds). Once the window is open, RunWindowed hands that thread the window's size
 // (AppWindowOpened) and the thread goes on to the first scene (AppStartFirstScene) while the
-// window readies its renderer. AppInitElsewhere hands over how to do both; AppAwaitInit waits
-// (once the renderer is up, and before shutdown: the thread is always joined) and gives the
-// line that stops the start, "" when it went well or nothing was loading.
+// window readies its renderer for as long as the thread is busy (AppInitPending).
+// AppInitElsewhere hands over how to do all three; AppAwaitInit waits (once the renderer is
+// up, and before shutdown: the thread is always joined) and gives the line that stops the
+// start, "" when it went well or nothing was loading.
 bool AppInit(const AppOptions& o, std::string& problem);
 struct InitElsewhere {
     std::function<void(int width, int height)> windowOpened;
+    std::function<bool()> done;  // the thread has finished (any thread may ask)
     std::function<std::string()> await;
 };
 void AppInitElsewhere(InitElsewhere how);
 // True when the content is loading elsewhere (and now knows the window's size).
 bool AppWindowOpened(int width, int height);
+// True while the content loading elsewhere is still at work.
+bool AppInitPending();
 std::string AppAwaitInit();
 // The window's first scene, for a window of width x height: loaded and its first frame's logic
 // run. It touches no GL or window state, so the loading thread runs it once the window is open

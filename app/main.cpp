@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -380,7 +381,12 @@ int main(int argc, char** argv) {
             *told = true;
             window->set_value({w, h});
         };
-        auto loading = std::make_shared<std::thread>([&options, why, size = window->get_future()]() mutable {
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        auto loading = std::make_shared<std::thread>([&options, why, finished, size = window->get_future()]() mutable {
+            struct Finished {
+                std::atomic<bool>& done;
+                ~Finished() { done = true; }
+            } atEnd{*finished};
             if (!AppInit(options, *why)) {
                 if (why->empty()) *why = "the game cannot start";
                 return;
@@ -389,7 +395,8 @@ int main(int argc, char** argv) {
             const auto [w, h] = size.get();
             if (w > 0) AppStartFirstScene(options, w, h);
         });
-        AppInitElsewhere({tell, [loading, why, tell] {
+        AppInitElsewhere({tell, [finished] { return finished->load(); },
+                          [loading, why, tell] {
                               tell(0, 0);  // no window came up: no first scene here
                               loading->join();
                               if (!why->empty()) std::cerr << "giantfall: " << *why << "\n";

@@ -194,11 +194,12 @@ int RunWindowed(const AppOptions& o) {
         return 1;
     }
     // The content loading beside the window (main.cpp) goes on to the first scene at the
-    // window's size, while the renderer compiles its programs and readies the driver.
+    // window's size, while the renderer compiles its programs and readies the driver for as
+    // long as the loading lasts (what is left is built by the first frame, as without it).
     const bool loadingElsewhere = AppWindowOpened(window.column().width, window.column().height);
     Renderer renderer;
     const bool rendererUp = renderer.Init(err);
-    if (rendererUp && loadingElsewhere) renderer.WarmUp();
+    if (rendererUp && loadingElsewhere) renderer.WarmUp([] { return !AppInitPending(); });
     const std::string startProblem = o.startProblem.empty() ? AppAwaitInit() : o.startProblem;
     const bool failed = !startProblem.empty();
     const bool stepped = g_first.stepped;

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
         glAttachShader(prog, Shader(GL_VERTEX_SHADER, header + kVS));
         glAttachShader(prog, Shader(GL_FRAGMENT_SHADER, header + (shader == "lit" ? kLitFS : kFlatFS)));
         glLinkProgram(prog);
+        glReleaseShaderCompiler();  // as the game does once its programs are linked
         const int quads = (triangles + 1) / 2, side = (int)std::ceil(std::sqrt((double)quads));
         std::vector<float> v;
         std::vector<unsigned> idx;

@@ -791,9 +791,15 @@ bool Renderer::Init(std::string& error) {
     return true;
 }
 
-void Renderer::WarmUp() {
+void Renderer::WarmUp(const std::function<bool()>& stop) {
     Impl& d = *impl_;
     if (!d.ready) return;
+    // First the whole window's buffers, as every frame clears them: the driver's threads touch
+    // them while the programs below are drawn with.
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFlush();
     // One clockwise triangle over the whole viewport (1x1 until SetViewport), coloured and lit
     // straight from the uniforms' start values (identity view, no fog).
     auto tri = std::make_shared<Mesh>();
@@ -811,54 +817,69 @@ void Renderer::WarmUp() {
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, d.boneUbo);
     for (Program* p : {&d.lit[0], &d.skinned[0], &d.unlit}) p->uniformsFrame = ~0ull;  // Use() sets them
     const GpuMesh gm = d.Upload(tri);
-    auto drawMeshes = [&] {
+    Image2D odd(3, 3);  // sampled like a texture whose sides are not powers of two (the UI atlas)
+    std::fill(odd.rgba.begin(), odd.rgba.end(), (uint8_t)255);
+    auto meshes = [&] {
         glBindVertexArray(gm.vao);
         d.BindInstanceAttribs(0);
         d.Use(d.skinned[0]);
         glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
         d.Use(d.lit[0]);
         glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+        glBindVertexArray(0);
     };
-    // The opaque pass, then the blended one (meshes, then shadows, sprites and particles).
-    d.BeginOpaque();
-    drawMeshes();
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    drawMeshes();
-    glDisable(GL_CULL_FACE);
-    drawMeshes();
-    // Textures of both kinds of size (a driver's sampling code may differ for sides that are
-    // not powers of two, as the UI atlas's).
-    Image2D odd(3, 3);
-    std::fill(odd.rgba.begin(), odd.rgba.end(), (uint8_t)255);
-    const QVert q[3] = {{{-1, -1, 0.5f}, {0, 0}, {255, 255, 255, 255}},
-                        {{-1, 3, 0.5f}, {0, 2}, {255, 255, 255, 255}},
-                        {{3, -1, 0.5f}, {2, 0}, {255, 255, 255, 255}}};
-    const uint32_t idx[3] = {0, 1, 2};
-    glBindVertexArray(d.dynVao);
-    d.Stream(GL_ARRAY_BUFFER, d.dynVbo, q, sizeof q);
-    d.Stream(GL_ELEMENT_ARRAY_BUFFER, d.dynIbo, idx, sizeof idx);
-    d.Use(d.unlit);
-    for (const Image2D* tex : {(const Image2D*)&d.blob, (const Image2D*)&odd}) {
+    auto blended = [] {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    };
+    auto quads = [&](const Image2D* tex) {
+        const QVert q[3] = {{{-1, -1, 0.5f}, {0, 0}, {255, 255, 255, 255}},
+                            {{-1, 3, 0.5f}, {0, 2}, {255, 255, 255, 255}},
+                            {{3, -1, 0.5f}, {2, 0}, {255, 255, 255, 255}}};
+        const uint32_t idx[3] = {0, 1, 2};
+        blended();
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(d.dynVao);
+        d.Stream(GL_ARRAY_BUFFER, d.dynVbo, q, sizeof q);
+        d.Stream(GL_ELEMENT_ARRAY_BUFFER, d.dynIbo, idx, sizeof idx);
+        d.Use(d.unlit);
         glBindTexture(GL_TEXTURE_2D, d.Texture(tex));
         glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(0);
+    };
+    auto ui = [&] {
+        UIDrawList list;
+        list.vertices = {
+            {0, 0, 0, 0, 255, 255, 255, 255}, {0, 3, 0, 2, 255, 255, 255, 255}, {3, 0, 2, 0, 255, 255, 255, 255}};
+        list.indices = {0, 1, 2};
+        list.commands = {{nullptr, 0, 3}, {&odd, 0, 3}};
+        DrawUI(list);
+    };
+    // What nearly every frame draws first: its opaque meshes, the blob shadows, the UI; then
+    // blended meshes and sprites. Each step sets the states it draws with; `stop` ends the
+    // warm-up early (what was not warmed is built by the frame that first needs it).
+    const std::function<void()> steps[] = {
+        [&] {
+            d.BeginOpaque();
+            meshes();
+        },
+        [&] { quads(&d.blob); },
+        ui,
+        [&] {
+            d.BeginOpaque();
+            blended();
+            meshes();
+        },
+        [&] { quads(&odd); },
+    };
+    for (const auto& step : steps) {
+        if (stop && stop()) break;
+        step();
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    glBindVertexArray(0);
-    // The UI over it, plain and textured.
-    UIDrawList ui;
-    ui.vertices = {
-        {0, 0, 0, 0, 255, 255, 255, 255}, {0, 3, 0, 2, 255, 255, 255, 255}, {3, 0, 2, 0, 255, 255, 255, 255}};
-    ui.indices = {0, 1, 2};
-    ui.commands = {{nullptr, 0, 3}, {&odd, 0, 3}};
-    DrawUI(ui);
-    // The whole window's buffers, as the first frame clears them.
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFinish();
+    glFlush();
     // Nothing of it is kept.
     if (auto t = d.textures.find(&odd); t != d.textures.end()) {
         glDeleteTextures(1, &t->second.tex);

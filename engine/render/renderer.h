@@ -22,11 +22,12 @@ public:
 
     // Compiles the shaders; false (with a one-line reason) when GL is not usable.
     bool Init(std::string& error);
-    // Readies the driver for the first frame (after Init, while there is time to spare): a
-    // triangle drawn with each program in each set of states a frame draws with (a software
-    // driver builds its code for a program and states when they are first drawn with) and the
-    // window's buffers cleared once. Leaves nothing behind: every frame starts with a clear.
-    void WarmUp();
+    // Readies the driver for the first frame (after Init, while there is time to spare): the
+    // window's buffers cleared once and a triangle drawn with each program in each set of
+    // states a frame draws with (a software driver builds its code for a program and states
+    // when they are first drawn with), until `stop` says to stop (asked before each program
+    // and set of states). Leaves nothing behind: every frame starts with a clear.
+    void WarmUp(const std::function<bool()>& stop = nullptr);
     bool ready() const;
     void SetViewport(int width, int height);
     // Where the viewport's lower-left corner sits in the window (a portrait column in a
