@@ -135,12 +135,10 @@ function main() {
   hash.update(fs.readFileSync(path.join(out, 'giantfall.html')));
   const version = hash.digest('hex').slice(0, 16);
   const html = fs.readFileSync(path.join(out, 'giantfall.html'), 'utf8');
-  if (!html.includes('src="giantfall.js"') || !html.includes("'@BUILD@'") || !html.includes('href="giantfall.wasm"'))
-    throw new Error('stage.js: giantfall.html has no script tag for giantfall.js, no preload of giantfall.wasm or no build placeholder');
+  if (!html.includes('src="giantfall.js"') || !html.includes("'@BUILD@'"))
+    throw new Error('stage.js: giantfall.html has no script tag for giantfall.js or no build placeholder');
   fs.writeFileSync(path.join(out, 'index.html'),
-    html.replace('src="giantfall.js"', `src="giantfall.js?v=${version}"`)
-      .replace('href="giantfall.wasm"', `href="giantfall.wasm?v=${version}"`)
-      .replace("'@BUILD@'", `'${version}'`));
+    html.replace('src="giantfall.js"', `src="giantfall.js?v=${version}"`).replace("'@BUILD@'", `'${version}'`));
   const list = JSON.stringify(['./'].concat(files.map((f) => (versioned.includes(f) ? `${f}?v=${version}` : f))));
   const sw = fs.readFileSync(path.join(src, 'sw.js'), 'utf8').replace('@VERSION@', version).replace('@FILES@', list);
   fs.writeFileSync(path.join(out, 'sw.js'), sw);

@@ -76,9 +76,10 @@ TEST(FontBake, KeptInTheCacheAndReadBackTheSame) {
     fs::remove_all(cache);
 }
 
-// A bake shipped beside the program (the web page's package, made when the page is built) is
-// read before anything is baked: the same glyphs, and nothing written to the cache folder. A
-// shipped copy that does not check out is passed over: the font is baked and kept as usual.
+// A bake shipped beside the program (the web page's package, made when the page is built and
+// packed as it ships) is read before anything is baked: the same glyphs, and nothing written
+// to the cache folder. A shipped copy that does not check out is passed over: the font is
+// baked and kept as usual.
 TEST(FontBake, AShippedBakeIsReadFirstAndADamagedOneIsPassedOver) {
     const std::string ttf = Application::contentPath + "/fonts/DejaVuSans-Bold.ttf";
     auto fresh = Font::Load(ttf, 44);
@@ -92,6 +93,7 @@ TEST(FontBake, AShippedBakeIsReadFirstAndADamagedOneIsPassedOver) {
     ContentCache::SetProgramKey(ContentCache::kShippedProgram);
     ASSERT_TRUE(Font::Load(ttf, 44));
     ContentCache::SetProgramKey(0);  // the program's own key again
+    ASSERT_TRUE(ContentCache::PackShipped(shipped.string()));
     std::vector<fs::path> made;
     for (const auto& e : fs::directory_iterator(shipped / "fonts")) made.push_back(e.path());
     ASSERT_EQ(made.size(), 1u);
