@@ -73,10 +73,12 @@ InitElsewhere& initElsewhere() {
 
 void AppInitElsewhere(InitElsewhere how) { initElsewhere() = std::move(how); }
 
+void AppWindowCreated(int width, int height) {
+    if (initElsewhere().windowCreated) initElsewhere().windowCreated(width, height);
+}
+
 bool AppWindowOpened(int width, int height) {
-    std::function<void(int, int)> opened = std::move(initElsewhere().windowOpened);
-    initElsewhere().windowOpened = nullptr;
-    if (opened) opened(width, height);
+    if (initElsewhere().windowOpened) initElsewhere().windowOpened(width, height);
     return initElsewhere().await != nullptr;
 }
 
@@ -207,7 +209,9 @@ __attribute__((weak)) int RunWindowed(const AppOptions&) {
     std::cerr << "giantfall: this build has no window support; run with --headless\n";
     return 1;
 }
-__attribute__((weak)) bool AppStartFirstScene(const AppOptions&, int, int) { return false; }
+__attribute__((weak)) bool AppStartFirstScene(const AppOptions&, int, int, const std::function<bool(int&, int&)>&) {
+    return false;
+}
 
 int Run(const AppOptions& o) {
     if (!o.replay.empty()) return Replay::Play(o);

@@ -52,29 +52,32 @@ struct AppOptions {
 //   AppShutdown
 // In a window, main() runs AppInit (and the --level write) on a thread of its own while
 // RunWindowed opens the window (the display, the GL driver and its context take tens of
-// milliseconds). Once the window is open, RunWindowed hands that thread the window's size
-// (AppWindowOpened) and the thread goes on to the first scene (AppStartFirstScene) while the
-// window readies its renderer for as long as the thread is busy (AppInitPending).
-// AppInitElsewhere hands over how to do all three; AppAwaitInit waits (once the renderer is
-// up, and before shutdown: the thread is always joined) and gives the line that stops the
-// start, "" when it went well or nothing was loading.
+// milliseconds). Once the window exists (AppWindowCreated, before its GL context is made)
+// RunWindowed hands that thread the window's size and the thread goes on to the first scene
+// (AppStartFirstScene): it loads it, and runs its first frame's logic once the window is open
+// (AppWindowOpened), while the window readies its renderer for as long as the thread is busy
+// (AppInitPending). AppInitElsewhere hands over how to do all this; AppAwaitInit waits (once
+// the renderer is up, and before shutdown: the thread is always joined) and gives the line
+// that stops the start, "" when it went well or nothing was loading.
 bool AppInit(const AppOptions& o, std::string& problem);
 struct InitElsewhere {
-    std::function<void(int width, int height)> windowOpened;
+    std::function<void(int width, int height)> windowCreated, windowOpened;
     std::function<bool()> done;  // the thread has finished (any thread may ask)
     std::function<std::string()> await;
 };
 void AppInitElsewhere(InitElsewhere how);
-// True when the content is loading elsewhere (and now knows the window's size).
+void AppWindowCreated(int width, int height);
+// True when the content is loading elsewhere.
 bool AppWindowOpened(int width, int height);
 // True while the content loading elsewhere is still at work.
 bool AppInitPending();
 std::string AppAwaitInit();
-// The window's first scene, for a window of width x height: loaded and its first frame's logic
-// run. It touches no GL or window state, so the loading thread runs it once the window is open
-// (app/windowed.cpp). False when the window's own start does it instead (a recorded run starts
-// recording first); a build without a window does nothing.
-bool AppStartFirstScene(const AppOptions& o, int width, int height);
+// The window's first scene, for a window of width x height: loaded, then, once `opened` gives
+// the size of the window as it opened (false: no window after all), its first frame's logic
+// run. It touches no GL or window state, so the loading thread runs it (app/windowed.cpp).
+// False when the window's own start does it instead (a recorded run starts recording first);
+// a build without a window does nothing.
+bool AppStartFirstScene(const AppOptions& o, int width, int height, const std::function<bool(int&, int&)>& opened);
 void AppInstall();
 // AppInit's middle part: every facility reset, the options applied, the store open; not the
 // game's services (app/game_boot.h). Tests of one scene's own start-up begin here.

@@ -23,11 +23,12 @@ bool GameBoot(const AppOptions& o) {
     }
     // Whichever scene comes first (a level, the city, the launch), the save is set up before it
     // runs. A window (or the web page) that goes to the city builds it right after this, with
-    // nothing written to the save in between: the city's own build sets the save up (the city
-    // is built once). Otherwise (a level first, the headless console and tests, --level) it is
-    // set up here, from the city's file read as data.
-    const bool cityBuildsNext =
-        !o.headless && o.level == 0 && o.campaign == 0 && (o.scene == "Launch" || o.scene == "MENUCITY");
+    // nothing written to or read from the save in between: the city's own build sets the save
+    // up (the city is built once). Otherwise (a level first, the headless console and tests,
+    // --level, a recording, which starts with a copy of the save) it is set up here, from the
+    // city's file read as data.
+    const bool cityBuildsNext = !o.headless && o.level == 0 && o.campaign == 0 && o.record.empty() &&
+                                (o.scene == "Launch" || o.scene == "MENUCITY");
     SavedProgress::FirstLaunchBeforeFirstScene(cityBuildsNext);
     SceneManager::SetFallbackExists([](const std::string& name) {
         struct stat st;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/app.h"
@@ -370,34 +371,47 @@ int main(int argc, char** argv) {
 #endif
     if (kLoadBesideWindow && start.line.empty() && !options.headless && options.replay.empty()) {
         // The window opens (display, GL driver, context) while the content loads beside it;
-        // once the window's size is known the first scene is loaded and stepped here too, while
-        // the window readies its renderer. The window waits for all of it once its renderer is
-        // up (AppAwaitInit), and shows why the game cannot start if it failed.
+        // once the window exists the first scene is loaded here too, and stepped once the
+        // window is open, while the window readies its renderer. The window waits for all of
+        // it once its renderer is up (AppAwaitInit), and shows why the game cannot start if it
+        // failed.
         auto why = std::make_shared<std::string>();
-        auto window = std::make_shared<std::promise<std::pair<int, int>>>();
-        auto told = std::make_shared<bool>(false);  // the window's size, or that there is none
-        auto tell = [window, told](int w, int h) {
-            if (*told) return;
-            *told = true;
-            window->set_value({w, h});
-        };
-        auto finished = std::make_shared<std::atomic<bool>>(false);
-        auto loading = std::make_shared<std::thread>([&options, why, finished, size = window->get_future()]() mutable {
-            struct Finished {
-                std::atomic<bool>& done;
-                ~Finished() { done = true; }
-            } atEnd{*finished};
-            if (!AppInit(options, *why)) {
-                if (why->empty()) *why = "the game cannot start";
-                return;
+        // The window's size when it exists and when it is open (0 x 0: no window after all).
+        struct Size {
+            std::promise<std::pair<int, int>> promise;
+            bool told = false;
+            void Tell(int w, int h) {
+                if (told) return;
+                told = true;
+                promise.set_value({w, h});
             }
-            if (options.level > 0) PlayerPrefs::SetInt("level", options.level);
-            const auto [w, h] = size.get();
-            if (w > 0) AppStartFirstScene(options, w, h);
-        });
-        AppInitElsewhere({tell, [finished] { return finished->load(); },
-                          [loading, why, tell] {
-                              tell(0, 0);  // no window came up: no first scene here
+        };
+        auto created = std::make_shared<Size>(), opened = std::make_shared<Size>();
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        auto loading =
+            std::make_shared<std::thread>([&options, why, finished, createdSize = created->promise.get_future(),
+                                           openedSize = opened->promise.get_future()]() mutable {
+                struct Finished {
+                    std::atomic<bool>& done;
+                    ~Finished() { done = true; }
+                } atEnd{*finished};
+                if (!AppInit(options, *why)) {
+                    if (why->empty()) *why = "the game cannot start";
+                    return;
+                }
+                if (options.level > 0) PlayerPrefs::SetInt("level", options.level);
+                const auto [w, h] = createdSize.get();
+                if (w > 0)
+                    AppStartFirstScene(options, w, h, [&openedSize](int& ow, int& oh) {
+                        std::tie(ow, oh) = openedSize.get();
+                        return ow > 0;
+                    });
+            });
+        AppInitElsewhere({[created](int w, int h) { created->Tell(w, h); },
+                          [opened](int w, int h) { opened->Tell(w, h); }, [finished] { return finished->load(); },
+                          [loading, why, created, opened] {
+                              created->Tell(0, 0);  // no window came up: no first scene here
+                              opened->Tell(0, 0);
                               loading->join();
                               if (!why->empty()) std::cerr << "giantfall: " << *why << "\n";
                               return *why;

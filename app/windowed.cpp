@@ -138,7 +138,8 @@ void SayFirstFrame(Renderer& renderer) {
 
 // The start of the window's first scene, on the loading thread or in the window's own start.
 struct FirstScene {
-    bool stepped = false;     // loaded and its first frame's logic run (AppStartFirstScene)
+    bool loaded = false;      // by AppStartFirstScene
+    bool stepped = false;     // and its first frame's logic run
     double logicSeconds = 0;  // that frame's logic
 } g_first;
 
@@ -163,13 +164,19 @@ void PrepareFirstScene(const AppOptions& o, int width, int height) {
     }
 }
 
-bool AppStartFirstScene(const AppOptions& o, int width, int height) {
+bool AppStartFirstScene(const AppOptions& o, int width, int height, const std::function<bool(int&, int&)>& opened) {
     // A recorded run records from the window's first frame on, its events included.
     if (!o.record.empty()) return false;
     PrepareFirstScene(o, width, height);
     SceneManager::LoadSceneNow(o.scene);
-    // The frame's clock starts with the load, as the window's loop's does; a picture's frames
-    // are fixed 1/60 s steps.
+    g_first.loaded = true;
+    // The first frame runs at the size the window opened at (the same, unless the platform
+    // changed it on the way).
+    if (!opened(width, height)) return true;
+    Screen::width = width;
+    Screen::height = height;
+    // Run as the window's loop runs it straight after a load (its clock starts there, so next
+    // to no time has passed); a picture's frames are fixed 1/60 s steps.
     const double freq = (double)SDL_GetPerformanceFrequency();
     const Uint64 loaded = SDL_GetPerformanceCounter(), now = SDL_GetPerformanceCounter();
     const float dt = !o.screenshot.empty() ? 1.0f / 60.0f : (float)((double)(now - loaded) / freq);
@@ -187,23 +194,28 @@ int RunWindowed(const AppOptions& o) {
     wo.width = o.sizeGiven ? o.width : 540;
     wo.height = o.sizeGiven ? o.height : 960;
     wo.vsync = !capture;
+    // The content loading beside the window (main.cpp) loads the first scene as soon as the
+    // window exists and its size is known.
+    wo.created = [](int width, int height) { AppWindowCreated(width, height); };
     SdlWindow window;
     std::string err;
     if (!window.Open(wo, err)) {
         std::cerr << "giantfall: " << err << "\n";
         return 1;
     }
-    // The content loading beside the window (main.cpp) goes on to the first scene at the
-    // window's size, while the renderer compiles its programs and readies the driver for as
-    // long as the loading lasts (what is left is built by the first frame, as without it).
+    // Then it runs the first scene's first frame at the window's size, while the renderer
+    // compiles its programs and readies the driver for as long as the loading lasts (what is
+    // left is built by the first frame, as without it).
     const bool loadingElsewhere = AppWindowOpened(window.column().width, window.column().height);
     Renderer renderer;
     const bool rendererUp = renderer.Init(err);
     if (rendererUp && loadingElsewhere) renderer.WarmUp([] { return !AppInitPending(); });
     const std::string startProblem = o.startProblem.empty() ? AppAwaitInit() : o.startProblem;
     const bool failed = !startProblem.empty();
-    const bool stepped = g_first.stepped;
-    if (!stepped) PrepareFirstScene(o, window.column().width, window.column().height);
+    const bool loadedElsewhere = g_first.loaded, stepped = g_first.stepped;
+    if (!loadedElsewhere) PrepareFirstScene(o, window.column().width, window.column().height);
+    Screen::width = window.column().width;
+    Screen::height = window.column().height;
     if (!rendererUp) {
         std::cerr << "giantfall: video driver " << window.videoDriver() << "; the renderer cannot start: " << err
                   << "\n";
@@ -224,7 +236,7 @@ int RunWindowed(const AppOptions& o) {
         NoticeScreen::ShowError(startProblem);
     else if (!o.record.empty() && !Replay::StartRecording(o, err))
         std::cerr << "giantfall: " << err << "\n";
-    if (!failed && !stepped) SceneManager::LoadSceneNow(o.scene);
+    if (!failed && !loadedElsewhere) SceneManager::LoadSceneNow(o.scene);
     // A scene load leaves the allocator holding what it parsed and let go, and what the content
     // thread loaded in its own arena: handed back to the system once the scene's first frame
     // is drawn (about 6 MB in a level, for 1.5 ms once).

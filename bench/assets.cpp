@@ -1,6 +1,6 @@
 // Scene-file cost: parsing and building a city-sized scene, and copying a loaded template
 // (what a level does for every coin, citizen and effect). Then the town's real scene file as
-// a start reads it, beside the parsing alone of the same files by JsonText::Parse and, for
+// a start reads it, beside the parsing alone of the same files into a JsonDoc and, for
 // reference, by nlohmann's parser (what the loader used before).
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 
 #include "bench/bench_start.h"
 #include "engine/assets/fields.h"
+#include "engine/assets/json_doc.h"
 #include "engine/assets/json_text.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
@@ -100,15 +101,15 @@ std::vector<std::string> SceneFiles(const std::string& scene) {
         todo.pop_back();
         if (!seen.insert(path).second) continue;
         std::string text, what;
-        JsonText::Json doc;
-        if (!ReadTextFile(ContentFile(path), text) || !JsonText::Parse(text, doc, what)) continue;
+        JsonDoc doc;
+        if (!ReadTextFile(ContentFile(path), text) || !doc.Parse(text, what)) continue;
         files.push_back(text);
-        std::vector<const JsonText::Json*> stack = {&doc};
+        std::vector<const JsonValue*> stack = {&doc.root()};
         while (!stack.empty()) {
-            const JsonText::Json* j = stack.back();
+            const JsonValue* j = stack.back();
             stack.pop_back();
             if (j->is_string()) {
-                const std::string& s = j->get_ref<const std::string&>();
+                const std::string s = j->get<std::string>();
                 if (FieldJson::IsTemplatePath(s)) todo.push_back(s);
             } else if (j->is_structured()) {
                 for (const auto& e : *j) stack.push_back(&e);
@@ -151,22 +152,24 @@ void BM_TownSceneFromFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_TownSceneFromFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// The parse alone of the same files: state.range(0) == 0 by JsonText::Parse, 1 by nlohmann's
-// parser as the loader called it before.
+// The parse alone of the same files: state.range(0) == 0 into a JsonDoc as the loader reads
+// them, 1 by nlohmann's parser as the loader read them before.
 void BM_TownFilesParse(benchmark::State& state) {
     TownFiles town;
     const bool library = state.range(0) == 1;
     for (auto _ : state)
         for (const std::string& t : town.texts) {
-            JsonText::Json doc;
-            std::string what;
-            if (library)
-                doc = JsonText::Json::parse(t, nullptr, false, true);
-            else
-                JsonText::Parse(t, doc, what);
-            benchmark::DoNotOptimize(doc.size());
+            if (library) {
+                JsonText::Json doc = JsonText::Json::parse(t, nullptr, false, true);
+                benchmark::DoNotOptimize(doc.size());
+            } else {
+                JsonDoc doc;
+                std::string what;
+                doc.Parse(t, what);
+                benchmark::DoNotOptimize(doc.root().size());
+            }
         }
-    state.SetLabel(library ? "nlohmann (reference)" : "JsonText::Parse");
+    state.SetLabel(library ? "nlohmann (reference)" : "JsonDoc");
     state.SetBytesProcessed((int64_t)(state.iterations() * town.bytes));
 }
 BENCHMARK(BM_TownFilesParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 
@@ -23,28 +22,27 @@ std::string AsString(const Json& j) { return j.get<std::string>(); }
 
 void ForEachMember(const Json& j, const std::function<void(const std::string&, const Json&)>& fn) {
     if (!j.is_object()) return;
-    for (auto it = j.begin(); it != j.end(); ++it) fn(it.key(), it.value());
+    for (auto it = j.begin(); it != j.end(); ++it) fn(std::string(it.key()), it.value());
 }
 
 std::string Describe(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null:
+    switch (j.kind()) {
+        case Json::Kind::Null:
             return "null";
-        case Json::value_t::boolean:
+        case Json::Kind::Boolean:
             return j.get<bool>() ? "true" : "false";
-        case Json::value_t::string:
+        case Json::Kind::String:
             return "the string " + j.dump();
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
+        case Json::Kind::Integer:
+        case Json::Kind::Unsigned:
+        case Json::Kind::Float:
             return "the number " + j.dump();
-        case Json::value_t::array:
+        case Json::Kind::Array:
             return "an array of " + std::to_string(j.size());
-        case Json::value_t::object:
+        case Json::Kind::Object:
             return "an object";
-        default:
-            return "a value of an unexpected kind";
     }
+    return "a value of an unexpected kind";
 }
 
 bool ReadNumber(const Json& j, double& out, FieldContext& ctx, double maxMagnitude) {
@@ -311,7 +309,7 @@ bool gfReadRecord(const Json& j, const RecordType& rt, void* record, FieldContex
         const RecordField* f = nullptr;
         for (auto& rf : rt.fields)
             if (rf.name == it.key()) f = &rf;
-        if (!f) return ctx.Fail(rt.name + " has no field \"" + it.key() + "\"");
+        if (!f) return ctx.Fail(rt.name + " has no field \"" + std::string(it.key()) + "\"");
         if (!f->read(record, it.value(), ctx)) return ctx.Fail(rt.name + "." + f->name);
     }
     return true;
@@ -344,7 +342,7 @@ const std::vector<const FieldSet*>& FieldRegistry::setsFor(const Component& c) c
     return byClass_[t] = own;
 }
 
-const FieldDesc* FieldRegistry::Find(const Component& c, const std::string& name) const {
+const FieldDesc* FieldRegistry::Find(const Component& c, std::string_view name) const {
     for (const FieldSet* s : setsFor(c))
         if (const FieldDesc* f = s->Find(name)) return f;
     return nullptr;

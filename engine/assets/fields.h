@@ -33,20 +33,22 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/assets/assets.h"
+#include "engine/assets/json_doc.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/layers.h"
 #include "engine/core/registry.h"
 
-// Objects keep their members in file order: fields are applied, and faults reported, as written.
-using Json = nlohmann::ordered_json;
+// Values as read from a file (json_doc.h). Objects keep their members in file order: fields
+// are applied, and faults reported, as written.
+using Json = JsonValue;
 
 // The loader's side of reading one value: error reports and references that can only be
 // resolved once every object of the file exists.
@@ -352,7 +354,7 @@ struct FieldSet {
     std::type_index type = typeid(void);
     std::function<bool(const Component&)> isInstance;
     std::vector<FieldDesc> fields;
-    const FieldDesc* Find(const std::string& name) const {
+    const FieldDesc* Find(std::string_view name) const {
         for (auto& f : fields)
             if (f.name == name) return &f;
         return nullptr;
@@ -376,7 +378,7 @@ public:
         return s;
     }
     // The field `name` of this component (its own class or a base), or nullptr.
-    const FieldDesc* Find(const Component& c, const std::string& name) const;
+    const FieldDesc* Find(const Component& c, std::string_view name) const;
     // Every field a component accepts (for messages and the console).
     std::vector<std::string> FieldNames(const Component& c) const;
     // Every field of a component, its own class first, then what it inherits.

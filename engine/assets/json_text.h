@@ -1,9 +1,9 @@
 #pragma once
 // JSON as text that people read and diff: the content generators and the scene/template
-// saving all write through here, and the loaders read through Parse. A layout says which values stay on one line and
-// how those are spaced; every other object member or array element gets a line of its own, indented by its depth. The
-// layouts below are the ones the content files are written in: changing one rewrites those files, so a new kind of file
-// wants a layout of its own.
+// saving all write through here (the loaders read with JsonDoc, json_doc.h). A layout says which values stay on one
+// line and how those are spaced; every other object member or array element gets a line of its own, indented by its
+// depth. The layouts below are the ones the content files are written in: changing one rewrites those files, so a new
+// kind of file wants a layout of its own.
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -31,9 +31,4 @@ extern const Layout kTree;
 
 // The text of `j` in `layout`, ending with a newline.
 std::string Write(const Json& j, const Layout& layout);
-
-// The document in `text` (comments allowed), exactly as nlohmann's parser gives it, without
-// most of its cost. False with `what` (the parser's message, e.g. "syntax error while
-// parsing value - ...; last read: ...") when the text is not JSON.
-bool Parse(const std::string& text, Json& doc, std::string& what);
 }  // namespace JsonText

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "engine/assets/fields.h"
+#include "engine/assets/json_doc.h"
 #include "engine/assets/json_text.h"
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
@@ -106,7 +107,7 @@ private:
     bool buildAll(const Json& doc, bool singleObject) {
         if (doc.is_object() && doc.contains("objects") && !singleObject) {
             for (auto it = doc.begin(); it != doc.end(); ++it)
-                if (it.key() != "objects") return fileFail("unknown key \"" + it.key() + "\"");
+                if (it.key() != "objects") return fileFail("unknown key \"" + std::string(it.key()) + "\"");
             const Json& list = doc.at("objects");
             if (!list.is_array()) return fileFail("\"objects\" must be an array of objects");
             for (const Json& o : list)
@@ -144,7 +145,7 @@ private:
     bool readTransform(const Json& j, Transform* t) {
         if (!j.is_object()) return objectFail("transform: expected an object, got " + FieldJson::Describe(j));
         for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& k = it.key();
+            const std::string_view k = it.key();
             if (k == "position") {
                 Vector3 p;
                 if (!readValue(it.value(), "transform.position", p)) return false;
@@ -158,7 +159,7 @@ private:
                 if (!readValue(it.value(), "transform.scale", sc)) return false;
                 t->SetLocalScale(sc);
             } else {
-                return objectFail("transform: unknown key \"" + k + "\" (position, rotation, scale)");
+                return objectFail("transform: unknown key \"" + std::string(k) + "\" (position, rotation, scale)");
             }
         }
         return true;
@@ -228,10 +229,10 @@ private:
         if (isCopy && !readValue(j.at("template"), "template", templatePath)) return false;
         if (isCopy && !named) name = templatePath;
         objectPath_ = parentPath.empty() ? name : parentPath + "/" + name;
-        static const std::set<std::string> keys = {"name",      "tag",        "layer",    "active",
-                                                   "transform", "components", "children", "template"};
+        static const std::set<std::string, std::less<>> keys = {"name",      "tag",        "layer",    "active",
+                                                                "transform", "components", "children", "template"};
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (!keys.count(it.key())) return objectFail("unknown key \"" + it.key() + "\"");
+            if (!keys.count(it.key())) return objectFail("unknown key \"" + std::string(it.key()) + "\"");
         }
 
         GameObject* go = nullptr;
@@ -292,7 +293,7 @@ private:
         if (!c) c = ct->create(*go);
         for (auto it = cj.begin(); it != cj.end(); ++it) {
             if (it.key() == "type") continue;
-            field_ = type + "." + it.key();
+            field_ = type + "." + std::string(it.key());
             const FieldDesc* f = FieldRegistry::Get().Find(*c, it.key());
             if (!f) {
                 std::string known;
@@ -376,9 +377,9 @@ private:
     std::vector<GameObject*> roots_;
 };
 
-bool parse(const std::string& text, const std::string& label, Json& doc, std::string& error) {
+bool parse(const std::string& text, const std::string& label, JsonDoc& doc, std::string& error) {
     std::string what;
-    if (JsonText::Parse(text, doc, what)) return true;
+    if (doc.Parse(text, what)) return true;
     error = label + ": " + oneLine(what);
     return false;
 }
@@ -396,12 +397,12 @@ bool report(const std::string& line, std::string* error) {
 // ---------------------------------------------------------------- loading
 
 bool LoadSceneText(Scene& scene, const std::string& text, const std::string& label, std::string* error) {
-    Json doc;
+    JsonDoc doc;
     std::string err;
     if (!parse(text, label, doc, err)) return report(err, error);
     scene.BeginBuild();
     FileLoader loader(scene, label);
-    bool ok = loader.Build(doc, false);
+    bool ok = loader.Build(doc.root(), false);
     scene.EndBuild();
     return ok ? true : report(loader.error(), error);
 }
@@ -434,7 +435,7 @@ const GameObject* LoadTemplate(const std::string& path, std::string* error) {
         report(path + ": cannot be read", error);
         return nullptr;
     }
-    Json doc;
+    JsonDoc doc;
     std::string err;
     if (!parse(text, path, doc, err)) {
         report(err, error);
@@ -444,7 +445,7 @@ const GameObject* LoadTemplate(const std::string& path, std::string* error) {
     c.loading.insert(file);
     store.BeginBuild();
     FileLoader loader(store, path);
-    bool ok = loader.Build(doc, true);
+    bool ok = loader.Build(doc.root(), true);
     store.EndBuild();
     c.loading.erase(file);
     if (!ok) {
@@ -485,21 +486,21 @@ double tidy(double v) {
 class JsonWriter final : public FieldWriter {
 public:
     explicit JsonWriter(const std::map<const GameObject*, std::string>& paths) : paths_(paths) {}
-    Json result;
+    JsonText::Json result;
 
-    void Null() override { put(Json()); }
-    void Bool(bool v) override { put(Json(v)); }
-    void Integer(long long v) override { put(Json(v)); }
+    void Null() override { put(JsonText::Json()); }
+    void Bool(bool v) override { put(JsonText::Json(v)); }
+    void Integer(long long v) override { put(JsonText::Json(v)); }
     void Number(double v) override {
         if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
-            put(Json((long long)v));  // 2 rather than 2.0
+            put(JsonText::Json((long long)v));  // 2 rather than 2.0
         else
-            put(Json(tidy(v)));
+            put(JsonText::Json(tidy(v)));
     }
-    void String(const std::string& v) override { put(Json(v)); }
-    void BeginArray() override { open(Json::array()); }
+    void String(const std::string& v) override { put(JsonText::Json(v)); }
+    void BeginArray() override { open(JsonText::Json::array()); }
     void EndArray() override { close(); }
-    void BeginObject() override { open(Json::object()); }
+    void BeginObject() override { open(JsonText::Json::object()); }
     void Key(const std::string& k) override { key_ = k; }
     void EndObject() override { close(); }
     void Reference(const GameObject* go) override {
@@ -512,7 +513,7 @@ public:
     }
 
 private:
-    void put(Json v) {
+    void put(JsonText::Json v) {
         if (stack_.empty()) {
             result = std::move(v);
         } else if (stack_.back().is_array()) {
@@ -521,26 +522,26 @@ private:
             stack_.back()[key_] = std::move(v);
         }
     }
-    void open(Json container) {
+    void open(JsonText::Json container) {
         keys_.push_back(key_);
         stack_.push_back(std::move(container));
     }
     void close() {
-        Json done = std::move(stack_.back());
+        JsonText::Json done = std::move(stack_.back());
         stack_.pop_back();
         key_ = keys_.back();
         keys_.pop_back();
         put(std::move(done));
     }
     const std::map<const GameObject*, std::string>& paths_;
-    std::vector<Json> stack_;
+    std::vector<JsonText::Json> stack_;
     std::vector<std::string> keys_;
     std::string key_;
 };
 
 // Field values of a fresh component of each type, to leave out what a file need not say.
-const Json& defaultsOf(const ComponentType& type) {
-    static std::map<std::string, Json> known;
+const JsonText::Json& defaultsOf(const ComponentType& type) {
+    static std::map<std::string, JsonText::Json> known;
     auto it = known.find(type.name);
     if (it != known.end()) return it->second;
     static Scene* scratch = [] {
@@ -551,7 +552,7 @@ const Json& defaultsOf(const ComponentType& type) {
     GameObject* go = scratch->CreateGameObject(type.name);
     Component* c = type.create(*go);
     std::map<const GameObject*, std::string> none;
-    Json values = Json::object();
+    JsonText::Json values = JsonText::Json::object();
     for (const FieldDesc* f : FieldRegistry::Get().Fields(*c)) {
         JsonWriter w(none);
         f->write(*c, w);
@@ -569,17 +570,17 @@ void collectPaths(const GameObject* go, const std::string& path, std::map<const 
     }
 }
 
-Json objectJson(const GameObject* go, const std::map<const GameObject*, std::string>& paths) {
-    Json o = Json::object();
+JsonText::Json objectJson(const GameObject* go, const std::map<const GameObject*, std::string>& paths) {
+    JsonText::Json o = JsonText::Json::object();
     o["name"] = go->name;
     if (go->tag != "Untagged") o["tag"] = go->tag;
     if (go->layer != 0) {
         std::string n = LayerMask::LayerToName(go->layer);
-        o["layer"] = n.empty() ? Json(go->layer) : Json(n);
+        o["layer"] = n.empty() ? JsonText::Json(go->layer) : JsonText::Json(n);
     }
     if (!go->activeSelf()) o["active"] = false;
     const Transform* t = go->transform();
-    Json tr = Json::object();
+    JsonText::Json tr = JsonText::Json::object();
     std::map<const GameObject*, std::string> none;
     auto value = [&](auto v) {
         JsonWriter w(none);
@@ -591,7 +592,7 @@ Json objectJson(const GameObject* go, const std::map<const GameObject*, std::str
     if (t->localScale() != Vector3::one()) tr["scale"] = value(t->localScale());
     if (!tr.empty()) o["transform"] = tr;
 
-    Json comps = Json::array();
+    JsonText::Json comps = JsonText::Json::array();
     for (auto& c : go->components()) {
         if (c.get() == t || c->destroyed()) continue;
         const Component& comp = *c;
@@ -601,9 +602,9 @@ Json objectJson(const GameObject* go, const std::map<const GameObject*, std::str
                       " is not registered and is left out");
             continue;
         }
-        Json cj = Json::object();
+        JsonText::Json cj = JsonText::Json::object();
         cj["type"] = type->name;
-        const Json& defaults = defaultsOf(*type);
+        const JsonText::Json& defaults = defaultsOf(*type);
         for (const FieldDesc* f : FieldRegistry::Get().Fields(*c)) {
             JsonWriter w(paths);
             f->write(*c, w);
@@ -614,7 +615,7 @@ Json objectJson(const GameObject* go, const std::map<const GameObject*, std::str
     }
     if (!comps.empty()) o["components"] = comps;
 
-    Json kids = Json::array();
+    JsonText::Json kids = JsonText::Json::array();
     for (const Transform* ch : t->children())
         if (!ch->gameObject()->destroyed()) kids.push_back(objectJson(ch->gameObject(), paths));
     if (!kids.empty()) o["children"] = kids;
@@ -627,8 +628,8 @@ std::string SaveSceneText(const Scene& scene) {
     std::map<const GameObject*, std::string> paths;
     std::vector<GameObject*> roots = scene.rootObjects();
     for (GameObject* r : roots) collectPaths(r, r->name, paths);
-    Json doc = Json::object();
-    doc["objects"] = Json::array();
+    JsonText::Json doc = JsonText::Json::object();
+    doc["objects"] = JsonText::Json::array();
     for (GameObject* r : roots) doc["objects"].push_back(objectJson(r, paths));
     return JsonText::Write(doc, JsonText::kSaved);
 }
@@ -715,10 +716,11 @@ bool SetFieldText(Component& c, const std::string& field, const std::string& tex
     std::string label = typeNameOf(c) + "." + field;
     const FieldDesc* f = FieldRegistry::Get().Find(c, field);
     if (!f) return report(label + ": unknown field", error);
-    Json j = Json::parse(text, nullptr, false, true);
-    if (j.is_discarded()) return report(label + ": not a value: " + text, error);
+    JsonDoc doc;
+    std::string what;
+    if (!doc.Parse(text, what)) return report(label + ": not a value: " + text, error);
     LiveContext ctx(c);
-    if (!f->read(c, j, ctx) || !ctx.notes.empty()) return report(label + ": " + ctx.message(), error);
+    if (!f->read(c, doc.root(), ctx) || !ctx.notes.empty()) return report(label + ": " + ctx.message(), error);
     return true;
 }
 

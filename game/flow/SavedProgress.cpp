@@ -137,6 +137,9 @@ bool FirstLaunchBeforeFirstScene(bool cityBuildsNext) {
     if (setUp()) return true;
     if (cityBuildsNext) {
         g_leftToCity = true;
+        // What the set-up at this point used to bring in for the city, without building it: its
+        // templates (the most of its build), loaded now while a window is still opening.
+        LoadCityTemplates();
         return true;
     }
     return setUpFromCityFile();

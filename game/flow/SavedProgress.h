@@ -42,6 +42,10 @@ bool BuildScene(Scene& scene, const std::string& name);
 // once. Else the lists are read from the city's file as data (ReadCityLists) and the store is
 // set up here. False when they cannot be read; the city's own start then does the set-up.
 bool FirstLaunchBeforeFirstScene(bool cityBuildsNext);
+// Loads into the template store the templates the city's scene file names (found in its text,
+// not parsed: every "<path>.json" string), so that its build finds them loaded. One that does
+// not load is left to the build, which says why.
+void LoadCityTemplates();
 // Forgets a set-up left to the city (the engine's reset).
 void Reset();
 void FoldLegacyCoins();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/assets/fields.h"
-#include "engine/assets/json_text.h"
+#include "engine/assets/json_doc.h"
 #include "engine/assets/loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
@@ -26,10 +26,12 @@
 namespace SavedProgress {
 namespace {
 
+const char* const kCityFile = "scenes/MENUCITY.json";
+
 // The fields the set-up reads, by component class.
 struct WantedType {
     std::type_index type;
-    std::set<std::string> fields;
+    std::set<std::string, std::less<>> fields;
 };
 const std::vector<WantedType>& wantedTypes() {
     static const std::vector<WantedType> w = {
@@ -59,17 +61,14 @@ bool mayAddToLists(const std::string& text) {
 
 // A file's document (comments allowed, as the loader allows them); for a template that adds
 // nothing to the lists, an empty object.
-bool readFile(const std::string& path, bool isTemplate, Json& doc, std::string& error) {
+bool readFile(const std::string& path, bool isTemplate, JsonDoc& doc, std::string& error) {
     std::string text, what;
     if (!ReadTextFile(ContentFile(path), text)) {
         error = path + ": cannot be read";
         return false;
     }
-    if (isTemplate && !mayAddToLists(text)) {
-        doc = Json::object();
-        return true;
-    }
-    if (JsonText::Parse(text, doc, what)) return true;
+    if (isTemplate && !mayAddToLists(text)) return doc.Parse("{}", what);
+    if (doc.Parse(text, what)) return true;
     error = path + ": " + what;
     return false;
 }
@@ -81,8 +80,9 @@ public:
     CityWalk() { scratch_.isTemplateStore = true; }
 
     bool Walk(const std::string& path) {
-        Json doc;
-        if (!readFile(path, false, doc, error_)) return false;
+        JsonDoc file;
+        if (!readFile(path, false, file, error_)) return false;
+        const Json& doc = file.root();
         auto list = doc.is_object() ? doc.find("objects") : doc.end();
         if (list == doc.end()) return place(doc, path, nullptr);
         if (!list->is_array()) return fail(path, "\"objects\" must be an array of objects");
@@ -181,7 +181,8 @@ private:
                     if (!f || !f->read(*c, it.value(), *this)) {
                         std::string what;
                         for (size_t i = notes_.size(); i-- > 0;) what += (what.empty() ? "" : ": ") + notes_[i];
-                        return fail(file, ct->name + "." + it.key() + ": " + (what.empty() ? "bad value" : what));
+                        return fail(
+                            file, ct->name + "." + std::string(it.key()) + ": " + (what.empty() ? "bad value" : what));
                     }
                 }
             }
@@ -198,16 +199,16 @@ private:
             return nullptr;
         }
         auto it = templates_.find(path);
-        if (it != templates_.end()) return it->second.get();
-        auto doc = std::make_unique<Json>();
+        if (it != templates_.end()) return &it->second->root();
+        auto doc = std::make_unique<JsonDoc>();
         if (!readFile(path, true, *doc, error_)) return nullptr;
-        return (templates_[path] = std::move(doc)).get();
+        return &(templates_[path] = std::move(doc))->root();
     }
 
     Scene scratch_{"(city lists)"};
     std::vector<std::vector<Component*>> slots_;  // each object's wanted components, in build order
     std::vector<GameObject*> hosts_;              // the scratch object holding them
-    std::unordered_map<std::string, std::unique_ptr<Json>> templates_;  // each file read once
+    std::unordered_map<std::string, std::unique_ptr<JsonDoc>> templates_;  // each file read once
     std::set<std::string> open_;
     std::vector<std::string> notes_;
     std::string error_;
@@ -215,15 +216,30 @@ private:
 
 }  // namespace
 
+void LoadCityTemplates() {
+    std::string text;
+    if (!ReadTextFile(ContentFile(kCityFile), text)) return;
+    // Every string naming a template (a copy's "template", a field's reference): "<path>.json".
+    std::set<std::string> done;
+    const std::string tail = ".json\"";
+    for (size_t end = text.find(tail); end != std::string::npos; end = text.find(tail, end + 1)) {
+        const size_t open = text.rfind('"', end);
+        if (open == std::string::npos) break;
+        const std::string path = text.substr(open + 1, end + 5 - open - 1);
+        if (path.find_first_of("\\\n") != std::string::npos || !done.insert(path).second) continue;
+        std::string ignored;
+        LoadTemplate(path, &ignored);
+    }
+}
+
 bool ReadCityLists(CityLists& out, std::string* error) {
-    const std::string city = "scenes/MENUCITY.json";
     CityWalk walk;
-    if (!walk.Walk(city)) {
+    if (!walk.Walk(kCityFile)) {
         if (error) *error = walk.error();
         return false;
     }
     if (walk.Lists(out)) return true;
-    if (error) *error = city + ": no upgrade catalogue";
+    if (error) *error = std::string(kCityFile) + ": no upgrade catalogue";
     return false;
 }
 

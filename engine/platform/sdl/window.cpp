@@ -74,6 +74,7 @@ bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
         return false;
     }
 
+    bool told = false;
     auto tryContext = [&](bool es) -> bool {
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
@@ -90,12 +91,18 @@ bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
         SDL_Window* w =
             SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
         if (!w) return false;
+        window_ = w;
+        if (o.created && !told) {
+            told = true;
+            UpdateSize();
+            o.created(column_.width, column_.height);
+        }
         SDL_GLContext c = SDL_GL_CreateContext(w);
         if (!c) {
             SDL_DestroyWindow(w);
+            window_ = nullptr;
             return false;
         }
-        window_ = w;
         context_ = c;
         es_ = es;
         return true;

@@ -7,6 +7,7 @@
 // that aspect (the largest such window inside the size asked for), and where it cannot
 // (full screen, maximised) the column is centred with black bars. Pointer positions and
 // sizes are the column's.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct WindowOptions {
     bool hidden = false;
     // Desktop GL 3.3 core first (ES 3.0 as the fallback): the same shaders run on both.
     bool preferDesktopGL = false;
+    // Told the column's size (as column() gives it) once the window exists, before its GL
+    // context is made (loading the driver takes most of the opening).
+    std::function<void(int width, int height)> created = nullptr;
 };
 
 // A rectangle of drawable pixels, the lower-left corner at x, y.

@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/assets/fields.h"
@@ -45,7 +44,10 @@ TEST(FieldNumbers, WholeNumbersWrittenAsFloatsAreCheckedAtTheEdgesOfTheRange) {
         SCOPED_TRACE(c.text);
         Ctx ctx;
         long long v = 0;
-        EXPECT_EQ(FieldJson::ReadInteger(Json::parse(c.text), c.lo, c.hi, v, ctx), c.ok) << ctx.failed;
+        JsonDoc doc;
+        std::string what;
+        ASSERT_TRUE(doc.Parse(c.text, what)) << what;
+        EXPECT_EQ(FieldJson::ReadInteger(doc.root(), c.lo, c.hi, v, ctx), c.ok) << ctx.failed;
         if (c.ok) {
             EXPECT_EQ(v, c.value);
         } else {

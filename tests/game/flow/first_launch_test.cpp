@@ -180,13 +180,15 @@ TEST_F(CityStart, EveryFirstSceneStartsOnTheSameSave) {
                 ClearTemplates();
                 const size_t made = Assets::made();
                 ASSERT_TRUE(SavedProgress::FirstLaunchBeforeFirstScene(c.cityBuildsNext));
-                if (c.cityBuildsNext)
-                    EXPECT_FALSE(PlayerPrefs::HasKey("firstLaunch")) << "left to the city's build";
-                else
-                    EXPECT_EQ(SaveNow(), FirstLaunchSave(cohort, android)) << "set up from the city's file";
-                // Nothing of the city was made for it.
-                EXPECT_EQ(Assets::made(), made);
-                EXPECT_TRUE(TemplateStore().objects().empty());
+                if (c.cityBuildsNext) {
+                    // Left to the city's build; only its templates are loaded ahead of it.
+                    EXPECT_FALSE(PlayerPrefs::HasKey("firstLaunch"));
+                } else {
+                    // Set up from the city's file as data: nothing of the city was made.
+                    EXPECT_EQ(SaveNow(), FirstLaunchSave(cohort, android));
+                    EXPECT_EQ(Assets::made(), made);
+                    EXPECT_TRUE(TemplateStore().objects().empty());
+                }
                 loaded().clear();
                 ASSERT_TRUE(SceneManager::LoadSceneNow(c.scene));
                 frames(c.frames);
@@ -200,6 +202,18 @@ TEST_F(CityStart, EveryFirstSceneStartsOnTheSameSave) {
                 EXPECT_EQ(Haptics::enabled(), !android);
                 SceneManager::Shutdown();
             }
+}
+
+// Left to the city's build, the set-up still has the city's templates loaded while a window
+// opens: the build then loads none of its own.
+TEST_F(CityStart, ASetUpLeftToTheCityLoadsItsTemplatesAheadOfItsBuild) {
+    ClearTemplates();
+    ASSERT_TRUE(SavedProgress::FirstLaunchBeforeFirstScene(true));
+    const size_t ahead = TemplateStore().rootObjects().size();
+    EXPECT_GT(ahead, 10u);
+    ASSERT_TRUE(SceneManager::LoadSceneNow("MENUCITY"));
+    EXPECT_EQ(TemplateStore().rootObjects().size(), ahead);
+    EXPECT_EQ(PlayerPrefs::GetInt("firstLaunch"), 1);
 }
 
 // A set-up left to the city, but another scene is asked for first (a console's "load"): the

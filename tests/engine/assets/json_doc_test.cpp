@@ -1,24 +1,31 @@
-// JsonText::Parse against nlohmann's own parser (comments allowed), the reference for what
-// a file means: every document must come out the same, value types included, and every
-// text nlohmann refuses must be refused with nlohmann's message.
+// JsonDoc against nlohmann's own parser (comments allowed), the reference for what a file
+// means: every document must come out the same, value types included, and every text
+// nlohmann refuses must be refused with nlohmann's message.
+#include "engine/assets/json_doc.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/assets/json_text.h"
-
 namespace {
 
-using JsonText::Json;
+using Json = nlohmann::ordered_json;
 
-// Same shape, same value types, same values (nlohmann's == calls 1 and 1.0 equal).
-::testing::AssertionResult Same(const Json& a, const Json& b, const std::string& at = "") {
-    if (a.type() != b.type())
-        return ::testing::AssertionFailure() << at << ": " << a.type_name() << " against " << b.type_name();
+// Same shape, same value types, same values, and the same text for messages.
+::testing::AssertionResult Same(const JsonValue& a, const Json& b, const std::string& at = "") {
+    using K = JsonValue::Kind;
+    const bool kindsMatch = (a.kind() == K::Null && b.is_null()) || (a.kind() == K::Boolean && b.is_boolean()) ||
+                            (a.kind() == K::Integer && b.type() == Json::value_t::number_integer) ||
+                            (a.kind() == K::Unsigned && b.is_number_unsigned()) ||
+                            (a.kind() == K::Float && b.is_number_float()) || (a.kind() == K::String && b.is_string()) ||
+                            (a.kind() == K::Array && b.is_array()) || (a.kind() == K::Object && b.is_object());
+    if (!kindsMatch) return ::testing::AssertionFailure() << at << ": " << a.dump() << " against " << b.type_name();
     if (a.is_object()) {
         if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": object sizes differ";
         auto ia = a.begin();
@@ -26,22 +33,24 @@ using JsonText::Json;
         for (; ia != a.end(); ++ia, ++ib) {
             if (ia.key() != ib.key())
                 return ::testing::AssertionFailure() << at << ": key " << ia.key() << " / " << ib.key();
-            if (auto r = Same(*ia, *ib, at + "/" + ia.key()); !r) return r;
+            if (a.find(ib.key()) != ia) return ::testing::AssertionFailure() << at << ": find(" << ib.key() << ")";
+            if (auto r = Same(*ia, *ib, at + "/" + ib.key()); !r) return r;
         }
         return ::testing::AssertionSuccess();
     }
     if (a.is_array()) {
         if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": array sizes differ";
-        for (size_t i = 0; i < a.size(); ++i)
+        for (size_t i = 0; i < b.size(); ++i)
             if (auto r = Same(a[i], b[i], at + "/" + std::to_string(i)); !r) return r;
         return ::testing::AssertionSuccess();
     }
     if (a.is_number_float()) {
         const double x = a.get<double>(), y = b.get<double>();
         if (std::memcmp(&x, &y, sizeof x) != 0) return ::testing::AssertionFailure() << at << ": " << x << " / " << y;
-        return ::testing::AssertionSuccess();
     }
-    if (a != b) return ::testing::AssertionFailure() << at << ": " << a.dump() << " / " << b.dump();
+    if (a.is_string() && a.get<std::string>() != b.get<std::string>())
+        return ::testing::AssertionFailure() << at << ": string " << a.dump() << " / " << b.dump();
+    if (a.dump() != b.dump()) return ::testing::AssertionFailure() << at << ": " << a.dump() << " / " << b.dump();
     return ::testing::AssertionSuccess();
 }
 
@@ -59,17 +68,17 @@ Reference reference(const std::string& text) {
 
 void expectAsReference(const std::string& text, const std::string& what) {
     Reference ref = reference(text);
-    Json doc;
+    JsonDoc doc;
     std::string message;
-    const bool ok = JsonText::Parse(text, doc, message);
+    const bool ok = doc.Parse(text, message);
     ASSERT_EQ(ok, ref.ok) << what << ": " << text.substr(0, 200) << " (" << message << ")";
     if (ok)
-        EXPECT_TRUE(Same(doc, ref.doc)) << what;
+        EXPECT_TRUE(Same(doc.root(), ref.doc)) << what;
     else
         EXPECT_FALSE(message.empty()) << what;
 }
 
-TEST(JsonRead, GivesWhatTheLibraryGivesForEachKindOfValue) {
+TEST(JsonDoc, GivesWhatTheLibraryGivesForEachKindOfValue) {
     const std::vector<std::string> cases = {
         // numbers: unsigned, signed, float; the 64-bit edges; too large for 64 bits
         "0",
@@ -124,13 +133,13 @@ TEST(JsonRead, GivesWhatTheLibraryGivesForEachKindOfValue) {
         "false",
         "null",
         "[true,false,null]",
-        // deeper than the direct reader walks: the library's parser takes over
-        std::string(200, '[') + std::string(200, ']'),
+        // deep nesting
+        std::string(5000, '[') + std::string(5000, ']'),
     };
     for (const std::string& c : cases) expectAsReference(c, "valid");
 }
 
-TEST(JsonRead, RefusesWhatTheLibraryRefusesWithItsMessage) {
+TEST(JsonDoc, RefusesWhatTheLibraryRefusesWithItsMessage) {
     const std::vector<std::string> cases = {
         "",
         " ",
@@ -179,15 +188,15 @@ TEST(JsonRead, RefusesWhatTheLibraryRefusesWithItsMessage) {
     };
     for (const std::string& c : cases) expectAsReference(c, "invalid");
 
-    Json doc;
+    JsonDoc doc;
     std::string message;
-    ASSERT_FALSE(JsonText::Parse(R"({ "objects": [ { "name": "A", } ] })", doc, message));
+    ASSERT_FALSE(doc.Parse(R"({ "objects": [ { "name": "A", } ] })", message));
     EXPECT_EQ(message.rfind("parse error at line 1, column 31", 0), 0u) << message;
 }
 
 // Every content file, whole and cut short at a spread of places (a cut file must fail the
 // same way, or read the same where the cut leaves valid JSON).
-TEST(JsonRead, ReadsEveryContentFileAsTheLibraryDoes) {
+TEST(JsonDoc, ReadsEveryContentFileAsTheLibraryDoes) {
     int files = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(GF_SOURCE_DIR) + "/content")) {
         if (!e.is_regular_file() || e.path().extension() != ".json") continue;
