@@ -88,7 +88,9 @@ void main() {
 )";
 
 // Fog stays per pixel (from the interpolated eye vector): across a long ground triangle the
-// distance is far from linear. Untextured materials get the variant without the fetch.
+// distance is far from linear. Untextured materials get the variant without the fetch, and
+// draws that lie wholly nearer than where the fog starts the one without fog (NEAR): the same
+// colours for less work a pixel.
 const char* kLitFS = R"(
 in vec3 vEye;
 in vec4 vColor;
@@ -103,9 +105,13 @@ void main() {
 #else
     vec4 c = vColor;
 #endif
+#ifdef NEAR
+    oColor = c;
+#else
     float d = length(vEye);
     float f = uFog.z * clamp((d - uFog.x) * uFog.y, 0.0, 1.0);
     oColor = vec4(mix(c.rgb, uFogColor, f), c.a);
+#endif
 }
 )";
 
@@ -298,7 +304,22 @@ struct Frustum {
             if (q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] < -r) return false;
         return true;
     }
+    // An axis-aligned box: out when its corner farthest along a plane's normal is behind it.
+    bool Box(const Vector3& lo, const Vector3& hi) const {
+        for (const auto& q : p)
+            if (q[0] * (q[0] > 0 ? hi.x : lo.x) + q[1] * (q[1] > 0 ? hi.y : lo.y) + q[2] * (q[2] > 0 ? hi.z : lo.z) +
+                    q[3] <
+                0)
+                return false;
+        return true;
+    }
 };
+
+// Whether the fog reaches a draw whose points lie at most `farthest` from the camera (with a
+// little slack: the distance a pixel sees is interpolated, not exact).
+bool FogReaches(const RenderEnvironment& env, float farthest) {
+    return env.fog && farthest + 0.05f > env.fogStartDistance;
+}
 
 Image2D RadialTexture(int size, float power, bool dark) {
     Image2D img(size, size);
@@ -336,6 +357,7 @@ struct Group {
     std::vector<Instance> items;
     float depth = 0;        // of the farthest instance: transparent groups sort by it
     float nearest = 1e30f;  // of the nearest: opaque groups draw near to far
+    float reach = 0;        // the farthest distance from the camera any instance reaches
 };
 // A component's camera-facing quads: one index range, one texture.
 struct QuadItem {
@@ -369,8 +391,9 @@ struct Renderer::Impl {
     uint64_t frame = 0;
     Stats stats;
     std::string description;
-    // The lit programs come in two variants: [0] untextured, [1] with the texture fetch.
-    Program lit[2], skinned[2], unlit, ui;
+    // The lit programs come in two variants: [0] untextured, [1] with the texture fetch; and
+    // the untextured one for draws the fog does not reach.
+    Program lit[2], skinned[2], unlit, ui, litNear;
     const Program* current = nullptr;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Image2D*, GpuTexture> textures;
@@ -389,9 +412,34 @@ struct Renderer::Impl {
     uint32_t staticVersion = 0;
     // Who is in the batch, with their mesh version and a hash of where they stood.
     std::vector<std::pair<ObjectId, uint64_t>> staticMembers;
+    // The batch in parts (one per member's sub-mesh): its index range and world box, so that a
+    // frame draws only the parts in view, near to far, each with the fog it needs.
+    struct StaticPart {
+        uint32_t first, count;
+        Vector3 lo, hi;
+        // A closed box (all six faces drawn, facing out) hides what lies wholly behind it: its
+        // centre, axes and half sizes.
+        bool solid = false;
+        Vector3 centre, axis[3], half;
+    };
+    std::vector<StaticPart> staticParts;
+    std::vector<uint32_t> staticIndices;  // the batch's indices, part by part
+    struct PartInView {
+        bool fogged;
+        float key;
+        uint32_t part;
+        bool operator<(const PartInView& o) const { return fogged != o.fogged ? o.fogged : key < o.key; }
+    };
+    std::vector<PartInView> partsInView;
+    std::vector<std::pair<float, uint32_t>> occluders;  // this frame's: solid parts in view, nearest first
+    bool Hidden(uint32_t part) const;
+    static void SolidBox(const Mesh& m, const Matrix4x4& w, const Mesh& batch, size_t firstIndex, StaticPart& part);
+    std::vector<uint32_t> frameIndices;  // this frame's, near to far
+    void DrawStatic();
 
     // Per-frame lighting values.
     Vector3 camPos, camRight, camUp, camFwd, lightDir{0, -1, 0};
+    float nearClip = 0.3f;
     Color lightColor;
     RenderEnvironment env;
     Matrix4x4 viewProj;
@@ -621,14 +669,32 @@ void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& s
     staticMembers = members;
     auto batch = std::make_shared<Mesh>();
     batch->name = "StaticBatch";
+    staticParts.clear();
+    // What the last Append added is a part, with the box of its vertices.
+    auto endPart = [&](size_t firstVertex, size_t firstIndex, const Mesh* whole, const Matrix4x4& w) {
+        if (batch->indices.size() == firstIndex) return;
+        StaticPart part;
+        part.first = (uint32_t)firstIndex;
+        part.count = (uint32_t)(batch->indices.size() - firstIndex);
+        part.lo = Vector3{1e30f, 1e30f, 1e30f};
+        part.hi = Vector3{-1e30f, -1e30f, -1e30f};
+        for (size_t v = firstVertex; v < batch->vertices.size(); ++v) {
+            part.lo = Vector3::Min(part.lo, batch->vertices[v]);
+            part.hi = Vector3::Max(part.hi, batch->vertices[v]);
+        }
+        if (whole) SolidBox(*whole, w, *batch, firstIndex, part);
+        staticParts.push_back(part);
+    };
     for (MeshRenderer* r : lists.meshes) {
         if (!r->isStatic || !r->mesh || !r->isActiveAndEnabled()) continue;
         const Mesh& m = *r->mesh;
         const Matrix4x4& w = r->transform()->localToWorldMatrix();
         for (int s = 0; s < m.subMeshCount(); ++s) {
             Color tint = (size_t)s < r->materials.size() ? r->materials[(size_t)s].color : Color::white();
+            const size_t firstVertex = batch->vertices.size(), firstIndex = batch->indices.size();
             if (m.subMeshCount() == 1) {
                 batch->Append(m, w, &tint);
+                endPart(firstVertex, firstIndex, &m, w);
                 continue;
             }
             // The sub-mesh's own vertices only (not a copy of the whole mesh per sub-mesh).
@@ -647,9 +713,124 @@ void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& s
                 part.indices.push_back(remap[v]);
             }
             batch->Append(part, w, &tint);
+            endPart(firstVertex, firstIndex, nullptr, w);
         }
     }
     staticBatch = batch->vertices.empty() ? nullptr : batch;
+    staticIndices = batch->indices;
+}
+
+// Whether a part is a closed box: twelve triangles with their corners on the corners of the
+// mesh's bounds, two to each face covering it, facing out as the engine's own box does, under a
+// transform without shear. If so, the part gets the box in world space.
+void Renderer::Impl::SolidBox(const Mesh& m, const Matrix4x4& w, const Mesh& batch, size_t firstIndex,
+                              StaticPart& part) {
+    if (m.indices.size() != 36 || m.vertices.size() < 8) return;
+    Vector3 lo = m.vertices[0], hi = m.vertices[0];
+    for (const Vector3& v : m.vertices) {
+        lo = Vector3::Min(lo, v);
+        hi = Vector3::Max(hi, v);
+    }
+    const float size[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+    if (std::min({size[0], size[1], size[2]}) <= 1e-4f) return;
+    // The face a triangle lies on: axis * 2 + (0 at the low side, 1 at the high one), or -1.
+    auto at = [&](const Vector3& v, int axis, float bound) {
+        const float c[3] = {v.x, v.y, v.z}, b[3] = {lo.x, lo.y, lo.z};
+        return std::fabs(c[axis] - (bound > 0 ? b[axis] + size[axis] : b[axis])) <= 1e-5f * size[axis];
+    };
+    float area[6] = {0, 0, 0, 0, 0, 0};
+    int triangles[6] = {0, 0, 0, 0, 0, 0};
+    for (size_t t = 0; t < 36; t += 3) {
+        const Vector3 &a = m.vertices[m.indices[t]], &b = m.vertices[m.indices[t + 1]],
+                      &c = m.vertices[m.indices[t + 2]];
+        for (const Vector3* v : {&a, &b, &c})
+            for (int axis = 0; axis < 3; ++axis)
+                if (!at(*v, axis, 0) && !at(*v, axis, 1)) return;
+        int face = -1;
+        for (int f = 0; f < 6 && face < 0; ++f)
+            if (at(a, f / 2, (float)(f % 2)) && at(b, f / 2, (float)(f % 2)) && at(c, f / 2, (float)(f % 2))) face = f;
+        if (face < 0) return;
+        area[face] += Vector3::Cross(b - a, c - a).magnitude() * 0.5f;
+        ++triangles[face];
+    }
+    for (int f = 0; f < 6; ++f) {
+        const float want = size[(f / 2 + 1) % 3] * size[(f / 2 + 2) % 3];
+        if (triangles[f] != 2 || std::fabs(area[f] - want) > 1e-3f * want) return;
+    }
+    Vector3 col[3], axis[3];
+    float len[3];
+    for (int c = 0; c < 3; ++c) {
+        col[c] = {w.m[c * 4], w.m[c * 4 + 1], w.m[c * 4 + 2]};
+        len[c] = col[c].magnitude();
+        if (len[c] <= 1e-6f) return;
+        axis[c] = col[c] / len[c];
+    }
+    for (int c = 0; c < 3; ++c)
+        if (std::fabs(Vector3::Dot(axis[c], axis[(c + 1) % 3])) > 1e-4f) return;
+    const Vector3 centre = w.MultiplyPoint3x4((lo + hi) * 0.5f);
+    // Facing out as the engine's box does (a mirroring transform turns its faces inside).
+    static const float outward = [] {
+        const std::shared_ptr<Mesh> box = Primitives::Box();
+        const Vector3 &a = box->vertices[box->indices[0]], &b = box->vertices[box->indices[1]],
+                      &c = box->vertices[box->indices[2]];
+        return Vector3::Dot(Vector3::Cross(b - a, c - a), a) > 0 ? 1.0f : -1.0f;
+    }();
+    for (size_t t = firstIndex; t < firstIndex + 36; t += 3) {
+        const Vector3 &a = batch.vertices[batch.indices[t]], &b = batch.vertices[batch.indices[t + 1]],
+                      &c = batch.vertices[batch.indices[t + 2]];
+        if (Vector3::Dot(Vector3::Cross(b - a, c - a), a - centre) * outward <= 0) return;
+    }
+    part.solid = true;
+    part.centre = centre;
+    for (int c = 0; c < 3; ++c) part.axis[c] = axis[c];
+    part.half = Vector3{size[0] * len[0], size[1] * len[1], size[2] * len[2]} * 0.5f;
+}
+
+namespace {
+// Whether the segment from `from` to `to` passes through a box (centre, axes, half sizes).
+bool SegmentMeetsBox(const Vector3& from, const Vector3& to, const Vector3& centre, const Vector3 (&axis)[3],
+                     const Vector3& half) {
+    const float h[3] = {half.x, half.y, half.z};
+    float t0 = 0, t1 = 1;
+    for (int i = 0; i < 3; ++i) {
+        const float a = Vector3::Dot(from - centre, axis[i]), b = Vector3::Dot(to - centre, axis[i]), d = b - a;
+        if (std::fabs(d) < 1e-9f) {
+            if (std::fabs(a) > h[i]) return false;
+            continue;
+        }
+        float ta = (-h[i] - a) / d, tb = (h[i] - a) / d;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 >= t1) return false;
+    }
+    return true;
+}
+}  // namespace
+
+// A part is hidden when one solid box in front of it covers it from the camera: the sight line
+// to every corner of its bounds passes through the box's inside, and the part keeps clear of
+// the box, so the box's faces stand well in front of it in the depth buffer. (What is hidden
+// from the camera by a convex box is itself convex, so its corners tell for all of it.)
+bool Renderer::Impl::Hidden(uint32_t index) const {
+    constexpr float kInside = 0.01f, kClear = 0.5f;
+    const StaticPart& part = staticParts[index];
+    for (const auto& [distance, o] : occluders) {
+        const StaticPart& box = staticParts[o];
+        if (o == index) continue;
+        if (part.lo.x < box.hi.x + kClear && part.hi.x > box.lo.x - kClear && part.lo.y < box.hi.y + kClear &&
+            part.hi.y > box.lo.y - kClear && part.lo.z < box.hi.z + kClear && part.hi.z > box.lo.z - kClear)
+            continue;
+        const Vector3 shrunk = box.half - Vector3::one() * kInside;
+        bool covered = true;
+        for (int c = 0; c < 8 && covered; ++c) {
+            const Vector3 corner{(c & 1) ? part.hi.x : part.lo.x, (c & 2) ? part.hi.y : part.lo.y,
+                                 (c & 4) ? part.hi.z : part.lo.z};
+            covered = SegmentMeetsBox(camPos, corner, box.centre, box.axis, shrunk);
+        }
+        if (covered) return true;
+    }
+    return false;
 }
 
 float Renderer::Impl::BoneReach(const std::shared_ptr<Mesh>& mesh) {
@@ -682,6 +863,7 @@ void Renderer::Impl::Collect() {
             glDeleteVertexArrays(1, &it->second.vao);
             glDeleteBuffers(1, &it->second.vbo);
             glDeleteBuffers(1, &it->second.ibo);
+            streamCapacity.erase(it->second.ibo);  // the static batch's is streamed into
             it = meshes.erase(it);
         } else {
             ++it;
@@ -732,6 +914,7 @@ bool Renderer::Init(std::string& error) {
                                "precision highp float;\nprecision highp int;\n";
     if (!Link(d.lit[0], header, kLitVS, kLitFS, error)) return false;
     if (!Link(d.skinned[0], header + "#define SKINNED 1\n", kLitVS, kLitFS, error)) return false;
+    if (!Link(d.litNear, header + "#define NEAR 1\n", kLitVS, kLitFS, error)) return false;
     // Textured materials are rare (the game's own content has none), and each linked program
     // costs a software driver about a megabyte: those variants are linked when first drawn.
     d.lit[1].deferred = header + "#define TEXTURED 1\n";
@@ -815,7 +998,7 @@ void Renderer::WarmUp(const std::function<bool()>& stop) {
     glBindBuffer(GL_UNIFORM_BUFFER, d.boneUbo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof identity.m, identity.m);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, d.boneUbo);
-    for (Program* p : {&d.lit[0], &d.skinned[0], &d.unlit}) p->uniformsFrame = ~0ull;  // Use() sets them
+    for (Program* p : {&d.lit[0], &d.litNear, &d.skinned[0], &d.unlit}) p->uniformsFrame = ~0ull;  // Use() sets them
     const GpuMesh gm = d.Upload(tri);
     Image2D odd(3, 3);  // sampled like a texture whose sides are not powers of two (the UI atlas)
     std::fill(odd.rgba.begin(), odd.rgba.end(), (uint8_t)255);
@@ -824,8 +1007,10 @@ void Renderer::WarmUp(const std::function<bool()>& stop) {
         d.BindInstanceAttribs(0);
         d.Use(d.skinned[0]);
         glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
-        d.Use(d.lit[0]);
-        glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+        for (Program* p : {&d.lit[0], &d.litNear}) {
+            d.Use(*p);
+            glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+        }
         glBindVertexArray(0);
     };
     auto blended = [] {
@@ -1038,6 +1223,7 @@ void Renderer::Impl::GatherFrameValues(const Camera& camera, const RenderLists& 
     camFwd = cr * Vector3::forward();
     // The camera's own matrices, so that what is drawn is what its rays and screen points say.
     viewProj = camera.viewProjectionMatrix();
+    nearClip = camera.nearClipPlane;
     lightDir = Vector3{-0.35f, -1.0f, 0.45f}.normalized();
     lightColor = Color(0.85f, 0.82f, 0.75f);
     for (Light* l : lists.lights)
@@ -1098,6 +1284,7 @@ void Renderer::Impl::GatherMeshes(const RenderLists& lists, const Scene& scene) 
             const float z = Vector3::Dot(c - camPos, camFwd);
             it->second.depth = std::max(it->second.depth, z);
             it->second.nearest = std::min(it->second.nearest, z);
+            it->second.reach = std::max(it->second.reach, (c - camPos).magnitude() + radius);
         }
     }
 }
@@ -1136,7 +1323,7 @@ void Renderer::Impl::DrawGroup(const GroupKey& k, size_t first) {
     GpuMesh& gm = Upload(g.mesh);
     glBindVertexArray(gm.vao);
     BindInstanceAttribs(first);
-    Program& p = lit[k.tex ? 1 : 0];
+    Program& p = k.tex ? lit[1] : FogReaches(env, g.reach) ? lit[0] : litNear;
     Use(p);
     glUniform1f(p.unlit, k.unlit ? 1.0f : 0.0f);
     if (k.tex) glBindTexture(GL_TEXTURE_2D, Texture(k.tex));
@@ -1163,18 +1350,85 @@ void Renderer::Impl::BeginOpaque() {
 void Renderer::Impl::DrawOpaque() {
     for (auto& e : opaque) DrawGroup(e.first, e.second);
     // The level's merged static geometry (ground, buildings) spans the whole view: last.
-    if (staticBatch) {
-        GpuMesh& gm = Upload(staticBatch);
+    if (staticBatch) DrawStatic();
+}
+
+// The static batch's parts in view, near to far: what is in front fills the depth buffer
+// first, so the buildings behind it cost a depth test a pixel and no shading. Their indices
+// go into the batch's index buffer in that order, one draw for each reach of the fog.
+void Renderer::Impl::DrawStatic() {
+    GpuMesh& gm = Upload(staticBatch);
+    if (!staticBatch->indices.empty()) {
         // The batch is this renderer's own and is built again from its members when they
         // change: once on the GPU its vertices leave the heap (a megabyte in a level).
         staticBatch->ReleaseGeometry();
-        glBindVertexArray(gm.vao);
-        BindInstanceAttribs(instanceData.size() - 1);
-        Use(lit[0]);
-        glUniform1f(lit[0].unlit, 0.0f);
-        glDrawElementsInstanced(GL_TRIANGLES, (GLsizei)gm.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        streamCapacity[gm.ibo] = gm.indexCount * 4;
+    }
+    // The solid boxes in view that can hide others: the camera well outside them (nothing of
+    // them cut away by the near plane), the nearest first.
+    occluders.clear();
+    for (uint32_t i = 0; i < (uint32_t)staticParts.size(); ++i) {
+        const StaticPart& part = staticParts[i];
+        if (!part.solid || part.half.x <= 0.05f || part.half.y <= 0.05f || part.half.z <= 0.05f ||
+            !frustum.Box(part.lo, part.hi))
+            continue;
+        const Vector3 off = camPos - part.centre;
+        const float h[3] = {part.half.x, part.half.y, part.half.z};
+        float outside2 = 0;
+        for (int a = 0; a < 3; ++a) {
+            const float d = std::max(std::fabs(Vector3::Dot(off, part.axis[a])) - h[a], 0.0f);
+            outside2 += d * d;
+        }
+        if (outside2 > nearClip * nearClip * 16) occluders.push_back({outside2, i});
+    }
+    constexpr size_t kOccluders = 16;
+    if (occluders.size() > kOccluders) {
+        std::partial_sort(occluders.begin(), occluders.begin() + kOccluders, occluders.end());
+        occluders.resize(kOccluders);
+    } else {
+        std::sort(occluders.begin(), occluders.end());
+    }
+    partsInView.clear();
+    for (uint32_t i = 0; i < (uint32_t)staticParts.size(); ++i) {
+        const StaticPart& part = staticParts[i];
+        if (!frustum.Box(part.lo, part.hi) || Hidden(i)) {
+            ++stats.culled;
+            continue;
+        }
+        // The box's corner farthest from the camera tells whether the fog reaches the part.
+        const Vector3 centre = (part.lo + part.hi) * 0.5f, half = (part.hi - part.lo) * 0.5f;
+        const Vector3 off = camPos - centre;
+        const Vector3 farthest{centre.x + (off.x > 0 ? -half.x : half.x), centre.y + (off.y > 0 ? -half.y : half.y),
+                               centre.z + (off.z > 0 ? -half.z : half.z)};
+        // Near to far by the box's centre: a ground slab reaching under the camera goes after
+        // the buildings standing on it.
+        partsInView.push_back({FogReaches(env, (farthest - camPos).magnitude()), off.sqrMagnitude(), i});
+    }
+    std::sort(partsInView.begin(), partsInView.end());
+    frameIndices.clear();
+    for (const PartInView& v : partsInView) {
+        const StaticPart& part = staticParts[v.part];
+        frameIndices.insert(frameIndices.end(), staticIndices.begin() + part.first,
+                            staticIndices.begin() + part.first + part.count);
+    }
+    if (frameIndices.empty()) return;
+    glBindVertexArray(gm.vao);
+    Stream(GL_ELEMENT_ARRAY_BUFFER, gm.ibo, frameIndices.data(), frameIndices.size() * 4);
+    BindInstanceAttribs(instanceData.size() - 1);
+    size_t first = 0;
+    // The parts the fog does not reach first, with the shader without it.
+    for (size_t i = 0; i < partsInView.size();) {
+        const bool fogged = partsInView[i].fogged;
+        size_t count = 0;
+        for (; i < partsInView.size() && partsInView[i].fogged == fogged; ++i)
+            count += staticParts[partsInView[i].part].count;
+        Program& p = fogged ? lit[0] : litNear;
+        Use(p);
+        glUniform1f(p.unlit, 0.0f);
+        glDrawElementsInstanced(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_INT, (void*)(uintptr_t)(first * 4), 1);
+        first += count;
         ++stats.drawCalls;
-        stats.triangles += (int)(gm.indexCount / 3);
+        stats.triangles += (int)(count / 3);
     }
 }
 

@@ -82,6 +82,14 @@ protected:
         return r;
     }
     void NoFog() { scene().CreateGameObject("Env")->AddComponent<RenderSettings>()->fog = false; }
+    // White ambient light from everywhere and a sun that gives none: lit surfaces show their
+    // material colour as it is, batched (where materials are always lit) or not.
+    RenderSettings* PlainLight() {
+        auto* env = scene().CreateGameObject("Env")->AddComponent<RenderSettings>();
+        env->ambientSkyColor = env->ambientGroundColor = Color(1, 1, 1);
+        scene().CreateGameObject("Sun")->AddComponent<Light>()->intensity = 0;
+        return env;
+    }
 
     static SdlWindow* window_;
     static Renderer* renderer_;
@@ -195,6 +203,67 @@ TEST_F(GL, StaticBatchLooksLikeTheSeparateDraws) {
     EXPECT_LT(DifferingFraction(batched, Render(), 3), 0.002);
     boxes[2]->material().color = Color(0, 0, 0);
     EXPECT_GT(DifferingFraction(batched, Render(), 3), 0.001);
+}
+
+// The static batch draws its parts with the fog each needs (none, per pixel, full): a scene of
+// boxes nearer than the fog, across it and beyond it looks the same batched as drawn one by one.
+TEST_F(GL, StaticBatchFogMatchesTheSeparateDraws) {
+    Camera* cam = MakeCamera({0, 2, -5}, {0, 0, 10});
+    RenderSettings* env = PlainLight();
+    env->fogColor = Color(1, 0, 0);
+    env->fogStartDistance = 10;
+    env->fogEndDistance = 40;
+    // Green boxes, each seen at the middle of the face towards the camera.
+    struct Case {
+        Vector3 at;
+        float size;
+    };
+    const Case cases[] = {
+        {{-1.5f, 0, 0}, 1},  // 5 m away: no fog
+        {{3, 0, 20}, 2},     // 24 m away: part way into it
+        {{40, 0, 150}, 20},  // 150 m away: all fog
+    };
+    std::vector<MeshRenderer*> boxes;
+    for (const Case& c : cases) boxes.push_back(MakeBox(c.at, Color(0, 1, 0), c.size));
+    // A slab under all of them, reaching from beside the camera to beyond the fog.
+    MeshRenderer* ground = MakeBox({0, -1, 70}, Color(0.2f, 0.2f, 0.9f));
+    ground->transform()->SetLocalScale({120, 1, 160});
+    boxes.push_back(ground);
+    const Image2D separate = Render();
+    for (MeshRenderer* b : boxes) {
+        b->SetEnabled(false);
+        b->isStatic = true;
+        b->SetEnabled(true);
+    }
+    const Image2D batched = Render();
+    EXPECT_LT(DifferingFraction(separate, batched, 1), 0.001);
+    for (const Case& c : cases) {
+        const Vector3 face = c.at - Vector3{0, 0, c.size * 0.5f}, p = cam->WorldToScreenPoint(face);
+        // Linear fog: none up to its start, all of it from its end on.
+        const float f = Mathf::Clamp01(((face - cam->transform()->position()).magnitude() - 10) / 30);
+        EXPECT_TRUE(PixelIs(batched, (int)p.x, (int)p.y, Color(f, 1 - f, 0), 0.02f)) << c.at.z;
+    }
+}
+
+// A static part wholly behind a solid static box, and clear of it, is not drawn; one that
+// peeks out, one touching the box and any behind a box the camera is inside of are.
+TEST_F(GL, StaticPartsHiddenBehindABoxAreNotDrawn) {
+    PlainLight()->fog = false;
+    Camera* cam = MakeCamera({0, 1, -10}, {0, 1, 0});
+    MakeBox({0, 1, 0}, Color(1, 1, 1), 4)->isStatic = true;        // the wall, 4 m wide
+    MakeBox({0, 1, 6}, Color(0, 1, 0), 1)->isStatic = true;        // behind it: hidden
+    MakeBox({0, 1, 2.3f}, Color(0, 1, 1), 0.5f)->isStatic = true;  // just behind, touching
+    MakeBox({3.5f, 1, 6}, Color(1, 0, 1), 2)->isStatic = true;     // behind, half beside
+    Image2D img = Render();
+    EXPECT_EQ(renderer_->stats().triangles, 3 * 12);
+    const Vector3 side = cam->WorldToScreenPoint({4.3f, 1, 5});
+    EXPECT_TRUE(PixelIs(img, (int)side.x, (int)side.y, Color(1, 0, 1)));
+    const Vector3 centre = cam->WorldToScreenPoint({0, 1, -2});
+    EXPECT_TRUE(PixelIs(img, (int)centre.x, (int)centre.y, Color(1, 1, 1)));
+    // From inside the wall its faces turn away and hide nothing.
+    cam->transform()->SetPosition({0, 1, -1.5f});
+    Render();
+    EXPECT_EQ(renderer_->stats().triangles, 4 * 12);
 }
 
 // GPU skinning: turning a bone moves exactly what is bound to it.
