@@ -209,7 +209,7 @@ __attribute__((weak)) int RunWindowed(const AppOptions&) {
     std::cerr << "giantfall: this build has no window support; run with --headless\n";
     return 1;
 }
-__attribute__((weak)) bool AppStartFirstScene(const AppOptions&, int, int, const std::function<bool(int&, int&)>&) {
+__attribute__((weak)) bool AppStartFirstScene(const AppOptions&, const WindowSizeWait&, const WindowSizeWait&) {
     return false;
 }
 

@@ -52,11 +52,11 @@ struct AppOptions {
 //   AppShutdown
 // In a window, main() runs AppInit (and the --level write) on a thread of its own while
 // RunWindowed opens the window (the display, the GL driver and its context take tens of
-// milliseconds). Once the window exists (AppWindowCreated, before its GL context is made)
-// RunWindowed hands that thread the window's size and the thread goes on to the first scene
-// (AppStartFirstScene): it loads it, and runs its first frame's logic once the window is open
-// (AppWindowOpened), while the window readies its renderer for as long as the thread is busy
-// (AppInitPending). AppInitElsewhere hands over how to do all this; AppAwaitInit waits (once
+// milliseconds). The thread goes on to the first scene (AppStartFirstScene): it loads it at
+// the size the window is asked for, checks it against the window's once the window exists
+// (AppWindowCreated, before its GL context is made), and runs its first frame's logic once the
+// window is open (AppWindowOpened), while the window readies its renderer for as long as the
+// thread is busy (AppInitPending). AppInitElsewhere hands over how to do all this; AppAwaitInit waits (once
 // the renderer is up, and before shutdown: the thread is always joined) and gives the line
 // that stops the start, "" when it went well or nothing was loading.
 bool AppInit(const AppOptions& o, std::string& problem);
@@ -72,12 +72,14 @@ bool AppWindowOpened(int width, int height);
 // True while the content loading elsewhere is still at work.
 bool AppInitPending();
 std::string AppAwaitInit();
-// The window's first scene, for a window of width x height: loaded, then, once `opened` gives
-// the size of the window as it opened (false: no window after all), its first frame's logic
-// run. It touches no GL or window state, so the loading thread runs it (app/windowed.cpp).
-// False when the window's own start does it instead (a recorded run starts recording first);
-// a build without a window does nothing.
-bool AppStartFirstScene(const AppOptions& o, int width, int height, const std::function<bool(int&, int&)>& opened);
+// The window's first scene: loaded at the size the window is asked for (again, should
+// `created` give another size for the window once it exists), then, once `opened` gives the
+// size of the window as it opened, its first frame's logic run; each gives false when no
+// window came after all. It touches no GL or window state, so the loading thread runs it
+// (app/windowed.cpp). False when the window's own start does it instead (a recorded run starts
+// recording first); a build without a window does nothing.
+using WindowSizeWait = std::function<bool(int& width, int& height)>;
+bool AppStartFirstScene(const AppOptions& o, const WindowSizeWait& created, const WindowSizeWait& opened);
 void AppInstall();
 // AppInit's middle part: every facility reset, the options applied, the store open; not the
 // game's services (app/game_boot.h). Tests of one scene's own start-up begin here.

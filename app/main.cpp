@@ -400,12 +400,13 @@ int main(int argc, char** argv) {
                     return;
                 }
                 if (options.level > 0) PlayerPrefs::SetInt("level", options.level);
-                const auto [w, h] = createdSize.get();
-                if (w > 0)
-                    AppStartFirstScene(options, w, h, [&openedSize](int& ow, int& oh) {
-                        std::tie(ow, oh) = openedSize.get();
-                        return ow > 0;
-                    });
+                auto sizeOf = [](std::future<std::pair<int, int>>& f) {
+                    return [&f](int& w, int& h) {
+                        std::tie(w, h) = f.get();
+                        return w > 0;
+                    };
+                };
+                AppStartFirstScene(options, sizeOf(createdSize), sizeOf(openedSize));
             });
         AppInitElsewhere({[created](int w, int h) { created->Tell(w, h); },
                           [opened](int w, int h) { opened->Tell(w, h); }, [finished] { return finished->load(); },

@@ -164,12 +164,31 @@ void PrepareFirstScene(const AppOptions& o, int width, int height) {
     }
 }
 
-bool AppStartFirstScene(const AppOptions& o, int width, int height, const std::function<bool(int&, int&)>& opened) {
+// The window's size as asked for (a desktop screen is rarely 1280 pixels high: the window
+// opens at three quarters of the phone reference, the help says so).
+static void AskedWindowSize(const AppOptions& o, int& width, int& height) {
+    width = o.sizeGiven ? o.width : 540;
+    height = o.sizeGiven ? o.height : 960;
+}
+
+bool AppStartFirstScene(const AppOptions& o, const WindowSizeWait& created, const WindowSizeWait& opened) {
     // A recorded run records from the window's first frame on, its events included.
     if (!o.record.empty()) return false;
+    // Loaded at the size asked for, while the window is still being made: its column has that
+    // size unless the platform gave the window another (a high-density display), and then the
+    // scene is loaded again at the window's.
+    int width = 0, height = 0;
+    AskedWindowSize(o, width, height);
     PrepareFirstScene(o, width, height);
     SceneManager::LoadSceneNow(o.scene);
     g_first.loaded = true;
+    const int askedWidth = width, askedHeight = height;
+    if (!created(width, height)) return true;
+    if (width != askedWidth || height != askedHeight) {
+        Screen::width = width;
+        Screen::height = height;
+        SceneManager::LoadSceneNow(o.scene);
+    }
     // The first frame runs at the size the window opened at (the same, unless the platform
     // changed it on the way).
     if (!opened(width, height)) return true;
@@ -189,13 +208,10 @@ bool AppStartFirstScene(const AppOptions& o, int width, int height, const std::f
 int RunWindowed(const AppOptions& o) {
     const bool capture = !o.screenshot.empty();
     WindowOptions wo;
-    // A desktop screen is rarely 1280 pixels high: the window opens at three quarters of
-    // the phone reference (the help says so).
-    wo.width = o.sizeGiven ? o.width : 540;
-    wo.height = o.sizeGiven ? o.height : 960;
+    AskedWindowSize(o, wo.width, wo.height);
     wo.vsync = !capture;
-    // The content loading beside the window (main.cpp) loads the first scene as soon as the
-    // window exists and its size is known.
+    // The content loading beside the window (main.cpp) is loading the first scene: it hears
+    // the window's size as soon as the window exists.
     wo.created = [](int width, int height) { AppWindowCreated(width, height); };
     SdlWindow window;
     std::string err;

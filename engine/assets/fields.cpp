@@ -332,14 +332,15 @@ FieldRegistry& FieldRegistry::Get() {
 }
 
 const std::vector<const FieldSet*>& FieldRegistry::setsFor(const Component& c) const {
-    std::type_index t = typeid(c);
-    auto it = byClass_.find(t);
+    const std::type_info* key = &typeid(c);
+    auto it = byClass_.find(key);
     if (it != byClass_.end()) return it->second;
+    const std::type_index t = typeid(c);
     std::vector<const FieldSet*> own, inherited;
     for (const FieldSet* s : order_)
         if (s->isInstance(c)) (s->type == t ? own : inherited).push_back(s);
     own.insert(own.end(), inherited.begin(), inherited.end());
-    return byClass_[t] = own;
+    return byClass_[key] = own;
 }
 
 const FieldDesc* FieldRegistry::Find(const Component& c, std::string_view name) const {

@@ -392,7 +392,7 @@ private:
     const std::vector<const FieldSet*>& setsFor(const Component& c) const;
     std::unordered_map<std::type_index, FieldSet> sets_;
     std::vector<FieldSet*> order_;
-    mutable std::unordered_map<std::type_index, std::vector<const FieldSet*>> byClass_;
+    mutable std::unordered_map<const std::type_info*, std::vector<const FieldSet*>> byClass_;
     mutable std::unordered_map<const std::type_info*, std::vector<const FieldDesc*>> required_;
 };
 

@@ -181,6 +181,10 @@ const ComponentType* TypeRegistry::Find(std::type_index t) const {
     auto it = byType_.find(t);
     return it == byType_.end() ? nullptr : Find(it->second);
 }
+const ComponentType* TypeRegistry::Find(const std::type_info& t) const {
+    auto it = byInfo_.find(&t);
+    return it != byInfo_.end() ? it->second : Find(std::type_index(t));
+}
 std::vector<std::string> TypeRegistry::names() const {
     std::vector<std::string> out;
     for (auto& kv : types_) out.push_back(kv.first);

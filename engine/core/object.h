@@ -1,6 +1,7 @@
 #pragma once
 // Object identity and Ref<T>: generation-checked weak handles. A Ref reads empty from the
 // moment its object is destroyed, so components never hold pointers that can dangle.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -61,12 +62,16 @@ public:
 
     // While an Instantiate copies components, Ref copies that point inside the template
     // are redirected to the corresponding object of the copy.
-    const std::unordered_map<uint64_t, ObjectId>* remap = nullptr;
-    ObjectId Remapped(ObjectId id) const {
-        if (!remap || !id) return id;
-        auto it = remap->find(id.key());
-        return it == remap->end() ? id : it->second;
-    }
+    struct Remap {
+        std::vector<std::pair<uint64_t, ObjectId>> pairs;  // sorted by the original's key
+        ObjectId Find(ObjectId id) const {
+            auto it = std::lower_bound(pairs.begin(), pairs.end(), id.key(),
+                                       [](const std::pair<uint64_t, ObjectId>& p, uint64_t k) { return p.first < k; });
+            return it != pairs.end() && it->first == id.key() ? it->second : id;
+        }
+    };
+    const Remap* remap = nullptr;
+    ObjectId Remapped(ObjectId id) const { return remap && id ? remap->Find(id) : id; }
 
 private:
     struct Slot {

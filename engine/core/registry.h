@@ -62,16 +62,21 @@ public:
         };
         t.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
         byType_[typeid(T)] = name;
+        byInfo_[&typeid(T)] = &t;
         return t;
     }
     const ComponentType* Find(const std::string& name) const;
     const ComponentType* Find(std::type_index t) const;
+    // By a component's class as typeid gives it: a pointer lookup (scene loading and
+    // Instantiate ask for every component).
+    const ComponentType* Find(const std::type_info& t) const;
     ComponentType* FindMutable(const std::string& name);
     std::vector<std::string> names() const;
 
 private:
     std::unordered_map<std::string, ComponentType> types_;
     std::unordered_map<std::type_index, std::string> byType_;
+    std::unordered_map<const std::type_info*, const ComponentType*> byInfo_;
 };
 
 template <class T, class Fn>

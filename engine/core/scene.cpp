@@ -415,14 +415,16 @@ public:
         collect(original, 0, order);
         size_t count = 0;
         for (auto& [go, up] : order) count += 1 + go->components_.size();
-        std::unordered_map<uint64_t, ObjectId> remap;
-        remap.reserve(count);
+        ObjectTable::Remap remap;
+        remap.pairs.reserve(count);
         ObjectTable& table = ObjectTable::Get();
         for (auto& [go, up] : order) {
-            remap[go->id().key()] = table.Reserve();
+            remap.pairs.push_back({go->id().key(), table.Reserve()});
             for (auto& c : go->components_)
-                if (!c->destroyed()) remap[c->id().key()] = table.Reserve();
+                if (!c->destroyed()) remap.pairs.push_back({c->id().key(), table.Reserve()});
         }
+        std::sort(remap.pairs.begin(), remap.pairs.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         scene.BeginBuild();
         const auto* previous = table.remap;
         table.remap = &remap;
@@ -430,12 +432,12 @@ public:
         for (size_t i = 0; i < order.size(); ++i) {
             const GameObject* src = order[i].first;
             GameObject* go = scene.CreateGameObject(src == original ? src->name + "(Clone)" : src->name);
-            adopt(go, remap[src->id().key()]);
+            adopt(go, remap.Find(src->id()));
             go->tag = src->tag;
             go->layer = src->layer;
             go->activeSelf_ = src->activeSelf_;
             Transform* t = go->transform();
-            adopt(t, remap[src->transform()->id().key()]);
+            adopt(t, remap.Find(src->transform()->id()));
             t->localPosition_ = src->transform()->localPosition_;
             t->localRotation_ = src->transform()->localRotation_;
             t->localScale_ = src->transform()->localScale_;
@@ -451,11 +453,11 @@ public:
                 if (!type) {
                     Log::Once(std::string("Instantiate: component type ") + typeid(*c).name() +
                               " is not registered and was left out of the copy");
-                    table.Release(remap[c->id().key()]);
+                    table.Release(remap.Find(c->id()));
                     continue;
                 }
                 Component* copy = type->clone(*go, *c);
-                adopt(copy, remap[c->id().key()]);
+                adopt(copy, remap.Find(c->id()));
             }
         }
         table.remap = previous;
