@@ -66,8 +66,8 @@ public:
     T get() const;
     std::string_view string() const { return is_string() ? std::string_view(str_, n_) : std::string_view(); }
 
-    Iterator begin() const { return {items_, is_object() ? keys_ : nullptr}; }
-    Iterator end() const { return {items_ + size(), nullptr}; }
+    Iterator begin() const { return {is_structured() ? items_ : nullptr, is_object() ? keys_ : nullptr}; }
+    Iterator end() const { return {is_structured() ? items_ + n_ : nullptr, nullptr}; }
     // An object's member, or end().
     Iterator find(std::string_view key) const;
     bool contains(std::string_view key) const { return find(key) != end(); }

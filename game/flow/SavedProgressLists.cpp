@@ -119,11 +119,9 @@ public:
         return false;
     }
     void DeferObject(const std::string&, std::function<std::string(GameObject*)>) override {}
-    const GameObject* Template(const std::string& assetPath) override {
-        std::string err;
-        const GameObject* t = LoadTemplate(assetPath, &err);
-        if (!t) Fail("template \"" + assetPath + "\" did not load (" + err + ")");
-        return t;
+    const GameObject* Template(const std::string&) override {
+        if (!stand_) stand_ = scratch_.CreateGameObject("(a template not loaded)");
+        return stand_;
     }
 
 private:
@@ -208,6 +206,7 @@ private:
     Scene scratch_{"(city lists)"};
     std::vector<std::vector<Component*>> slots_;  // each object's wanted components, in build order
     std::vector<GameObject*> hosts_;              // the scratch object holding them
+    GameObject* stand_ = nullptr;                 // stands for any template a field names
     std::unordered_map<std::string, std::unique_ptr<JsonDoc>> templates_;  // each file read once
     std::set<std::string> open_;
     std::vector<std::string> notes_;

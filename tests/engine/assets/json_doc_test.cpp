@@ -213,4 +213,21 @@ TEST(JsonDoc, ReadsEveryContentFileAsTheLibraryDoes) {
     EXPECT_GT(files, 40);
 }
 
+TEST(JsonDoc, ScalarsAndMissingMembersReadAsEmpty) {
+    JsonDoc doc;
+    std::string what;
+    ASSERT_TRUE(doc.Parse(R"({"n": 2.5, "s": "text", "e": [], "o": {}})", what)) << what;
+    const JsonValue& root = doc.root();
+    for (const char* key : {"n", "s", "e", "o"}) {
+        const JsonValue& v = root.at(key);
+        EXPECT_EQ(v.begin(), v.end()) << key;
+        EXPECT_EQ(v.size(), 0u) << key;
+        EXPECT_TRUE(v.find("x") == v.end()) << key;
+        EXPECT_TRUE(v.at("x").is_null()) << key;
+        EXPECT_TRUE(v[0].is_null()) << key;
+    }
+    EXPECT_TRUE(root.at("missing").is_null());
+    EXPECT_FALSE(root.contains("missing"));
+}
+
 }  // namespace
