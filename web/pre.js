@@ -77,8 +77,10 @@
     tryTake();
   }
 
-  Module['preRun'] = [].concat(Module['preRun'] || []);
-  Module['preRun'].push(function () {
+  // The saved progress is read from the browser's storage while the code and the content
+  // are still coming (preInit runs as this script is run; preRun would wait for both).
+  Module['preInit'] = [].concat(Module['preInit'] || []);
+  Module['preInit'].push(function () {
     FS.mkdir('/persist');
     FS.mount(IDBFS, {}, '/persist');
     addRunDependency('giantfall-store');

@@ -26,9 +26,67 @@ std::string& ShippedFolder() {
 struct Header {
     char magic[8] = {'G', 'F', 'C', 'A', 'C', 'H', 'E', '1'};
     uint64_t key = 0;
-    uint64_t size = 0;
+    uint64_t size = 0;  // of the bytes kept, as read back
     uint64_t checksum = 0;
 };
+// The shipped form (PackShipped): the same header, then tokens until `size` bytes are made:
+// a 32-bit count with the top bit set and one word (the word that many times over), or a
+// count without it and that many bytes as they are.
+constexpr char kPackedMagic[8] = {'G', 'F', 'C', 'A', 'C', 'H', 'E', 'R'};
+constexpr uint32_t kRun = 0x80000000u;
+
+void Pack(const std::string& in, std::string& out) {
+    const size_t n = in.size();
+    auto word = [&](size_t i) {
+        uint32_t w;
+        std::memcpy(&w, in.data() + i, 4);
+        return w;
+    };
+    auto put = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    size_t i = 0, literal = 0;  // bytes [literal, i) go out as they are
+    auto flush = [&] {
+        if (i == literal) return;
+        put((uint32_t)(i - literal));
+        out.append(in, literal, i - literal);
+    };
+    while (i + 4 <= n) {
+        size_t r = 1;
+        while (i + 4 * (r + 1) <= n && r < kRun - 1 && word(i + 4 * r) == word(i)) ++r;
+        if (r >= 4) {
+            flush();
+            put(kRun | (uint32_t)r);
+            put(word(i));
+            i += 4 * r;
+            literal = i;
+        } else {
+            i += 4 * r;
+        }
+    }
+    i = n;
+    flush();
+}
+// Makes exactly `size` bytes at `into` from the tokens; false when they do not add up.
+bool Unpack(const char* p, size_t n, char* into, size_t size) {
+    size_t at = 0, made = 0;
+    while (at < n) {
+        if (n - at < 4) return false;
+        uint32_t t;
+        std::memcpy(&t, p + at, 4);
+        at += 4;
+        if (t & kRun) {
+            const size_t count = t & ~kRun;
+            if (n - at < 4 || count > (size - made) / 4) return false;
+            for (size_t k = 0; k < count; ++k, made += 4) std::memcpy(into + made, p + at, 4);
+            at += 4;
+        } else {
+            if (t > n - at || t > size - made) return false;
+            std::memcpy(into + made, p + at, t);
+            at += t;
+            made += t;
+        }
+    }
+    return made == size;
+}
 
 std::function<void()>& OnWrite() {
     static std::function<void()> f;
@@ -122,10 +180,18 @@ bool Open(const std::string& folder, const std::string& kind, const std::string&
     if (folder.empty()) return false;
     f.open(FileOf(folder, kind, name, key), std::ios::binary);
     const Header want;
+    // The shipped form is read from the shipped folder alone.
+    const bool packedToo = &folder == &ShippedFolder();
     return f && f.read(reinterpret_cast<char*>(&h), sizeof h) &&
-           std::memcmp(h.magic, want.magic, sizeof h.magic) == 0 && h.key == key && h.size <= (uint64_t)1 << 31;
+           (std::memcmp(h.magic, want.magic, sizeof h.magic) == 0 ||
+            (packedToo && std::memcmp(h.magic, kPackedMagic, sizeof h.magic) == 0)) &&
+           h.key == key && h.size <= (uint64_t)1 << 31;
 }
 bool ReadBody(std::ifstream& f, const Header& h, char* into) {
+    if (std::memcmp(h.magic, kPackedMagic, sizeof h.magic) == 0) {
+        const std::string packed((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        return Unpack(packed.data(), packed.size(), into, (size_t)h.size) && Hash(into, (size_t)h.size) == h.checksum;
+    }
     return f.read(into, (std::streamsize)h.size) && f.peek() == std::char_traits<char>::eof() &&
            Hash(into, (size_t)h.size) == h.checksum;
 }
@@ -160,6 +226,32 @@ bool ReadShipped(const std::string& kind, const std::string& name, uint64_t key,
 }
 bool ReadShippedInto(const std::string& kind, const std::string& name, uint64_t key, void* into, size_t size) {
     return ReadIntoFrom(ShippedFolder(), kind, name, key, into, size);
+}
+
+bool PackShipped(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec)) {
+        if (!e.is_regular_file() || e.path().extension() != ".bin") continue;
+        std::string whole;
+        {
+            std::ifstream f(e.path(), std::ios::binary);
+            whole.assign((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        }
+        Header h;
+        if (whole.size() < sizeof h) return false;
+        std::memcpy(&h, whole.data(), sizeof h);
+        if (std::memcmp(h.magic, Header().magic, sizeof h.magic) != 0 || whole.size() != sizeof h + h.size)
+            return false;
+        std::string packed;
+        Pack(whole.substr(sizeof h), packed);
+        std::memcpy(h.magic, kPackedMagic, sizeof h.magic);
+        std::ofstream f(e.path(), std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(&h), sizeof h);
+        f.write(packed.data(), (std::streamsize)packed.size());
+        if (!f) return false;
+    }
+    return !ec;
 }
 
 void Write(const std::string& kind, const std::string& name, uint64_t key, const std::string& bytes) {

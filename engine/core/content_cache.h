@@ -34,6 +34,11 @@ constexpr uint64_t kShippedProgram = 1;
 void SetShippedFolder(const std::string& dir);
 bool ReadShipped(const std::string& kind, const std::string& name, uint64_t key, std::string& bytes);
 bool ReadShippedInto(const std::string& kind, const std::string& name, uint64_t key, void* into, size_t size);
+// Rewrites every file written to `dir` (the build's folder of shipped files) in the shipped
+// form: runs of a repeated 4-byte word stored once (the pictures' empty texels, the font's
+// empty coverage), so the page's package holds and copies far fewer bytes. Read back by
+// ReadShipped* only; false when a file cannot be rewritten.
+bool PackShipped(const std::string& dir);
 
 // The bytes kept for `kind`/`name` under `key`; false when there are none or they do not
 // check out (length, key and checksum).

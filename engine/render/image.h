@@ -1,10 +1,27 @@
 #pragma once
 // A CPU-side RGBA8 image: sprites and font atlases are drawn into these by our own
 // generators, then uploaded by the renderer. Rows run bottom to top like GL textures.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Tells an image from one made later at the same address (the renderer keeps its textures by
+// address): every image, copies included, gets a number of its own.
+struct ImageSerial {
+    uint64_t value = Next();
+    ImageSerial() = default;
+    ImageSerial(const ImageSerial&) {}
+    ImageSerial& operator=(const ImageSerial&) {
+        value = Next();
+        return *this;
+    }
+    static uint64_t Next() {
+        static std::atomic<uint64_t> last{0};
+        return ++last;
+    }
+};
 
 struct Image2D {
     int width = 0, height = 0;
@@ -20,6 +37,7 @@ struct Image2D {
     // keeps its texture for good. Width, height and version stay.
     bool keepPixels = true;
     bool released() const { return rgba.empty() && width > 0 && height > 0; }
+    ImageSerial serial;
 };
 
 // A rectangle of a texture shown as one picture (world sprites, UI images). The rect is in

@@ -203,6 +203,7 @@ struct GpuMesh {
 
 struct GpuTexture {
     GLuint tex = 0;
+    uint64_t serial = 0;  // of the image it was uploaded from
     uint32_t version = 0;
     int w = 0, h = 0;
     uint64_t lastUsed = 0;
@@ -411,7 +412,7 @@ struct Renderer::Impl {
     const Scene* staticScene = nullptr;
     uint32_t staticVersion = 0;
     // Who is in the batch, with their mesh version and a hash of where they stood.
-    std::vector<std::pair<ObjectId, uint64_t>> staticMembers;
+    std::vector<std::pair<ObjectId, uint64_t>> staticMembers, memberScratch;
     // The batch in parts (one per member's sub-mesh): its index range and world box, so that a
     // frame draws only the parts in view, near to far, each with the fog it needs.
     struct StaticPart {
@@ -431,7 +432,17 @@ struct Renderer::Impl {
         bool operator<(const PartInView& o) const { return fogged != o.fogged ? o.fogged : key < o.key; }
     };
     std::vector<PartInView> partsInView;
-    std::vector<std::pair<float, uint32_t>> occluders;  // this frame's: solid parts in view, nearest first
+    // This frame's solid parts in view that may hide others, nearest first: with the cone from
+    // the camera around the box's bounding sphere (its axis, and the cosine of its half angle).
+    struct Occluder {
+        float distance2;
+        uint32_t part;
+        Vector3 towards;
+        float coneCos;
+        Vector3 camera;  // the camera in the box's frame
+        bool operator<(const Occluder& o) const { return distance2 < o.distance2; }
+    };
+    std::vector<Occluder> occluders;
     bool Hidden(uint32_t part) const;
     static void SolidBox(const Mesh& m, const Matrix4x4& w, const Mesh& batch, size_t firstIndex, StaticPart& part);
     std::vector<uint32_t> frameIndices;  // this frame's, near to far
@@ -583,7 +594,7 @@ void Renderer::Impl::BindInstanceAttribs(size_t first) {
 GLuint Renderer::Impl::Texture(const Image2D* img) {
     if (!img || img->width <= 0 || img->height <= 0) img = &white;
     const auto upToDate = [](const GpuTexture& t, const Image2D& i) {
-        return t.tex && t.version == i.version && t.w == i.width && t.h == i.height;
+        return t.tex && t.serial == i.serial.value && t.version == i.version && t.w == i.width && t.h == i.height;
     };
     // An image whose pixels were let go after its upload (keepPixels) has only its texture.
     auto found = textures.find(img);
@@ -601,6 +612,7 @@ GLuint Renderer::Impl::Texture(const Image2D* img) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t.serial = img->serial.value;
     t.version = img->version;
     t.w = img->width;
     t.h = img->height;
@@ -648,25 +660,32 @@ void Renderer::Impl::Use(Program& p) {
 // Static renderers never move, so their triangles are baked in world space (material colour
 // folded into the vertex colours) and drawn with a single call.
 void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& scene) {
-    std::vector<std::pair<ObjectId, uint64_t>> members;
+    std::vector<std::pair<ObjectId, uint64_t>>& members = memberScratch;
+    members.clear();
+    // Eight bytes at a time: this runs every frame over every static renderer.
+    auto mix = [](uint64_t h, const void* data, size_t bytes) {
+        for (size_t i = 0; i + 8 <= bytes; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, (const char*)data + i, 8);
+            h = (h ^ word) * 1099511628211ull;
+            h ^= h >> 29;
+        }
+        return h;
+    };
+    static_assert(sizeof(Matrix4x4::m) % 8 == 0 && sizeof(Color) % 8 == 0, "hashed in words");
     for (MeshRenderer* r : lists.meshes)
         if (r->isStatic && r->mesh) {
             // Static objects should not move, but one that does is baked again where it went.
             const Matrix4x4& w = r->transform()->localToWorldMatrix();
-            uint64_t h = 1469598103934665603ull ^ r->mesh->version;
-            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(w.m);
-            for (size_t i = 0; i < sizeof w.m; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-            for (const Material& m : r->materials) {
-                const unsigned char* c = reinterpret_cast<const unsigned char*>(&m.color);
-                for (size_t i = 0; i < sizeof m.color; ++i) h = (h ^ c[i]) * 1099511628211ull;
-            }
+            uint64_t h = mix(1469598103934665603ull ^ r->mesh->version, w.m, sizeof w.m);
+            for (const Material& m : r->materials) h = mix(h, &m.color, sizeof m.color);
             members.push_back({r->id(), h});
         }
     if (staticBatch && staticScene == &scene && staticVersion == lists.staticVersion && members == staticMembers)
         return;
     staticScene = &scene;
     staticVersion = lists.staticVersion;
-    staticMembers = members;
+    staticMembers.swap(members);
     auto batch = std::make_shared<Mesh>();
     batch->name = "StaticBatch";
     staticParts.clear();
@@ -787,13 +806,15 @@ void Renderer::Impl::SolidBox(const Mesh& m, const Matrix4x4& w, const Mesh& bat
 }
 
 namespace {
-// Whether the segment from `from` to `to` passes through a box (centre, axes, half sizes).
+// Whether the segment from `from` (given in the box's frame) to `to` passes through a box
+// (centre, axes, half sizes).
 bool SegmentMeetsBox(const Vector3& from, const Vector3& to, const Vector3& centre, const Vector3 (&axis)[3],
                      const Vector3& half) {
-    const float h[3] = {half.x, half.y, half.z};
+    const float h[3] = {half.x, half.y, half.z}, f[3] = {from.x, from.y, from.z};
+    const Vector3 rel = to - centre;
     float t0 = 0, t1 = 1;
     for (int i = 0; i < 3; ++i) {
-        const float a = Vector3::Dot(from - centre, axis[i]), b = Vector3::Dot(to - centre, axis[i]), d = b - a;
+        const float a = f[i], b = Vector3::Dot(rel, axis[i]), d = b - a;
         if (std::fabs(d) < 1e-9f) {
             if (std::fabs(a) > h[i]) return false;
             continue;
@@ -815,9 +836,12 @@ bool SegmentMeetsBox(const Vector3& from, const Vector3& to, const Vector3& cent
 bool Renderer::Impl::Hidden(uint32_t index) const {
     constexpr float kInside = 0.01f, kClear = 0.5f;
     const StaticPart& part = staticParts[index];
-    for (const auto& [distance, o] : occluders) {
+    // A part whose centre lies outside a box's cone is not behind the box.
+    const Vector3 seen = ((part.lo + part.hi) * 0.5f - camPos).normalized();
+    for (const Occluder& occluder : occluders) {
+        const uint32_t o = occluder.part;
+        if (o == index || Vector3::Dot(seen, occluder.towards) < occluder.coneCos) continue;
         const StaticPart& box = staticParts[o];
-        if (o == index) continue;
         if (part.lo.x < box.hi.x + kClear && part.hi.x > box.lo.x - kClear && part.lo.y < box.hi.y + kClear &&
             part.hi.y > box.lo.y - kClear && part.lo.z < box.hi.z + kClear && part.hi.z > box.lo.z - kClear)
             continue;
@@ -826,7 +850,7 @@ bool Renderer::Impl::Hidden(uint32_t index) const {
         for (int c = 0; c < 8 && covered; ++c) {
             const Vector3 corner{(c & 1) ? part.hi.x : part.lo.x, (c & 2) ? part.hi.y : part.lo.y,
                                  (c & 4) ? part.hi.z : part.lo.z};
-            covered = SegmentMeetsBox(camPos, corner, box.centre, box.axis, shrunk);
+            covered = SegmentMeetsBox(occluder.camera, corner, box.centre, box.axis, shrunk);
         }
         if (covered) return true;
     }
@@ -1379,9 +1403,17 @@ void Renderer::Impl::DrawStatic() {
             const float d = std::max(std::fabs(Vector3::Dot(off, part.axis[a])) - h[a], 0.0f);
             outside2 += d * d;
         }
-        if (outside2 > nearClip * nearClip * 16) occluders.push_back({outside2, i});
+        if (outside2 <= nearClip * nearClip * 16) continue;
+        const float distance = off.magnitude(), radius = part.half.magnitude();
+        const float coneCos = distance > radius ? std::sqrt(1 - radius * radius / (distance * distance)) : -1.0f;
+        occluders.push_back(
+            {outside2,
+             i,
+             off * (-1.0f / std::max(distance, 1e-6f)),
+             coneCos,
+             {Vector3::Dot(off, part.axis[0]), Vector3::Dot(off, part.axis[1]), Vector3::Dot(off, part.axis[2])}});
     }
-    constexpr size_t kOccluders = 16;
+    constexpr size_t kOccluders = 64;
     if (occluders.size() > kOccluders) {
         std::partial_sort(occluders.begin(), occluders.begin() + kOccluders, occluders.end());
         occluders.resize(kOccluders);

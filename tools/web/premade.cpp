@@ -38,5 +38,9 @@ int main(int argc, char** argv) {
                   << " files\n";
         return 1;
     }
+    if (!ContentCache::PackShipped(out.string())) {
+        std::cerr << "gf_web_premade: the files in " << out << " cannot be rewritten in the shipped form\n";
+        return 1;
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/platform/sdl/window.h"
@@ -411,6 +412,27 @@ TEST_F(GL, UiDrawListPixelsAndTextureUpdates) {
     tex->rgba = {0, 255, 0, 255};
     ++tex->version;
     EXPECT_TRUE(PixelIs(Render(&list), 5, 5, Color(0, 1, 0)));
+}
+
+// An image made where a freed one lived (same address, size and version) shows its own pixels,
+// not the texture left from the other.
+TEST_F(GL, ANewImageAtAFreedOnesAddressShowsItsOwnPixels) {
+    std::optional<Image2D> slot;
+    auto draw = [&](uint8_t r, uint8_t g) {
+        slot.emplace(1, 1);
+        slot->rgba = {r, g, 0, 255};
+        UIDrawList list;
+        list.vertices = {{0, 0, 0, 0, 255, 255, 255, 255},
+                         {40, 0, 1, 0, 255, 255, 255, 255},
+                         {40, 30, 1, 1, 255, 255, 255, 255},
+                         {0, 30, 0, 1, 255, 255, 255, 255}};
+        list.indices = {0, 1, 2, 0, 2, 3};
+        list.commands = {{&*slot, 0, 6}};
+        return Render(&list);
+    };
+    EXPECT_TRUE(PixelIs(draw(255, 0), 5, 5, Color(1, 0, 0)));
+    slot.reset();
+    EXPECT_TRUE(PixelIs(draw(0, 255), 5, 5, Color(0, 1, 0)));
 }
 
 // The window's renderer lets an image's pixels go once uploaded when the image says nobody

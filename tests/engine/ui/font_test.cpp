@@ -31,6 +31,12 @@ void ExpectSameBake(const Font& a, const Font& b) {
         EXPECT_EQ(x->advance, y->advance) << cp;
     }
 }
+// One byte in the middle of a kept file changed, as a disk or a copy may do.
+void damage(const fs::path& file) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp((std::streamoff)(fs::file_size(file) / 2));
+    f.put('\x7f');
+}
 }  // namespace
 
 // A font baked once is kept in the cache folder and read back the same, glyph for glyph and
@@ -57,11 +63,7 @@ TEST(FontBake, KeptInTheCacheAndReadBackTheSame) {
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
     const std::string whole = bytesOf(kept[0]);
-    {
-        std::fstream f(kept[0], std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp((std::streamoff)(fs::file_size(kept[0]) / 2));
-        f.put('\x7f');
-    }
+    damage(kept[0]);
     auto afterDamage = Font::Load(ttf, 44);
     ASSERT_TRUE(afterDamage);
     ExpectSameBake(*afterDamage, *fresh);
@@ -76,9 +78,10 @@ TEST(FontBake, KeptInTheCacheAndReadBackTheSame) {
     fs::remove_all(cache);
 }
 
-// A bake shipped beside the program (the web page's package, made when the page is built) is
-// read before anything is baked: the same glyphs, and nothing written to the cache folder. A
-// shipped copy that does not check out is passed over: the font is baked and kept as usual.
+// A bake shipped beside the program (the web page's package, made when the page is built and
+// packed as it ships) is read before anything is baked: the same glyphs, and nothing written
+// to the cache folder. A shipped copy that does not check out is passed over: the font is
+// baked and kept as usual.
 TEST(FontBake, AShippedBakeIsReadFirstAndADamagedOneIsPassedOver) {
     const std::string ttf = Application::contentPath + "/fonts/DejaVuSans-Bold.ttf";
     auto fresh = Font::Load(ttf, 44);
@@ -92,6 +95,7 @@ TEST(FontBake, AShippedBakeIsReadFirstAndADamagedOneIsPassedOver) {
     ContentCache::SetProgramKey(ContentCache::kShippedProgram);
     ASSERT_TRUE(Font::Load(ttf, 44));
     ContentCache::SetProgramKey(0);  // the program's own key again
+    ASSERT_TRUE(ContentCache::PackShipped(shipped.string()));
     std::vector<fs::path> made;
     for (const auto& e : fs::directory_iterator(shipped / "fonts")) made.push_back(e.path());
     ASSERT_EQ(made.size(), 1u);
@@ -103,11 +107,7 @@ TEST(FontBake, AShippedBakeIsReadFirstAndADamagedOneIsPassedOver) {
     ExpectSameBake(*read, *fresh);
     EXPECT_FALSE(fs::exists(cache / "fonts")) << "baked again although the shipped bake was there";
 
-    {
-        std::fstream f(made[0], std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp((std::streamoff)(fs::file_size(made[0]) / 2));
-        f.put('\x7f');
-    }
+    damage(made[0]);
     auto baked = Font::Load(ttf, 44);
     ASSERT_TRUE(baked);
     ExpectSameBake(*baked, *fresh);
