@@ -118,11 +118,16 @@ void OfflineEarnings::TryBonus() {
 }
 
 void OfflineEarnings::SetDatePrefs() {
-    PlayerPrefs::SetInt("dateYear", DeviceClock::Now().year);
-    PlayerPrefs::SetInt("dateMonth", DeviceClock::Now().month);
-    PlayerPrefs::SetInt("dateDay", DeviceClock::Now().day);
-    PlayerPrefs::SetInt("dateHour", DeviceClock::Now().hour);
-    PlayerPrefs::SetInt("dateMinute", DeviceClock::Now().minute);
+    // One reading of the clock, stored as one write: a date read field by field can straddle a
+    // minute (23:59 -> 00:00 gives the old day with the new hour), and a start killed between
+    // the fields would leave half of the new date beside half of the old.
+    const LocalDateTime now = DeviceClock::Now();
+    PrefsBatch date;
+    PlayerPrefs::SetInt("dateYear", now.year);
+    PlayerPrefs::SetInt("dateMonth", now.month);
+    PlayerPrefs::SetInt("dateDay", now.day);
+    PlayerPrefs::SetInt("dateHour", now.hour);
+    PlayerPrefs::SetInt("dateMinute", now.minute);
 }
 
 void OfflineEarnings::CollectOfflineBonus() {

@@ -131,6 +131,29 @@ TEST_F(CityTest, ABadStoredDateCountsAsOneNewDayAndIsRewritten) {
     }
 }
 
+// The stored date is one moment: a clock that turns midnight while it is being written must
+// not leave the old day with the new hour (that would read as almost a whole day away later).
+TEST_F(CityTest, TheStoredDateIsOneReadingOfTheClock) {
+    Engine::Reset();
+    PlayerPrefs::OpenInMemory();
+    OfflineEarnings* oe = BuildOffline();
+    frames(1);
+    int reads = 0;
+    DeviceClock::SetOverride([&reads]() -> LocalDateTime {
+        return reads++ == 0 ? LocalDateTime{2026, 12, 31, 23, 59, 59} : LocalDateTime{2027, 1, 1, 0, 0, 0};
+    });
+    oe->SetDatePrefs();
+    DeviceClock::Reset();
+    const int stored[] = {PlayerPrefs::GetInt("dateYear"), PlayerPrefs::GetInt("dateMonth"),
+                          PlayerPrefs::GetInt("dateDay"), PlayerPrefs::GetInt("dateHour"),
+                          PlayerPrefs::GetInt("dateMinute")};
+    const bool oldYear = stored[0] == 2026 && stored[1] == 12 && stored[2] == 31 && stored[3] == 23 && stored[4] == 59;
+    const bool newYear = stored[0] == 2027 && stored[1] == 1 && stored[2] == 1 && stored[3] == 0 && stored[4] == 0;
+    EXPECT_TRUE(oldYear || newYear) << stored[0] << "-" << stored[1] << "-" << stored[2] << " " << stored[3] << ":"
+                                    << stored[4];
+    SceneManager::Shutdown();
+}
+
 TEST_F(CityTest, CollectPaysOnceEvenWhenTappedTwice) {
     StoreDate({2026, 3, 14, 10, 0});
     PlayerPrefs::SetInt("offline", 10);
