@@ -246,6 +246,42 @@ TEST_F(GL, StaticBatchFogMatchesTheSeparateDraws) {
     }
 }
 
+// A quick start leaves the fog-free lit program for later; until it is ready the fogged one
+// draws those meshes. The picture is the same, pixel for pixel, as a full start's before the
+// rest is readied (between frames, or by the warm-up) and after.
+TEST_F(GL, AQuickStartDrawsTheSamePixelsBeforeAndAfterItIsFinished) {
+    MakeCamera({0, 2, -5}, {0, 0, 10});
+    RenderSettings* env = PlainLight();
+    env->fogColor = Color(1, 0, 0);
+    env->fogStartDistance = 10;
+    env->fogEndDistance = 40;
+    // Nearer than the fog, into it and beyond it; drawn one by one and in the static batch.
+    MakeBox({-1.5f, 0, 0}, Color(0, 1, 0));
+    MakeBox({3, 0, 20}, Color(0, 1, 0), 2);
+    for (const Vector3& at : {Vector3{1.5f, 0, 0}, Vector3{-4, 0, 24}}) MakeBox(at, Color(1, 1, 0))->isStatic = true;
+    const Image2D full = Render();
+    std::string err;
+    Renderer quick, warmed;
+    ASSERT_TRUE(quick.Init(err, /*quickStart=*/true)) << err;
+    ASSERT_TRUE(warmed.Init(err, /*quickStart=*/true)) << err;
+    auto draw = [&](Renderer& r) {
+        r.SetViewport(Screen::width, Screen::height);
+        r.RenderFrame(scene(), Camera::main());
+        return r.ReadPixels();
+    };
+    EXPECT_EQ(DifferingFraction(full, draw(quick), 0), 0.0) << "before it is finished";
+    int pieces = 0;
+    while (quick.FinishStart()) ++pieces;
+    EXPECT_GE(pieces, 1) << "the link and the driver's code are two pieces";
+    EXPECT_FALSE(quick.FinishStart()) << "nothing is left";
+    EXPECT_EQ(DifferingFraction(full, draw(quick), 0), 0.0) << "once finished";
+    // A warm-up with time to spare finishes it too.
+    warmed.SetViewport(Screen::width, Screen::height);
+    warmed.WarmUp();
+    EXPECT_FALSE(warmed.FinishStart());
+    EXPECT_EQ(DifferingFraction(full, draw(warmed), 0), 0.0) << "after the warm-up";
+}
+
 // A static part wholly behind a solid static box, and clear of it, is not drawn; one that
 // peeks out, one touching the box and any behind a box the camera is inside of are.
 TEST_F(GL, StaticPartsHiddenBehindABoxAreNotDrawn) {
