@@ -77,10 +77,7 @@ void AppWindowCreated(int width, int height) {
     if (initElsewhere().windowCreated) initElsewhere().windowCreated(width, height);
 }
 
-bool AppWindowOpened(int width, int height) {
-    if (initElsewhere().windowOpened) initElsewhere().windowOpened(width, height);
-    return initElsewhere().await != nullptr;
-}
+bool AppLoadingElsewhere() { return initElsewhere().await != nullptr; }
 
 bool AppInitPending() { return initElsewhere().done && !initElsewhere().done(); }
 
@@ -209,9 +206,7 @@ __attribute__((weak)) int RunWindowed(const AppOptions&) {
     std::cerr << "giantfall: this build has no window support; run with --headless\n";
     return 1;
 }
-__attribute__((weak)) bool AppStartFirstScene(const AppOptions&, const WindowSizeWait&, const WindowSizeWait&) {
-    return false;
-}
+__attribute__((weak)) bool AppStartFirstScene(const AppOptions&, const WindowSizeWait&) { return false; }
 
 int Run(const AppOptions& o) {
     if (!o.replay.empty()) return Replay::Play(o);

@@ -54,32 +54,32 @@ struct AppOptions {
 // RunWindowed opens the window (the display, the GL driver and its context take tens of
 // milliseconds). The thread goes on to the first scene (AppStartFirstScene): it loads it at
 // the size the window is asked for, checks it against the window's once the window exists
-// (AppWindowCreated, before its GL context is made), and runs its first frame's logic once the
-// window is open (AppWindowOpened), while the window readies its renderer for as long as the
-// thread is busy (AppInitPending). AppInitElsewhere hands over how to do all this; AppAwaitInit waits (once
+// (AppWindowCreated, before its GL context is made) and runs its first frame's logic, while the
+// window makes its context and readies its renderer for as long as the thread is busy
+// (AppInitPending). AppInitElsewhere hands over how to do all this; AppAwaitInit waits (once
 // the renderer is up, and before shutdown: the thread is always joined) and gives the line
 // that stops the start, "" when it went well or nothing was loading.
 bool AppInit(const AppOptions& o, std::string& problem);
 struct InitElsewhere {
-    std::function<void(int width, int height)> windowCreated, windowOpened;
+    std::function<void(int width, int height)> windowCreated;
     std::function<bool()> done;  // the thread has finished (any thread may ask)
     std::function<std::string()> await;
 };
 void AppInitElsewhere(InitElsewhere how);
 void AppWindowCreated(int width, int height);
 // True when the content is loading elsewhere.
-bool AppWindowOpened(int width, int height);
+bool AppLoadingElsewhere();
 // True while the content loading elsewhere is still at work.
 bool AppInitPending();
 std::string AppAwaitInit();
 // The window's first scene: loaded at the size the window is asked for (again, should
-// `created` give another size for the window once it exists), then, once `opened` gives the
-// size of the window as it opened, its first frame's logic run; each gives false when no
-// window came after all. It touches no GL or window state, so the loading thread runs it
-// (app/windowed.cpp). False when the window's own start does it instead (a recorded run starts
+// `created` give another size for the window once it exists), then its first frame's logic
+// run at the window's size; `created` gives false when no window came after all. It touches no
+// GL or window state, so the loading thread runs it (app/windowed.cpp) while the window makes
+// its GL context. False when the window's own start does it instead (a recorded run starts
 // recording first); a build without a window does nothing.
 using WindowSizeWait = std::function<bool(int& width, int& height)>;
-bool AppStartFirstScene(const AppOptions& o, const WindowSizeWait& created, const WindowSizeWait& opened);
+bool AppStartFirstScene(const AppOptions& o, const WindowSizeWait& created);
 void AppInstall();
 // AppInit's middle part: every facility reset, the options applied, the store open; not the
 // game's services (app/game_boot.h). Tests of one scene's own start-up begin here.

@@ -371,12 +371,12 @@ int main(int argc, char** argv) {
 #endif
     if (kLoadBesideWindow && start.line.empty() && !options.headless && options.replay.empty()) {
         // The window opens (display, GL driver, context) while the content loads beside it;
-        // once the window exists the first scene is loaded here too, and stepped once the
-        // window is open, while the window readies its renderer. The window waits for all of
+        // once the window exists the first scene is loaded here too and stepped, while the
+        // window makes its context and readies its renderer. The window waits for all of
         // it once its renderer is up (AppAwaitInit), and shows why the game cannot start if it
         // failed.
         auto why = std::make_shared<std::string>();
-        // The window's size when it exists and when it is open (0 x 0: no window after all).
+        // The window's size once it exists (0 x 0: no window after all).
         struct Size {
             std::promise<std::pair<int, int>> promise;
             bool told = false;
@@ -386,11 +386,10 @@ int main(int argc, char** argv) {
                 promise.set_value({w, h});
             }
         };
-        auto created = std::make_shared<Size>(), opened = std::make_shared<Size>();
+        auto created = std::make_shared<Size>();
         auto finished = std::make_shared<std::atomic<bool>>(false);
-        auto loading =
-            std::make_shared<std::thread>([&options, why, finished, createdSize = created->promise.get_future(),
-                                           openedSize = opened->promise.get_future()]() mutable {
+        auto loading = std::make_shared<std::thread>(
+            [&options, why, finished, createdSize = created->promise.get_future()]() mutable {
                 struct Finished {
                     std::atomic<bool>& done;
                     ~Finished() { done = true; }
@@ -406,13 +405,11 @@ int main(int argc, char** argv) {
                         return w > 0;
                     };
                 };
-                AppStartFirstScene(options, sizeOf(createdSize), sizeOf(openedSize));
+                AppStartFirstScene(options, sizeOf(createdSize));
             });
-        AppInitElsewhere({[created](int w, int h) { created->Tell(w, h); },
-                          [opened](int w, int h) { opened->Tell(w, h); }, [finished] { return finished->load(); },
-                          [loading, why, created, opened] {
+        AppInitElsewhere({[created](int w, int h) { created->Tell(w, h); }, [finished] { return finished->load(); },
+                          [loading, why, created] {
                               created->Tell(0, 0);  // no window came up: no first scene here
-                              opened->Tell(0, 0);
                               loading->join();
                               if (!why->empty()) std::cerr << "giantfall: " << *why << "\n";
                               return *why;

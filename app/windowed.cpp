@@ -171,7 +171,7 @@ static void AskedWindowSize(const AppOptions& o, int& width, int& height) {
     height = o.sizeGiven ? o.height : 960;
 }
 
-bool AppStartFirstScene(const AppOptions& o, const WindowSizeWait& created, const WindowSizeWait& opened) {
+bool AppStartFirstScene(const AppOptions& o, const WindowSizeWait& created) {
     // A recorded run records from the window's first frame on, its events included.
     if (!o.record.empty()) return false;
     // Loaded at the size asked for, while the window is still being made: its column has that
@@ -189,11 +189,10 @@ bool AppStartFirstScene(const AppOptions& o, const WindowSizeWait& created, cons
         Screen::height = height;
         SceneManager::LoadSceneNow(o.scene);
     }
-    // The first frame runs at the size the window opened at (the same, unless the platform
-    // changed it on the way).
-    if (!opened(width, height)) return true;
-    Screen::width = width;
-    Screen::height = height;
+    // The first frame's logic runs now, while the window makes its GL context: at the window's
+    // size (should the platform change it on the way, the frames from then on run at the new
+    // one, as after a resize). Its only SDL call is the audio device opened by Audio::Pump,
+    // beside the window's context.
     // Run as the window's loop runs it straight after a load (its clock starts there, so next
     // to no time has passed); a picture's frames are fixed 1/60 s steps.
     const double freq = (double)SDL_GetPerformanceFrequency();
@@ -221,11 +220,12 @@ int RunWindowed(const AppOptions& o) {
         std::cerr << "giantfall: " << err << "\n";
         return 1;
     }
-    // Then it runs the first scene's first frame at the window's size, while the renderer
-    // compiles its programs and readies the driver for as long as the loading lasts (what is
-    // left is built by the first frame, as without it). The renderer starts quickly: what the
-    // first frames can do without is readied between frames later, where they have time.
-    const bool loadingElsewhere = AppWindowOpened(window.column().width, window.column().height);
+    // It has run the first scene's first frame at the window's size, or is at it, while the
+    // renderer compiles its programs and readies the driver for as long as the loading lasts
+    // (what is left is built by the first frame, as without it). The renderer starts quickly:
+    // what the first frames can do without is readied between frames later, where they have
+    // time.
+    const bool loadingElsewhere = AppLoadingElsewhere();
     Renderer renderer;
     const bool rendererUp = renderer.Init(err, /*quickStart=*/true);
     bool startLeft = rendererUp;
