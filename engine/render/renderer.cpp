@@ -19,6 +19,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/core/content_cache.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
@@ -240,12 +241,46 @@ GLuint Compile(GLenum type, const std::string& src, std::string& err) {
     return s;
 }
 
-bool Link(Program& p, const std::string& header, const char* vs, const char* fs, std::string& err) {
-    GLuint v = Compile(GL_VERTEX_SHADER, header + vs, err);
+bool Locate(Program& p);
+
+// Programs kept as the driver's own binaries in the user's cache folder (`driver`: the
+// driver's description, on a quick start with a cache folder; else nullptr): the same driver
+// loads them without compiling, where Mesa builds its GLSL built-in library (5-7 ms) on a
+// process's first compile even when its own shader cache knows the sources. Keyed by the
+// driver's description and the sources; a binary the driver refuses (another version) is
+// compiled again and kept anew.
+bool Link(Program& p, const std::string& header, const char* vs, const char* fs, std::string& err,
+          const std::string* driver = nullptr) {
+    const std::string vsText = header + vs, fsText = header + fs;
+    uint64_t key = 0;
+    std::string name;
+    if (driver && !ContentCache::folder().empty()) {
+        key = ContentCache::Hash(vsText.data(), vsText.size(), ContentCache::Hash(driver->data(), driver->size()));
+        key = ContentCache::Hash(fsText.data(), fsText.size(), key);
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)key);
+        name = hex;
+        std::string bytes;
+        if (ContentCache::Read("programs", name, key, bytes) && bytes.size() > sizeof(GLenum)) {
+            GLenum format = 0;
+            std::memcpy(&format, bytes.data(), sizeof format);
+            p.id = glCreateProgram();
+            glProgramBinary(p.id, format, bytes.data() + sizeof format, (GLsizei)(bytes.size() - sizeof format));
+            GLint ok = 0;
+            glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+            if (ok) return Locate(p);
+            glDeleteProgram(p.id);
+            p.id = 0;
+            while (glGetError() != GL_NO_ERROR) {
+            }
+        }
+    }
+    GLuint v = Compile(GL_VERTEX_SHADER, vsText, err);
     if (!v) return false;
-    GLuint f = Compile(GL_FRAGMENT_SHADER, header + fs, err);
+    GLuint f = Compile(GL_FRAGMENT_SHADER, fsText, err);
     if (!f) return false;
     p.id = glCreateProgram();
+    if (key) glProgramParameteri(p.id, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glAttachShader(p.id, v);
     glAttachShader(p.id, f);
     glLinkProgram(p.id);
@@ -259,6 +294,24 @@ bool Link(Program& p, const std::string& header, const char* vs, const char* fs,
         err = std::string("shader link failed: ") + log;
         return false;
     }
+    GLint length = 0;
+    if (key) glGetProgramiv(p.id, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length > 0) {
+        std::string bytes(sizeof(GLenum) + (size_t)length, '\0');
+        GLenum format = 0;
+        GLsizei got = 0;
+        glGetProgramBinary(p.id, length, &got, &format, &bytes[sizeof format]);
+        if (got > 0) {
+            std::memcpy(&bytes[0], &format, sizeof format);
+            bytes.resize(sizeof format + (size_t)got);
+            ContentCache::Write("programs", name, key, bytes);
+        }
+    }
+    return Locate(p);
+}
+
+// A linked program's uniforms and its bones' block.
+bool Locate(Program& p) {
     auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
     p.viewProj = u("uViewProj");
     p.lightDir = u("uLightDir");
@@ -399,6 +452,8 @@ struct Renderer::Impl {
     // What a quick start left (Renderer::FinishStart): litNear's link, then its warm-up draw.
     enum class Later { Nothing, Warm, Link } later = Later::Nothing;
     std::string nearHeader;
+    // A quick start keeps its programs as the driver's binaries (Link): the driver's description.
+    const std::string* keep = nullptr;
     // The program for untextured draws that the fog does not reach: the fogged one draws
     // them in the same colours (its fog share is zero there) until litNear is linked and the
     // driver has its code (a frame never waits for it).
@@ -662,12 +717,12 @@ GLuint Renderer::Impl::Texture(const Image2D* img) {
 void Renderer::Impl::Use(Program& p) {
     if (!p.id && !p.deferred.empty()) {
         std::string err;
-        if (!Link(p, p.deferred, kLitVS, kLitFS, err)) {
+        if (!Link(p, p.deferred, kLitVS, kLitFS, err, keep)) {
             // Drawn without its texture rather than not at all.
             Log::Error("renderer: " + err + "; textured materials are drawn without their texture");
             if (p.id) glDeleteProgram(p.id);
             p.id = 0;
-            Link(p, p.fallback, kLitVS, kLitFS, err);
+            Link(p, p.fallback, kLitVS, kLitFS, err, keep);
         }
         p.deferred.clear();
     }
@@ -996,8 +1051,9 @@ bool Renderer::Init(std::string& error, bool quickStart) {
     const bool es = std::strstr(ver, "OpenGL ES") != nullptr;
     const std::string header = std::string(es ? "#version 300 es\n" : "#version 330 core\n") +
                                "precision highp float;\nprecision highp int;\n";
-    if (!Link(d.lit[0], header, kLitVS, kLitFS, error)) return false;
-    if (!Link(d.skinned[0], header + "#define SKINNED 1\n", kLitVS, kLitFS, error)) return false;
+    if (quickStart) d.keep = &d.description;
+    if (!Link(d.lit[0], header, kLitVS, kLitFS, error, d.keep)) return false;
+    if (!Link(d.skinned[0], header + "#define SKINNED 1\n", kLitVS, kLitFS, error, d.keep)) return false;
     d.nearHeader = header + "#define NEAR 1\n";
     if (quickStart)
         d.later = Impl::Later::Link;
@@ -1009,8 +1065,8 @@ bool Renderer::Init(std::string& error, bool quickStart) {
     d.lit[1].fallback = header;
     d.skinned[1].deferred = header + "#define TEXTURED 1\n#define SKINNED 1\n";
     d.skinned[1].fallback = header + "#define SKINNED 1\n";
-    if (!Link(d.unlit, header, kUnlitVS, kUnlitFS, error)) return false;
-    if (!Link(d.ui, header, kUiVS, kUiFS, error)) return false;
+    if (!Link(d.unlit, header, kUnlitVS, kUnlitFS, error, d.keep)) return false;
+    if (!Link(d.ui, header, kUiVS, kUiFS, error, d.keep)) return false;
     // Nothing more to compile until a textured material shows up (or what a quick start left):
     // the driver may let its compiler's tables go (Mesa: the built-in function library,
     // megabytes on the heap).
@@ -1179,7 +1235,7 @@ bool Renderer::FinishStart() {
     switch (d.later) {
         case Impl::Later::Link: {
             std::string err;
-            const bool linked = Link(d.litNear, d.nearHeader, kLitVS, kLitFS, err);
+            const bool linked = Link(d.litNear, d.nearHeader, kLitVS, kLitFS, err, d.keep);
             glReleaseShaderCompiler();
             if (linked) {
                 d.later = Impl::Later::Warm;

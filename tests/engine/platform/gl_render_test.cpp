@@ -1,12 +1,19 @@
 // The window layer and the renderer together, offscreen: what reaches the pixels.
 // Skips (with the reason) when no GL context can be had on this machine.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "engine/core/content_cache.h"
 #include "engine/core/engine.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/camera.h"
@@ -281,6 +288,56 @@ TEST_F(GL, AQuickStartDrawsTheSamePixelsBeforeAndAfterItIsFinished) {
     warmed.WarmUp();
     EXPECT_FALSE(warmed.FinishStart());
     EXPECT_EQ(DifferingFraction(full, RenderWith(warmed), 0), 0.0) << "after the warm-up";
+}
+
+// A quick start with a cache folder keeps its programs as the driver's binaries and the next
+// one loads them; a kept binary the driver refuses (as after a driver update) is compiled
+// again and kept anew. Every one of them draws what a full start draws.
+TEST_F(GL, AQuickStartKeepsItsProgramsAndCompilesARefusedOneAgain) {
+    MakeCamera({0, 2, -5}, {0, 0, 10});
+    RenderSettings* env = PlainLight();
+    env->fogColor = Color(1, 0, 0);
+    env->fogStartDistance = 10;
+    env->fogEndDistance = 40;
+    MakeBox({-1.5f, 0, 0}, Color(0, 1, 0));
+    MakeBox({3, 0, 20}, Color(0, 1, 0), 2)->isStatic = true;
+    const Image2D full = Render();
+    namespace fs = std::filesystem;
+    const std::string dir = (fs::temp_directory_path() / ("gf-programs-" + std::to_string(getpid()))).string();
+    fs::remove_all(dir);
+    ContentCache::SetFolder(dir);
+    auto kept = [&] {
+        std::map<std::string, std::string> files;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir + "/programs", ec)) {
+            std::ifstream f(e.path(), std::ios::binary);
+            files[e.path().filename().string()].assign(std::istreambuf_iterator<char>(f), {});
+        }
+        return files;
+    };
+    std::string err;
+    auto quickFrame = [&] {
+        Renderer r;
+        EXPECT_TRUE(r.Init(err, /*quickStart=*/true)) << err;
+        while (r.FinishStart()) {
+        }
+        return RenderWith(r);
+    };
+    EXPECT_EQ(DifferingFraction(full, quickFrame(), 0), 0.0) << "compiled and kept";
+    const auto first = kept();
+    EXPECT_GE(first.size(), 5u) << "lit, skinned, fog-free, unlit, UI";
+    EXPECT_EQ(DifferingFraction(full, quickFrame(), 0), 0.0) << "loaded";
+    EXPECT_EQ(kept(), first) << "loaded, not kept again";
+    // Well-formed cache entries whose binaries the driver does not know.
+    for (const auto& [file, bytes] : first) {
+        const std::string name = file.substr(0, file.find('-'));
+        ContentCache::Write("programs", name, std::stoull(name, nullptr, 16), std::string(64, '\x5a'));
+    }
+    EXPECT_NE(kept(), first);
+    EXPECT_EQ(DifferingFraction(full, quickFrame(), 0), 0.0) << "refused, compiled again";
+    EXPECT_EQ(kept(), first) << "kept anew";
+    ContentCache::SetFolder("");
+    fs::remove_all(dir);
 }
 
 // The static batch built ahead, away from the GL thread (the loading thread does it for the
