@@ -202,6 +202,8 @@ bool AppStartFirstScene(const AppOptions& o, const WindowSizeWait& created, cons
     if (!NoticeScreen::shown()) Engine::Frame(dt);
     g_first.logicSeconds = (double)(SDL_GetPerformanceCounter() - now) / freq;
     g_first.stepped = true;
+    // And the first frame's static geometry, for the window to upload.
+    Renderer::PrepareStatic(SceneManager::GetActiveScene());
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -435,6 +436,22 @@ struct Renderer::Impl {
     };
     std::vector<StaticPart> staticParts;
     std::vector<uint32_t> staticIndices;  // the batch's indices, part by part
+    // A scene's static batch as built by Renderer::PrepareStatic away from the GL thread, for
+    // the frame that next draws that scene: the batch with its vertices in the GPU's layout.
+    struct StaticBuild {
+        const Scene* scene = nullptr;
+        uint32_t version = 0;
+        std::vector<std::pair<ObjectId, uint64_t>> members;
+        std::shared_ptr<Mesh> batch;
+        std::vector<StaticPart> parts;
+        std::vector<uint32_t> indices;
+        std::vector<GVert> vertices;
+    };
+    static std::mutex preparedMutex;
+    static std::unique_ptr<StaticBuild> prepared;
+    std::vector<GVert> preparedVertices;  // the batch's, until its upload
+    static void StaticMembers(const RenderLists& lists, std::vector<std::pair<ObjectId, uint64_t>>& members);
+    static void BuildStatic(const RenderLists& lists, StaticBuild& out);
     struct PartInView {
         bool fogged;
         float key;
@@ -501,7 +518,9 @@ struct Renderer::Impl {
     void Quad(const Vector3& c, const Vector3& ax, const Vector3& ay, const Color& col, float u0, float v0, float u1,
               float v1);
     void DrawQuadItems(const std::vector<QuadItem>& list);
-    GpuMesh& Upload(const std::shared_ptr<Mesh>& mesh);
+    // `ready`: the mesh's vertices already in the GPU's layout (taken), else they are made here.
+    GpuMesh& Upload(const std::shared_ptr<Mesh>& mesh, std::vector<GVert>* ready = nullptr);
+    static std::vector<GVert> GpuVertices(const Mesh& m);
     GLuint Texture(const Image2D* img);
     // Makes `p` current, with this frame's values set the first time it is used in the frame.
     void Use(Program& p);
@@ -515,13 +534,7 @@ struct Renderer::Impl {
     void Collect();
 };
 
-GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& mesh) {
-    GpuMesh& g = meshes[mesh.get()];
-    g.lastUsed = frame;
-    if (g.vao && g.version == mesh->version && !g.owner.expired() && g.owner.lock() == mesh) return g;
-    g.owner = mesh;
-    g.version = mesh->version;
-    const Mesh& m = *mesh;
+std::vector<GVert> Renderer::Impl::GpuVertices(const Mesh& m) {
     std::vector<GVert> v(m.vertices.size());
     const bool hasN = m.normals.size() == m.vertices.size(), hasC = m.colors.size() == m.vertices.size(),
                hasT = m.uv.size() == m.vertices.size(),
@@ -548,6 +561,17 @@ GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& mesh) {
             o.weight[k] = (uint8_t)std::lround(Mathf::Clamp01(w) * 255);
         }
     }
+    return v;
+}
+
+GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& mesh, std::vector<GVert>* ready) {
+    GpuMesh& g = meshes[mesh.get()];
+    g.lastUsed = frame;
+    if (g.vao && g.version == mesh->version && !g.owner.expired() && g.owner.lock() == mesh) return g;
+    g.owner = mesh;
+    g.version = mesh->version;
+    const Mesh& m = *mesh;
+    std::vector<GVert> v = ready && ready->size() == m.vertices.size() ? std::move(*ready) : GpuVertices(m);
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -669,8 +693,11 @@ void Renderer::Impl::Use(Program& p) {
 
 // Static renderers never move, so their triangles are baked in world space (material colour
 // folded into the vertex colours) and drawn with a single call.
-void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& scene) {
-    std::vector<std::pair<ObjectId, uint64_t>>& members = memberScratch;
+std::mutex Renderer::Impl::preparedMutex;
+std::unique_ptr<Renderer::Impl::StaticBuild> Renderer::Impl::prepared;
+
+// Who is in the batch, with their mesh version and a hash of where they stood.
+void Renderer::Impl::StaticMembers(const RenderLists& lists, std::vector<std::pair<ObjectId, uint64_t>>& members) {
     members.clear();
     // Eight bytes at a time: this runs every frame over every static renderer.
     auto mix = [](uint64_t h, const void* data, size_t bytes) {
@@ -691,13 +718,36 @@ void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& s
             for (const Material& m : r->materials) h = mix(h, &m.color, sizeof m.color);
             members.push_back({r->id(), h});
         }
+}
+
+void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& scene) {
+    std::vector<std::pair<ObjectId, uint64_t>>& members = memberScratch;
+    StaticMembers(lists, members);
     if (staticBatch && staticScene == &scene && staticVersion == lists.staticVersion && members == staticMembers)
         return;
     staticScene = &scene;
     staticVersion = lists.staticVersion;
     staticMembers.swap(members);
+    // Built already for this scene as it stands (PrepareStatic), or built here.
+    std::unique_ptr<StaticBuild> built;
+    {
+        std::lock_guard<std::mutex> lock(preparedMutex);
+        built = std::move(prepared);
+    }
+    if (!built || built->scene != &scene || built->version != staticVersion || built->members != staticMembers) {
+        built = std::make_unique<StaticBuild>();
+        BuildStatic(lists, *built);
+    }
+    staticBatch = std::move(built->batch);
+    staticParts = std::move(built->parts);
+    staticIndices = std::move(built->indices);
+    preparedVertices = std::move(built->vertices);
+}
+
+void Renderer::Impl::BuildStatic(const RenderLists& lists, StaticBuild& out) {
     auto batch = std::make_shared<Mesh>();
     batch->name = "StaticBatch";
+    std::vector<StaticPart>& staticParts = out.parts;
     staticParts.clear();
     // What the last Append added is a part, with the box of its vertices.
     auto endPart = [&](size_t firstVertex, size_t firstIndex, const Mesh* whole, const Matrix4x4& w) {
@@ -745,8 +795,8 @@ void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& s
             endPart(firstVertex, firstIndex, nullptr, w);
         }
     }
-    staticBatch = batch->vertices.empty() ? nullptr : batch;
-    staticIndices = batch->indices;
+    out.indices = batch->indices;
+    out.batch = batch->vertices.empty() ? nullptr : batch;
 }
 
 // Whether a part is a closed box: twelve triangles with their corners on the corners of the
@@ -1153,6 +1203,19 @@ bool Renderer::FinishStart() {
     return false;
 }
 
+void Renderer::PrepareStatic(Scene& scene) {
+    const RenderLists* lists = scene.findSystem<RenderLists>();
+    if (!lists) return;
+    auto built = std::make_unique<Impl::StaticBuild>();
+    built->scene = &scene;
+    built->version = lists->staticVersion;
+    Impl::StaticMembers(*lists, built->members);
+    Impl::BuildStatic(*lists, *built);
+    if (built->batch) built->vertices = Impl::GpuVertices(*built->batch);
+    std::lock_guard<std::mutex> lock(Impl::preparedMutex);
+    Impl::prepared = std::move(built);
+}
+
 void Renderer::SetViewport(int w, int h) {
     impl_->width = std::max(1, w);
     impl_->height = std::max(1, h);
@@ -1432,7 +1495,8 @@ void Renderer::Impl::DrawOpaque() {
 // first, so the buildings behind it cost a depth test a pixel and no shading. Their indices
 // go into the batch's index buffer in that order, one draw for each reach of the fog.
 void Renderer::Impl::DrawStatic() {
-    GpuMesh& gm = Upload(staticBatch);
+    GpuMesh& gm = Upload(staticBatch, &preparedVertices);
+    std::vector<GVert>().swap(preparedVertices);
     if (!staticBatch->indices.empty()) {
         // The batch is this renderer's own and is built again from its members when they
         // change: once on the GPU its vertices leave the heap (a megabyte in a level).

@@ -35,6 +35,11 @@ public:
     // One piece of what a quick start left (a program's link, or the driver's code for it: a
     // few milliseconds each), for a moment between frames; false once nothing is left.
     bool FinishStart();
+    // Builds the merged static geometry of `scene` as it stands, with its vertices in the
+    // GPU's layout, away from the GL thread (no GL call): the loading thread does it once the
+    // first frame's logic has run, and the renderer's next frame of that scene takes it instead
+    // of building it, unless the scene's static renderers changed in between.
+    static void PrepareStatic(Scene& scene);
     bool ready() const;
     void SetViewport(int width, int height);
     // Where the viewport's lower-left corner sits in the window (a portrait column in a
