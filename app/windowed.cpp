@@ -202,6 +202,8 @@ bool AppStartFirstScene(const AppOptions& o, const WindowSizeWait& created, cons
     if (!NoticeScreen::shown()) Engine::Frame(dt);
     g_first.logicSeconds = (double)(SDL_GetPerformanceCounter() - now) / freq;
     g_first.stepped = true;
+    // And the first frame's static geometry, for the window to upload.
+    Renderer::PrepareStatic(SceneManager::GetActiveScene());
     return true;
 }
 
@@ -221,10 +223,12 @@ int RunWindowed(const AppOptions& o) {
     }
     // Then it runs the first scene's first frame at the window's size, while the renderer
     // compiles its programs and readies the driver for as long as the loading lasts (what is
-    // left is built by the first frame, as without it).
+    // left is built by the first frame, as without it). The renderer starts quickly: what the
+    // first frames can do without is readied between frames later, where they have time.
     const bool loadingElsewhere = AppWindowOpened(window.column().width, window.column().height);
     Renderer renderer;
-    const bool rendererUp = renderer.Init(err);
+    const bool rendererUp = renderer.Init(err, /*quickStart=*/true);
+    bool startLeft = rendererUp;
     if (rendererUp && loadingElsewhere) renderer.WarmUp([] { return !AppInitPending(); });
     const std::string startProblem = o.startProblem.empty() ? AppAwaitInit() : o.startProblem;
     const bool failed = !startProblem.empty();
@@ -317,6 +321,13 @@ int RunWindowed(const AppOptions& o) {
         }
         window.Swap();
         if (frame == 1) SayFirstFrame(renderer);
+        // What the renderer's quick start left, a piece (a few milliseconds) in each of the next
+        // frames once this one is shown, counted in its drawing: where a paced frame has half
+        // its time left, in every frame of a run without pacing, and by the 30th frame anyway.
+        const double budget = Time::targetFrameRate > 0 && !capture ? 1.0 / Time::targetFrameRate : 0;
+        if (startLeft && frame > 1 &&
+            (budget <= 0 || (double)(SDL_GetPerformanceCounter() - now) / freq <= budget / 2 || frame >= 30))
+            startLeft = renderer.FinishStart();
         const Uint64 drawEnd = SDL_GetPerformanceCounter();
         FrameTimes::EndFrame(steppedAlready ? g_first.logicSeconds : (double)(drawStart - now) / freq,
                              (double)(drawEnd - drawStart) / freq);
@@ -342,8 +353,7 @@ int RunWindowed(const AppOptions& o) {
         if (lastFrame > 0 && frame >= lastFrame) break;
 
         // Pacing: sleep off what is left of the frame the game asked for.
-        if (Time::targetFrameRate > 0 && !capture) {
-            double budget = 1.0 / Time::targetFrameRate;
+        if (budget > 0) {
             double spent = (double)(SDL_GetPerformanceCounter() - now) / freq;
             if (spent < budget) SDL_Delay((Uint32)((budget - spent) * 1000.0));
         }

@@ -1,8 +1,11 @@
 #pragma once
 // GameObject, Component and Transform: the object model every scene is made of.
 // A GameObject owns its components (the Transform first) and belongs to one Scene.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -150,6 +153,41 @@ private:
     mutable bool inverseValid_ = false;
 };
 
+// dynamic_cast<T*>(c) for a component, without its cost where it fails. Whether a class is a
+// T never changes, so the classes found not to be one are remembered, per T, in a small table
+// shared by all threads: a lookup there is a few loads where a failed dynamic_cast walks the
+// class's bases comparing type names (most casts of a scan over a scene's components fail).
+// Only failures are kept; a slot lost to a race or a full table means one more
+// dynamic_cast, never another answer.
+namespace component_cast {
+constexpr size_t kSlots = 64, kProbes = 8;
+template <class T>
+inline std::atomic<const std::type_info*> notA[kSlots];
+inline size_t slotOf(const std::type_info* type) {
+    return (size_t)(((uint64_t)(uintptr_t)type * 0x9E3779B97F4A7C15ull) >> 58);  // 6 bits: kSlots
+}
+}  // namespace component_cast
+
+template <class T>
+T* ComponentAs(Component* c) {
+    using namespace component_cast;
+    const std::type_info* type = &typeid(*c);
+    const size_t first = slotOf(type);
+    for (size_t p = 0; p < kProbes; ++p) {
+        const std::type_info* seen = notA<T>[(first + p) % kSlots].load(std::memory_order_relaxed);
+        if (seen == type) return nullptr;
+        if (!seen) break;
+    }
+    T* t = dynamic_cast<T*>(c);
+    if (!t)
+        for (size_t p = 0; p < kProbes; ++p) {
+            const std::type_info* expected = nullptr;
+            auto& slot = notA<T>[(first + p) % kSlots];
+            if (slot.compare_exchange_strong(expected, type, std::memory_order_relaxed) || expected == type) break;
+        }
+    return t;
+}
+
 class GameObject final : public Object {
 public:
     GameObject(Scene* scene, std::string name);
@@ -177,7 +215,7 @@ public:
     T* GetComponent() const {
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
@@ -191,7 +229,7 @@ public:
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     }
     // Depth first, this object first; inactive objects only when asked.
     template <class T>
@@ -207,7 +245,7 @@ public:
         if (!includeInactive && !activeInHierarchy()) return;
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
         for (Transform* ch : transform_->children()) ch->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
     }
     template <class T>

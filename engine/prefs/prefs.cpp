@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +70,7 @@ struct Store {
     std::vector<Group> pending;  // committed groups that could not be written, oldest first
     bool sideOk = true;          // the side file took every pending group so far
     bool blind = false;          // the file exists but nothing of it could be read: never write over it
+    bool unborn = false;         // no file yet: the first write makes it whole (see makeWhole)
     std::string trouble;         // why they could not; "" while saving works
     long lockedBy = 0;
     int lockFd = -1;
@@ -116,6 +118,7 @@ void finalizeAll(Store& s) {
     s.pending.clear();
     s.sideOk = true;
     s.blind = false;
+    s.unborn = false;
     s.trouble.clear();
 }
 
@@ -382,6 +385,31 @@ Outcome fail(Conn& c, int rc) {
     return isDamage(rc) ? Outcome::Damage : Outcome::Trouble;
 }
 
+// A float is kept as its 32-bit pattern: SQLite's REAL would turn -0 into 0 and NaN into
+// NULL, and a store must give back exactly what it was given.
+const char* const kTable =
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, i INTEGER, fbits INTEGER) WITHOUT ROWID;";
+const char* const kSetInt = "INSERT INTO prefs(key, i) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET i = excluded.i";
+const char* const kSetFloat =
+    "INSERT INTO prefs(key, fbits) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET fbits = excluded.fbits";
+
+// WAL with a full sync on every commit: each transaction is on disk when COMMIT returns,
+// without the cost of rewriting the main file each time. The browser's file system has no
+// shared memory for a WAL index; a rollback journal does the same job there.
+#ifdef __EMSCRIPTEN__
+const char* const kJournal = "DELETE";
+#else
+const char* const kJournal = "WAL";
+#endif
+
+// The store's own id (see above): random, never 0.
+uint32_t freshId() {
+    std::random_device rd;
+    uint32_t id = 0;
+    while (id == 0) id = rd() & 0x7fffffff;
+    return id;
+}
+
 Outcome connect(const std::string& file, Mode mode, Conn& c) {
     c = Conn{};
     int flags = mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
@@ -395,21 +423,8 @@ Outcome connect(const std::string& file, Mode mode, Conn& c) {
     sqlite3_extended_result_codes(c.db, 1);
     sqlite3_busy_timeout(c.db, 2000);
     if (mode == Mode::ReadWrite) {
-        // WAL with a full sync on every commit: each transaction is on disk when COMMIT
-        // returns, without the cost of rewriting the main file each time. The browser's
-        // file system has no shared memory for a WAL index; a rollback journal does the
-        // same job there.
-        const char* init =
-#ifdef __EMSCRIPTEN__
-            "PRAGMA journal_mode=DELETE;"
-#else
-            "PRAGMA journal_mode=WAL;"
-#endif
-            "PRAGMA synchronous=FULL;"
-            // A float is kept as its 32-bit pattern: SQLite's REAL would turn -0 into 0 and
-            // NaN into NULL, and a store must give back exactly what it was given.
-            "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, i INTEGER, fbits INTEGER) WITHOUT ROWID;";
-        rc = sqlite3_exec(c.db, init, nullptr, nullptr, nullptr);
+        const std::string init = std::string("PRAGMA journal_mode=") + kJournal + ";PRAGMA synchronous=FULL;" + kTable;
+        rc = sqlite3_exec(c.db, init.c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(c, rc);
     }
     // A file can open and still be torn inside; reading it through once tells.
@@ -426,8 +441,7 @@ Outcome connect(const std::string& file, Mode mode, Conn& c) {
         if (rc != SQLITE_OK) return fail(c, rc);
         uint32_t id = (uint32_t)std::strtoul(idText.c_str(), nullptr, 10);
         if (id == 0) {
-            std::random_device rd;
-            while (id == 0) id = rd() & 0x7fffffff;
+            id = freshId();
             std::string set = "PRAGMA user_version=" + std::to_string(id);
             rc = sqlite3_exec(c.db, set.c_str(), nullptr, nullptr, nullptr);
             // Straight into the main file: the id is what a WAL found later is measured by.
@@ -438,9 +452,8 @@ Outcome connect(const std::string& file, Mode mode, Conn& c) {
             sqlite3_stmt** st;
             std::string sql;
         } stmts[] = {
-            {&c.setInt, "INSERT INTO prefs(key, i) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET i = excluded.i"},
-            {&c.setFloat,
-             "INSERT INTO prefs(key, fbits) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET fbits = excluded.fbits"},
+            {&c.setInt, kSetInt},
+            {&c.setFloat, kSetFloat},
             {&c.stamp, "PRAGMA user_version=" + std::to_string(id)},
         };
         for (auto& x : stmts) {
@@ -656,19 +669,24 @@ bool attach(Store& s) {
 }
 
 // ---- writing ------------------------------------------------------------------------
-// Writes the groups in one transaction; on failure nothing of them is in the file.
-bool writeGroups(Store& s, const std::vector<Group>& groups, std::string& why) {
-    bool ok = exec(s.db, "BEGIN IMMEDIATE");
-    for (size_t g = 0; ok && g < groups.size(); ++g)
-        for (const Op& op : groups[g]) {
-            sqlite3_stmt* st = op.isFloat ? s.setFloat : s.setInt;
+// Every write of the groups, in their order, inside a transaction the caller opened.
+bool stepOps(sqlite3_stmt* setInt, sqlite3_stmt* setFloat, const std::vector<Group>& groups) {
+    for (const Group& g : groups)
+        for (const Op& op : g) {
+            sqlite3_stmt* st = op.isFloat ? setFloat : setInt;
             sqlite3_reset(st);
             sqlite3_bind_text(st, 1, op.key.data(), (int)op.key.size(), SQLITE_TRANSIENT);
             sqlite3_bind_int64(st, 2, op.v);
-            ok = sqlite3_step(st) == SQLITE_DONE;
+            const bool ok = sqlite3_step(st) == SQLITE_DONE;
             sqlite3_reset(st);
-            if (!ok) break;
+            if (!ok) return false;
         }
+    return true;
+}
+
+// Writes the groups in one transaction; on failure nothing of them is in the file.
+bool writeGroups(Store& s, const std::vector<Group>& groups, std::string& why) {
+    bool ok = exec(s.db, "BEGIN IMMEDIATE") && stepOps(s.setInt, s.setFloat, groups);
     if (ok && s.stamp) {
         ok = sqlite3_step(s.stamp) == SQLITE_DONE;
         sqlite3_reset(s.stamp);
@@ -683,10 +701,127 @@ bool writeGroups(Store& s, const std::vector<Group>& groups, std::string& why) {
     return true;
 }
 
+// A save folder with nothing of a store in it yet.
+bool isFresh(const std::string& file) {
+    for (const char* ext : {"", "-wal", "-shm", "-journal"})
+        if (exists(file + ext)) return false;
+    return true;
+}
+
+// The directory entry of a file just renamed into place, made durable. Best effort, as
+// SQLite does for its own journals: a file system that cannot sync a folder still renames.
+void syncFolder(const std::string& dir) {
+#ifndef __EMSCRIPTEN__
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+#else
+    (void)dir;
+#endif
+}
+
+// A whole store holding the groups, written under a side name ("prefs.db-new"), made
+// durable, then moved into place by one rename (the folder's entry synced after it). A crash
+// leaves either no store at all (the folder is fresh again: a leftover side file is
+// replaced by the next try) or the whole store, never a store half set up. Nobody can see the
+// side file before it is whole, so it is written without journal or syncs: two syncs in
+// all, where setting a store up through SQLite's own steps (the file, its journal mode, the
+// table, the id, then the first commit) takes a dozen. Returns "" on success, else why not.
+std::string writeWhole(const std::string& dir, const std::string& file, const std::vector<Group>& groups) {
+    const std::string side = file + "-new";
+    for (const char* ext : {"", "-journal", "-wal", "-shm"}) ::unlink((side + ext).c_str());
+    sqlite3* db = nullptr;
+    sqlite3_stmt* setInt = nullptr;
+    sqlite3_stmt* setFloat = nullptr;
+    const std::string init = "PRAGMA journal_mode=MEMORY;PRAGMA synchronous=OFF;BEGIN;" + std::string(kTable) +
+                             "PRAGMA user_version=" + std::to_string(freshId()) + ";";
+    bool ok = sqlite3_open_v2(side.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+              exec(db, init.c_str()) && sqlite3_prepare_v2(db, kSetInt, -1, &setInt, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, kSetFloat, -1, &setFloat, nullptr) == SQLITE_OK &&
+              stepOps(setInt, setFloat, groups) && exec(db, "COMMIT");
+    // Last, the journal mode every later connection finds in the file; set once the rows are
+    // in the file itself, so nothing of them can be left behind in a log.
+    std::string mode;
+    if (ok) ok = singleText(db, (std::string("PRAGMA journal_mode=") + kJournal).c_str(), mode) == SQLITE_OK;
+    for (char& ch : mode) ch = (char)std::toupper((unsigned char)ch);
+    ok = ok && mode == kJournal;
+    std::string why = ok ? "" : reasonOf(db);
+    for (sqlite3_stmt* st : {setInt, setFloat})
+        if (st) sqlite3_finalize(st);
+    if (sqlite3_close_v2(db) != SQLITE_OK && ok) {
+        ok = false;
+        why = "cannot close " + side;
+    }
+    if (ok) {
+        int fd = ::open(side.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && ::fdatasync(fd) == 0;
+        if (!ok) why = oneLine("cannot write " + side + ": " + std::strerror(errno));
+        if (fd >= 0) ::close(fd);
+    }
+    if (ok && std::rename(side.c_str(), file.c_str()) != 0) {
+        ok = false;
+        why = oneLine("cannot move " + side + " into place: " + std::strerror(errno));
+    }
+    if (ok) syncFolder(dir);
+    for (const char* ext : {"-journal", "-wal", "-shm"}) ::unlink((side + ext).c_str());
+    if (!ok) ::unlink(side.c_str());
+    return why;
+}
+
+bool flushPending(Store& s);
+
+// Every pending write is in the file now.
+void landed(Store& s) {
+    size_t n = 0;
+    for (auto& g : s.pending) n += g.size();
+    s.pending.clear();
+    dropSide(s);
+    if (!s.trouble.empty())
+        Log::Info("prefs: saving works again; " + std::to_string(n) + " pending writes saved to " + s.path);
+    s.trouble.clear();
+}
+
+// The first write to a fresh folder: the store is made whole with every write waiting, then
+// opened like any other.
+bool makeWhole(Store& s) {
+    if (s.pending.empty()) {
+        s.trouble.clear();
+        return true;
+    }
+    if (!isFresh(s.target) || !strayNextTo(s.target).empty()) {
+        // Something came to be where the store goes: it is opened the usual way.
+        s.unborn = false;
+        s.writable = false;
+        return flushPending(s);
+    }
+    std::string why =
+        makeDirs(s.dir) ? writeWhole(s.dir, s.target, s.pending) : "cannot create the save folder " + s.dir;
+    if (why.empty()) {
+        // In place and whole: from now on the store is this file, whatever opening it says.
+        s.unborn = false;
+        s.writable = false;
+        Conn c;
+        if (connect(s.target, Mode::ReadWrite, c) != Outcome::Ok) {
+            // Its writes are in it; they stay pending only to be written again (same values,
+            // same order) once it opens.
+            enterTrouble(s, c.why);
+            return false;
+        }
+        adopt(s, c, s.target, true);
+        landed(s);
+        if (s.afterWrite) s.afterWrite();
+        return true;
+    }
+    enterTrouble(s, why);
+    return false;
+}
+
 // Writes every pending group, oldest first, in one transaction.
 bool flushPending(Store& s) {
     if (s.pending.empty() && s.trouble.empty()) return true;
     if (s.blind) return false;
+    if (s.unborn) return makeWhole(s);
     if (!s.writable) {
         if (s.target.empty()) return false;
         // Space or access may be back: try the file for writing again, keeping what the
@@ -709,13 +844,7 @@ bool flushPending(Store& s) {
         enterTrouble(s, why);
         return false;
     }
-    size_t n = 0;
-    for (auto& g : s.pending) n += g.size();
-    s.pending.clear();
-    dropSide(s);
-    if (!s.trouble.empty())
-        Log::Info("prefs: saving works again; " + std::to_string(n) + " pending writes saved to " + s.path);
-    s.trouble.clear();
+    landed(s);
     return true;
 }
 
@@ -732,8 +861,22 @@ bool commitGroup(Store& s, Group g) {
     return false;
 }
 
+// The slot already holds exactly this value (the mirror is the file, then the writes waiting,
+// then the open batch, in order).
+bool holds(const Mirror& m, const Op& op) {
+    auto it = m.find(op.key);
+    if (it == m.end()) return false;
+    const Slots& slot = it->second;
+    return op.isFloat ? slot.hasFloat && bitsOf(slot.f) == op.v : slot.hasInt && (sqlite3_int64)slot.i == op.v;
+}
+
 bool set(Op op) {
     Store& s = ready();
+    // A write that changes nothing adds nothing to commit: whatever put the value there lands
+    // first (it is in the file, waiting, or earlier in this batch), so every state a crash can
+    // leave is the same with it or without it. Its answer is the store's: durable unless
+    // writes are waiting.
+    if (holds(s.mirror, op)) return s.batchDepth > 0 || flushPending(s);
     applyToMirror(s.mirror, op);
     if (s.batchDepth > 0) {
         s.batch.push_back(std::move(op));
@@ -803,8 +946,15 @@ bool PlayerPrefs::Open(const std::string& dir) {
     s.dir = d;
     s.target = d + "/" + kFileName;
     // A save that does not exist yet loses nothing by waiting; one that exists but cannot
-    // be read at all is worth stopping for.
-    bool ok = attach(s) || !exists(s.target);
+    // be read at all is worth stopping for. A folder without one stays without until the
+    // first write, which makes the store whole in one step (makeWhole).
+    bool ok = true;
+    if (isFresh(s.target)) {
+        openMemory(s);
+        s.unborn = true;
+    } else {
+        ok = attach(s) || !exists(s.target);
+    }
     if (!s.db) {
         const std::string why = s.trouble;
         memoryInTrouble(s, why);

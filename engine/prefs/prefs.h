@@ -3,7 +3,9 @@
 // A key has two separate slots, one integer and one float, so a value written with
 // SetFloat never hides an integer written earlier under the same key (the coin balance
 // of older saves relies on that). Every write is its own durable transaction unless a
-// PrefsBatch groups several into one.
+// PrefsBatch groups several into one; a write of the value a slot already holds changes
+// nothing and commits nothing. A fresh folder gets its store file with the first write,
+// made whole in one step: a crash at any point leaves no store or the whole of it.
 //
 // Damage and trouble are told apart. Only a file SQLite reports as not a database or as
 // corrupt is damage: the keys that can still be read are copied into a fresh store and

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -395,6 +396,16 @@ struct Renderer::Impl {
     // The lit programs come in two variants: [0] untextured, [1] with the texture fetch; and
     // the untextured one for draws the fog does not reach.
     Program lit[2], skinned[2], unlit, ui, litNear;
+    // What a quick start left (Renderer::FinishStart): litNear's link, then its warm-up draw.
+    enum class Later { Nothing, Warm, Link } later = Later::Nothing;
+    std::string nearHeader;
+    // The program for untextured draws that the fog does not reach: the fogged one draws
+    // them in the same colours (its fog share is zero there) until litNear is linked and the
+    // driver has its code (a frame never waits for it).
+    Program& FogFree() { return litNear.id && later == Later::Nothing ? litNear : lit[0]; }
+    // A triangle over the viewport drawn with each of `programs` in the opaque mesh states
+    // (skinned ones without instances), or `blended` as the transparent pass draws.
+    void WarmMeshes(std::initializer_list<Program*> programs, bool blended);
     const Program* current = nullptr;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Image2D*, GpuTexture> textures;
@@ -431,6 +442,22 @@ struct Renderer::Impl {
     };
     std::vector<StaticPart> staticParts;
     std::vector<uint32_t> staticIndices;  // the batch's indices, part by part
+    // A scene's static batch as built by Renderer::PrepareStatic away from the GL thread, for
+    // the frame that next draws that scene: the batch with its vertices in the GPU's layout.
+    struct StaticBuild {
+        const Scene* scene = nullptr;
+        uint32_t version = 0;
+        std::vector<std::pair<ObjectId, uint64_t>> members;
+        std::shared_ptr<Mesh> batch;
+        std::vector<StaticPart> parts;
+        std::vector<uint32_t> indices;
+        std::vector<GVert> vertices;
+    };
+    static std::mutex preparedMutex;
+    static std::unique_ptr<StaticBuild> prepared;
+    std::vector<GVert> preparedVertices;  // the batch's, until its upload
+    static void StaticMembers(const RenderLists& lists, std::vector<std::pair<ObjectId, uint64_t>>& members);
+    static void BuildStatic(const RenderLists& lists, StaticBuild& out);
     struct PartInView {
         bool fogged;
         float key;
@@ -461,7 +488,8 @@ struct Renderer::Impl {
     void BuildCoverage();
     bool Covered(const Vector3& lo, const Vector3& hi) const;
     void PrepareOcclusion();
-    bool TileBox(const Mesh& m, const Matrix4x4& w, const Color& tint, Mesh& batch);
+    static bool TileBox(const Mesh& m, const Matrix4x4& w, const Color& tint, Mesh& batch,
+                        std::vector<StaticPart>& parts);
     static void SolidBox(const Mesh& m, const Matrix4x4& w, const Mesh& batch, size_t firstIndex, StaticPart& part);
     std::vector<uint32_t> frameIndices;  // this frame's, near to far
     void DrawStatic();
@@ -509,7 +537,9 @@ struct Renderer::Impl {
     void Quad(const Vector3& c, const Vector3& ax, const Vector3& ay, const Color& col, float u0, float v0, float u1,
               float v1);
     void DrawQuadItems(const std::vector<QuadItem>& list);
-    GpuMesh& Upload(const std::shared_ptr<Mesh>& mesh);
+    // `ready`: the mesh's vertices already in the GPU's layout (taken), else they are made here.
+    GpuMesh& Upload(const std::shared_ptr<Mesh>& mesh, std::vector<GVert>* ready = nullptr);
+    static std::vector<GVert> GpuVertices(const Mesh& m);
     GLuint Texture(const Image2D* img);
     // Makes `p` current, with this frame's values set the first time it is used in the frame.
     void Use(Program& p);
@@ -523,13 +553,7 @@ struct Renderer::Impl {
     void Collect();
 };
 
-GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& mesh) {
-    GpuMesh& g = meshes[mesh.get()];
-    g.lastUsed = frame;
-    if (g.vao && g.version == mesh->version && !g.owner.expired() && g.owner.lock() == mesh) return g;
-    g.owner = mesh;
-    g.version = mesh->version;
-    const Mesh& m = *mesh;
+std::vector<GVert> Renderer::Impl::GpuVertices(const Mesh& m) {
     std::vector<GVert> v(m.vertices.size());
     const bool hasN = m.normals.size() == m.vertices.size(), hasC = m.colors.size() == m.vertices.size(),
                hasT = m.uv.size() == m.vertices.size(),
@@ -556,6 +580,17 @@ GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& mesh) {
             o.weight[k] = (uint8_t)std::lround(Mathf::Clamp01(w) * 255);
         }
     }
+    return v;
+}
+
+GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& mesh, std::vector<GVert>* ready) {
+    GpuMesh& g = meshes[mesh.get()];
+    g.lastUsed = frame;
+    if (g.vao && g.version == mesh->version && !g.owner.expired() && g.owner.lock() == mesh) return g;
+    g.owner = mesh;
+    g.version = mesh->version;
+    const Mesh& m = *mesh;
+    std::vector<GVert> v = ready && ready->size() == m.vertices.size() ? std::move(*ready) : GpuVertices(m);
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -677,8 +712,11 @@ void Renderer::Impl::Use(Program& p) {
 
 // Static renderers never move, so their triangles are baked in world space (material colour
 // folded into the vertex colours) and drawn with a single call.
-void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& scene) {
-    std::vector<std::pair<ObjectId, uint64_t>>& members = memberScratch;
+std::mutex Renderer::Impl::preparedMutex;
+std::unique_ptr<Renderer::Impl::StaticBuild> Renderer::Impl::prepared;
+
+// Who is in the batch, with their mesh version and a hash of where they stood.
+void Renderer::Impl::StaticMembers(const RenderLists& lists, std::vector<std::pair<ObjectId, uint64_t>>& members) {
     members.clear();
     // Eight bytes at a time: this runs every frame over every static renderer.
     auto mix = [](uint64_t h, const void* data, size_t bytes) {
@@ -699,13 +737,36 @@ void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& s
             for (const Material& m : r->materials) h = mix(h, &m.color, sizeof m.color);
             members.push_back({r->id(), h});
         }
+}
+
+void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& scene) {
+    std::vector<std::pair<ObjectId, uint64_t>>& members = memberScratch;
+    StaticMembers(lists, members);
     if (staticBatch && staticScene == &scene && staticVersion == lists.staticVersion && members == staticMembers)
         return;
     staticScene = &scene;
     staticVersion = lists.staticVersion;
     staticMembers.swap(members);
+    // Built already for this scene as it stands (PrepareStatic), or built here.
+    std::unique_ptr<StaticBuild> built;
+    {
+        std::lock_guard<std::mutex> lock(preparedMutex);
+        built = std::move(prepared);
+    }
+    if (!built || built->scene != &scene || built->version != staticVersion || built->members != staticMembers) {
+        built = std::make_unique<StaticBuild>();
+        BuildStatic(lists, *built);
+    }
+    staticBatch = std::move(built->batch);
+    staticParts = std::move(built->parts);
+    staticIndices = std::move(built->indices);
+    preparedVertices = std::move(built->vertices);
+}
+
+void Renderer::Impl::BuildStatic(const RenderLists& lists, StaticBuild& out) {
     auto batch = std::make_shared<Mesh>();
     batch->name = "StaticBatch";
+    std::vector<StaticPart>& staticParts = out.parts;
     staticParts.clear();
     // What the last Append added is a part, with the box of its vertices.
     auto endPart = [&](size_t firstVertex, size_t firstIndex, const Mesh* whole, const Matrix4x4& w) {
@@ -740,7 +801,7 @@ void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& s
                     batch->colors.resize(std::min(batch->colors.size(), firstVertex));
                     batch->uv.resize(std::min(batch->uv.size(), firstVertex));
                     batch->indices.resize(firstIndex);
-                    if (TileBox(m, w, tint, *batch)) {
+                    if (TileBox(m, w, tint, *batch, staticParts)) {
                         staticParts[box].count = 0;
                         staticParts[box].tiles = (uint32_t)(staticParts.size() - box - 1);
                     } else {
@@ -768,8 +829,8 @@ void Renderer::Impl::RebuildStaticBatch(const RenderLists& lists, const Scene& s
             endPart(firstVertex, firstIndex, nullptr, w);
         }
     }
-    staticBatch = batch->vertices.empty() ? nullptr : batch;
-    staticIndices = batch->indices;
+    out.indices = batch->indices;
+    out.batch = batch->vertices.empty() ? nullptr : batch;
 }
 
 // Whether a part is a closed box: twelve triangles with their corners on the corners of the
@@ -843,7 +904,8 @@ void Renderer::Impl::SolidBox(const Mesh& m, const Matrix4x4& w, const Mesh& bat
 // same lines along each axis, so neighbouring faces share their edges' vertices (no cracks),
 // and each tile keeps its face's normal, colour and winding: the same surface, drawn in pieces.
 // False (nothing added) when the box is small or its faces are not plain.
-bool Renderer::Impl::TileBox(const Mesh& m, const Matrix4x4& w, const Color& tint, Mesh& batch) {
+bool Renderer::Impl::TileBox(const Mesh& m, const Matrix4x4& w, const Color& tint, Mesh& batch,
+                             std::vector<StaticPart>& staticParts) {
     constexpr float kTile = 10;
     Vector3 lo = m.vertices[0], hi = m.vertices[0];
     for (const Vector3& v : m.vertices) {
@@ -1220,7 +1282,7 @@ int Renderer::height() const { return impl_->height; }
 const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
 std::string Renderer::description() const { return impl_->description; }
 
-bool Renderer::Init(std::string& error) {
+bool Renderer::Init(std::string& error, bool quickStart) {
     Impl& d = *impl_;
     const char* ver = (const char*)glGetString(GL_VERSION);
     if (!ver) {
@@ -1234,7 +1296,11 @@ bool Renderer::Init(std::string& error) {
                                "precision highp float;\nprecision highp int;\n";
     if (!Link(d.lit[0], header, kLitVS, kLitFS, error)) return false;
     if (!Link(d.skinned[0], header + "#define SKINNED 1\n", kLitVS, kLitFS, error)) return false;
-    if (!Link(d.litNear, header + "#define NEAR 1\n", kLitVS, kLitFS, error)) return false;
+    d.nearHeader = header + "#define NEAR 1\n";
+    if (quickStart)
+        d.later = Impl::Later::Link;
+    else if (!Link(d.litNear, d.nearHeader, kLitVS, kLitFS, error))
+        return false;
     // Textured materials are rare (the game's own content has none), and each linked program
     // costs a software driver about a megabyte: those variants are linked when first drawn.
     d.lit[1].deferred = header + "#define TEXTURED 1\n";
@@ -1243,8 +1309,9 @@ bool Renderer::Init(std::string& error) {
     d.skinned[1].fallback = header + "#define SKINNED 1\n";
     if (!Link(d.unlit, header, kUnlitVS, kUnlitFS, error)) return false;
     if (!Link(d.ui, header, kUiVS, kUiFS, error)) return false;
-    // Nothing more to compile until a textured material shows up: the driver may let its
-    // compiler's tables go (Mesa: the built-in function library, megabytes on the heap).
+    // Nothing more to compile until a textured material shows up (or what a quick start left):
+    // the driver may let its compiler's tables go (Mesa: the built-in function library,
+    // megabytes on the heap).
     glReleaseShaderCompiler();
 
     d.white.rgba = {255, 255, 255, 255};
@@ -1294,6 +1361,51 @@ bool Renderer::Init(std::string& error) {
     return true;
 }
 
+// A triangle over the whole viewport (1x1 until SetViewport), coloured and lit straight from
+// the uniforms' start values (identity view, no fog), drawn with each program in turn: the
+// skinned ones as a skinned renderer draws, the others instanced.
+void Renderer::Impl::WarmMeshes(std::initializer_list<Program*> programs, bool blended) {
+    auto tri = std::make_shared<Mesh>();
+    tri->vertices = {{-1, -1, 0.5f}, {-1, 3, 0.5f}, {3, -1, 0.5f}};
+    tri->normals = {Vector3::up(), Vector3::up(), Vector3::up()};
+    tri->indices = {0, 1, 2};
+    glViewport(x0, y0, width, height);
+    instanceData.assign(1, Instance{});
+    Matrix4x4 identity;
+    std::memcpy(instanceData[0].m, identity.m, sizeof identity.m);
+    std::fill(std::begin(instanceData[0].color), std::end(instanceData[0].color), 1.0f);
+    Stream(GL_ARRAY_BUFFER, instanceVbo, instanceData.data(), sizeof(Instance));
+    glBindBuffer(GL_UNIFORM_BUFFER, boneUbo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof identity.m, identity.m);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, boneUbo);
+    const GpuMesh gm = Upload(tri);
+    BeginOpaque();
+    if (blended) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    }
+    glBindVertexArray(gm.vao);
+    BindInstanceAttribs(0);
+    for (Program* p : programs) {
+        if (!p->id) continue;
+        p->uniformsFrame = ~0ull;  // Use() sets them
+        Use(*p);
+        if (p == &skinned[0] || p == &skinned[1])
+            glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+        else
+            glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDeleteVertexArrays(1, &gm.vao);
+    glDeleteBuffers(1, &gm.vbo);
+    glDeleteBuffers(1, &gm.ibo);
+    meshes.erase(tri.get());
+    current = nullptr;
+}
+
 void Renderer::WarmUp(const std::function<bool()>& stop) {
     Impl& d = *impl_;
     if (!d.ready) return;
@@ -1303,55 +1415,28 @@ void Renderer::WarmUp(const std::function<bool()>& stop) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFlush();
-    // One clockwise triangle over the whole viewport (1x1 until SetViewport), coloured and lit
-    // straight from the uniforms' start values (identity view, no fog).
-    auto tri = std::make_shared<Mesh>();
-    tri->vertices = {{-1, -1, 0.5f}, {-1, 3, 0.5f}, {3, -1, 0.5f}};
-    tri->normals = {Vector3::up(), Vector3::up(), Vector3::up()};
-    tri->indices = {0, 1, 2};
-    glViewport(d.x0, d.y0, d.width, d.height);
-    d.instanceData.assign(1, Instance{});
-    Matrix4x4 identity;
-    std::memcpy(d.instanceData[0].m, identity.m, sizeof identity.m);
-    std::fill(std::begin(d.instanceData[0].color), std::end(d.instanceData[0].color), 1.0f);
-    d.Stream(GL_ARRAY_BUFFER, d.instanceVbo, d.instanceData.data(), sizeof(Instance));
-    glBindBuffer(GL_UNIFORM_BUFFER, d.boneUbo);
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof identity.m, identity.m);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, d.boneUbo);
-    for (Program* p : {&d.lit[0], &d.litNear, &d.skinned[0], &d.unlit}) p->uniformsFrame = ~0ull;  // Use() sets them
-    const GpuMesh gm = d.Upload(tri);
     Image2D odd(3, 3);  // sampled like a texture whose sides are not powers of two (the UI atlas)
     std::fill(odd.rgba.begin(), odd.rgba.end(), (uint8_t)255);
-    auto meshes = [&] {
-        glBindVertexArray(gm.vao);
-        d.BindInstanceAttribs(0);
-        d.Use(d.skinned[0]);
-        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
-        for (Program* p : {&d.lit[0], &d.litNear}) {
-            d.Use(*p);
-            glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
-        }
-        glBindVertexArray(0);
-    };
-    auto blended = [] {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-    };
     auto quads = [&](const Image2D* tex) {
         const QVert q[3] = {{{-1, -1, 0.5f}, {0, 0}, {255, 255, 255, 255}},
                             {{-1, 3, 0.5f}, {0, 2}, {255, 255, 255, 255}},
                             {{3, -1, 0.5f}, {2, 0}, {255, 255, 255, 255}}};
         const uint32_t idx[3] = {0, 1, 2};
-        blended();
+        glViewport(d.x0, d.y0, d.width, d.height);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         glBindVertexArray(d.dynVao);
         d.Stream(GL_ARRAY_BUFFER, d.dynVbo, q, sizeof q);
         d.Stream(GL_ELEMENT_ARRAY_BUFFER, d.dynIbo, idx, sizeof idx);
+        d.unlit.uniformsFrame = ~0ull;
         d.Use(d.unlit);
         glBindTexture(GL_TEXTURE_2D, d.Texture(tex));
         glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
         glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
     };
     auto ui = [&] {
         UIDrawList list;
@@ -1362,40 +1447,71 @@ void Renderer::WarmUp(const std::function<bool()>& stop) {
         DrawUI(list);
     };
     // What nearly every frame draws first: its opaque meshes, the blob shadows, the UI; then
-    // blended meshes and sprites. Each step sets the states it draws with; `stop` ends the
-    // warm-up early (what was not warmed is built by the frame that first needs it).
+    // blended meshes and sprites; then what a quick start left. Each step sets the states it
+    // draws with; `stop` ends the warm-up early (what was not warmed is built by the frame
+    // that first needs it).
     const std::function<void()> steps[] = {
-        [&] {
-            d.BeginOpaque();
-            meshes();
-        },
-        [&] { quads(&d.blob); },
-        ui,
-        [&] {
-            d.BeginOpaque();
-            blended();
-            meshes();
-        },
-        [&] { quads(&odd); },
+        [&] { d.WarmMeshes({&d.skinned[0], &d.lit[0], &d.litNear}, false); }, [&] { quads(&d.blob); }, ui,
+        [&] { d.WarmMeshes({&d.skinned[0], &d.lit[0], &d.litNear}, true); },  [&] { quads(&odd); },
     };
+    bool stopped = false;
     for (const auto& step : steps) {
-        if (stop && stop()) break;
+        if ((stopped = stop && stop())) break;
         step();
     }
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    while (!stopped && !(stop && stop()) && FinishStart()) {
+    }
     glFlush();
     // Nothing of it is kept.
     if (auto t = d.textures.find(&odd); t != d.textures.end()) {
         glDeleteTextures(1, &t->second.tex);
         d.textures.erase(t);
     }
-    glDeleteVertexArrays(1, &gm.vao);
-    glDeleteBuffers(1, &gm.vbo);
-    glDeleteBuffers(1, &gm.ibo);
-    d.meshes.erase(tri.get());
     d.current = nullptr;
     d.stats = Stats{};
+}
+
+bool Renderer::FinishStart() {
+    Impl& d = *impl_;
+    if (!d.ready) return false;
+    switch (d.later) {
+        case Impl::Later::Link: {
+            std::string err;
+            const bool linked = Link(d.litNear, d.nearHeader, kLitVS, kLitFS, err);
+            glReleaseShaderCompiler();
+            if (linked) {
+                d.later = Impl::Later::Warm;
+                return true;
+            }
+            // The fogged program goes on drawing those meshes, in the same colours.
+            Log::Error("renderer: " + err + "; the fog-free lit variant is not used");
+            if (d.litNear.id) glDeleteProgram(d.litNear.id);
+            d.litNear.id = 0;
+            d.later = Impl::Later::Nothing;
+            return false;
+        }
+        case Impl::Later::Warm:
+            d.WarmMeshes({&d.litNear}, false);
+            d.WarmMeshes({&d.litNear}, true);
+            d.later = Impl::Later::Nothing;
+            return false;
+        case Impl::Later::Nothing:
+            break;
+    }
+    return false;
+}
+
+void Renderer::PrepareStatic(Scene& scene) {
+    const RenderLists* lists = scene.findSystem<RenderLists>();
+    if (!lists) return;
+    auto built = std::make_unique<Impl::StaticBuild>();
+    built->scene = &scene;
+    built->version = lists->staticVersion;
+    Impl::StaticMembers(*lists, built->members);
+    Impl::BuildStatic(*lists, *built);
+    if (built->batch) built->vertices = Impl::GpuVertices(*built->batch);
+    std::lock_guard<std::mutex> lock(Impl::preparedMutex);
+    Impl::prepared = std::move(built);
 }
 
 void Renderer::SetViewport(int w, int h) {
@@ -1644,7 +1760,7 @@ void Renderer::Impl::DrawGroup(const GroupKey& k, size_t first) {
     GpuMesh& gm = Upload(g.mesh);
     glBindVertexArray(gm.vao);
     BindInstanceAttribs(first);
-    Program& p = k.tex ? lit[1] : FogReaches(env, g.reach) ? lit[0] : litNear;
+    Program& p = k.tex ? lit[1] : FogReaches(env, g.reach) ? lit[0] : FogFree();
     Use(p);
     glUniform1f(p.unlit, k.unlit ? 1.0f : 0.0f);
     if (k.tex) glBindTexture(GL_TEXTURE_2D, Texture(k.tex));
@@ -1718,7 +1834,8 @@ void Renderer::Impl::PrepareOcclusion() {
 // first, so the buildings behind it cost a depth test a pixel and no shading. Their indices
 // go into the batch's index buffer in that order, one draw for each reach of the fog.
 void Renderer::Impl::DrawStatic() {
-    GpuMesh& gm = Upload(staticBatch);
+    GpuMesh& gm = Upload(staticBatch, &preparedVertices);
+    std::vector<GVert>().swap(preparedVertices);
     if (!staticBatch->indices.empty()) {
         // The batch is this renderer's own and is built again from its members when they
         // change: once on the GPU its vertices leave the heap (a megabyte in a level).
@@ -1766,7 +1883,7 @@ void Renderer::Impl::DrawStatic() {
         size_t count = 0;
         for (; i < partsInView.size() && partsInView[i].fogged == fogged; ++i)
             count += staticParts[partsInView[i].part].count;
-        Program& p = fogged ? lit[0] : litNear;
+        Program& p = fogged ? lit[0] : FogFree();
         Use(p);
         glUniform1f(p.unlit, 0.0f);
         glDrawElementsInstanced(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_INT, (void*)(uintptr_t)(first * 4), 1);

@@ -20,14 +20,26 @@ public:
     ~Renderer();
     Renderer(const Renderer&) = delete;
 
-    // Compiles the shaders; false (with a one-line reason) when GL is not usable.
-    bool Init(std::string& error);
+    // Compiles the shaders; false (with a one-line reason) when GL is not usable. A quick
+    // start leaves what the first frames can do without for FinishStart: the fog-free variant
+    // of the lit program (until it is ready the fogged one draws those meshes, in the same
+    // colours, as no fog reaches them), so that the first frame comes sooner.
+    bool Init(std::string& error, bool quickStart = false);
     // Readies the driver for the first frame (after Init, while there is time to spare): the
     // window's buffers cleared once and a triangle drawn with each program in each set of
     // states a frame draws with (a software driver builds its code for a program and states
-    // when they are first drawn with), until `stop` says to stop (asked before each program
-    // and set of states). Leaves nothing behind: every frame starts with a clear.
+    // when they are first drawn with), then what a quick start left, until `stop` says to stop
+    // (asked before each program and set of states). Leaves nothing behind: every frame
+    // starts with a clear.
     void WarmUp(const std::function<bool()>& stop = nullptr);
+    // One piece of what a quick start left (a program's link, or the driver's code for it: a
+    // few milliseconds each), for a moment between frames; false once nothing is left.
+    bool FinishStart();
+    // Builds the merged static geometry of `scene` as it stands, with its vertices in the
+    // GPU's layout, away from the GL thread (no GL call): the loading thread does it once the
+    // first frame's logic has run, and the renderer's next frame of that scene takes it instead
+    // of building it, unless the scene's static renderers changed in between.
+    static void PrepareStatic(Scene& scene);
     bool ready() const;
     void SetViewport(int width, int height);
     // Where the viewport's lower-left corner sits in the window (a portrait column in a

@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+// The glyphs are packed by stb's skyline packer (without it stb_truetype packs them in rows).
+#define STB_RECT_PACK_IMPLEMENTATION
+#define STBRP_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
+#include "stb_rect_pack.h"
 #include "stb_truetype.h"
 #pragma GCC diagnostic pop
 
@@ -99,8 +103,9 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize, std::s
     font->descent_ = desc * em;
     font->lineGap_ = gap * em;
 
+    // Beyond Latin-1 (which has the multiplication sign: a glyph baked twice is texture wasted).
     static const int extra[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026,
-                                0x20AC, 0x2191, 0x2193, 0x2190, 0x2192, 0x2605, 0x221E, 0x00D7};
+                                0x20AC, 0x2191, 0x2193, 0x2190, 0x2192, 0x2605, 0x221E};
     std::vector<int> cps;
     for (int c = 32; c < 127; ++c) cps.push_back(c);
     for (int c = 160; c < 256; ++c) cps.push_back(c);

@@ -58,6 +58,16 @@ struct FixedCounter : Behaviour {
     void FixedUpdate() override { ++fixed; }
 };
 
+// A small class tree for the component lookups: a base, a class derived from it, and one
+// that is also something else (a second base, placed after the component's own).
+struct Shape : Behaviour {};
+struct Round : Shape {};
+struct Marker {
+    virtual ~Marker() = default;
+    int mark = 7;
+};
+struct Tagged : Behaviour, Marker {};
+
 GF_INSTALL(CoreTest) {
     GF_COMPONENT(Probe);
     GF_COMPONENT(Waiter);
@@ -78,6 +88,52 @@ protected:
     }
 };
 }  // namespace
+
+// Lookups by class answer as the class tree says, whatever was asked before: the answers
+// of a first round of questions are remembered, and a second round in another order must not
+// be misled by them.
+TEST_F(CoreTest, ComponentLookupsFollowTheClassTreeWhateverWasAskedBefore) {
+    GameObject* a = scene().CreateGameObject("a");
+    GameObject* b = scene().CreateGameObject("b");
+    GameObject* c = scene().CreateGameObject("c");
+    Round* round = a->AddComponent<Round>();
+    Shape* shape = b->AddComponent<Shape>();
+    Tagged* tagged = c->AddComponent<Tagged>();
+    struct Ask {
+        GameObject* go;
+        const char* what;
+        const void* expected;
+    };
+    const std::vector<Ask> asks = {
+        {a, "Shape", static_cast<Shape*>(round)},
+        {a, "Round", round},
+        {a, "Marker", nullptr},
+        {b, "Shape", shape},
+        {b, "Round", nullptr},
+        {b, "Marker", nullptr},
+        {c, "Shape", nullptr},
+        {c, "Round", nullptr},
+        {c, "Marker", static_cast<Marker*>(tagged)},
+        {c, "Tagged", tagged},
+        {a, "Tagged", nullptr},
+    };
+    auto ask = [](const Ask& q) -> const void* {
+        const std::string w = q.what;
+        if (w == "Shape") return q.go->GetComponent<Shape>();
+        if (w == "Round") return q.go->GetComponent<Round>();
+        if (w == "Marker") return q.go->GetComponent<Marker>();
+        return q.go->GetComponent<Tagged>();
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t n = 0; n < asks.size(); ++n) {
+            const Ask& q = pass == 0 ? asks[n] : asks[asks.size() - 1 - n];
+            EXPECT_EQ(ask(q), q.expected) << q.go->name << " as " << q.what << ", pass " << pass;
+        }
+    EXPECT_EQ(c->GetComponent<Marker>()->mark, 7);  // the second base, not the object's start
+    EXPECT_EQ(scene().FindObjectsOfType<Shape>(), (std::vector<Shape*>{round, shape}));
+    EXPECT_EQ(scene().FindObjectOfType<Round>(), round);
+    EXPECT_EQ(scene().FindObjectsOfType<Marker>(), std::vector<Marker*>{tagged});
+}
 
 TEST_F(CoreTest, LifecycleRunsInEngineOrder) {
     GameObject* go = scene().CreateGameObject("A");

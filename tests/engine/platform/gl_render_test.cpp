@@ -63,6 +63,12 @@ protected:
         if (ui) renderer_->DrawUI(*ui);
         return renderer_->ReadPixels();
     }
+    // A frame of the scene by another renderer on the same context.
+    static Image2D RenderWith(Renderer& r) {
+        r.SetViewport(Screen::width, Screen::height);
+        r.RenderFrame(SceneManager::GetActiveScene(), Camera::main());
+        return r.ReadPixels();
+    }
     Camera* MakeCamera(const Vector3& pos, const Vector3& lookAt) {
         GameObject* go = scene().CreateGameObject("Main Camera");
         go->tag = "MainCamera";
@@ -244,6 +250,63 @@ TEST_F(GL, StaticBatchFogMatchesTheSeparateDraws) {
         const float f = Mathf::Clamp01(((face - cam->transform()->position()).magnitude() - 10) / 30);
         EXPECT_TRUE(PixelIs(batched, (int)p.x, (int)p.y, Color(f, 1 - f, 0), 0.02f)) << c.at.z;
     }
+}
+
+// A quick start leaves the fog-free lit program for later; until it is ready the fogged one
+// draws those meshes. The picture is the same, pixel for pixel, as a full start's before the
+// rest is readied (between frames, or by the warm-up) and after.
+TEST_F(GL, AQuickStartDrawsTheSamePixelsBeforeAndAfterItIsFinished) {
+    MakeCamera({0, 2, -5}, {0, 0, 10});
+    RenderSettings* env = PlainLight();
+    env->fogColor = Color(1, 0, 0);
+    env->fogStartDistance = 10;
+    env->fogEndDistance = 40;
+    // Nearer than the fog, into it and beyond it; drawn one by one and in the static batch.
+    MakeBox({-1.5f, 0, 0}, Color(0, 1, 0));
+    MakeBox({3, 0, 20}, Color(0, 1, 0), 2);
+    for (const Vector3& at : {Vector3{1.5f, 0, 0}, Vector3{-4, 0, 24}}) MakeBox(at, Color(1, 1, 0))->isStatic = true;
+    const Image2D full = Render();
+    std::string err;
+    Renderer quick, warmed;
+    ASSERT_TRUE(quick.Init(err, /*quickStart=*/true)) << err;
+    ASSERT_TRUE(warmed.Init(err, /*quickStart=*/true)) << err;
+    EXPECT_EQ(DifferingFraction(full, RenderWith(quick), 0), 0.0) << "before it is finished";
+    int pieces = 0;
+    while (quick.FinishStart()) ++pieces;
+    EXPECT_GE(pieces, 1) << "the link and the driver's code are two pieces";
+    EXPECT_FALSE(quick.FinishStart()) << "nothing is left";
+    EXPECT_EQ(DifferingFraction(full, RenderWith(quick), 0), 0.0) << "once finished";
+    // A warm-up with time to spare finishes it too.
+    warmed.SetViewport(Screen::width, Screen::height);
+    warmed.WarmUp();
+    EXPECT_FALSE(warmed.FinishStart());
+    EXPECT_EQ(DifferingFraction(full, RenderWith(warmed), 0), 0.0) << "after the warm-up";
+}
+
+// The static batch built ahead, away from the GL thread (the loading thread does it for the
+// first frame), draws what the renderer builds itself; one built before a static renderer
+// changed is left, and the frame shows the change.
+TEST_F(GL, AStaticBatchBuiltAheadIsTakenOnlyForTheSceneAsItStands) {
+    Camera* cam = MakeCamera({0, 2, -5}, {0, 0, 10});
+    PlainLight();
+    std::vector<MeshRenderer*> boxes;
+    for (const Vector3& at : {Vector3{-2, 0, 4}, Vector3{0, 0, 6}, Vector3{2, 0, 8}}) {
+        boxes.push_back(MakeBox(at, Color(0, 1, 0)));
+        boxes.back()->isStatic = true;
+    }
+    std::string err;
+    Renderer itself, ahead, stale;
+    for (Renderer* r : {&itself, &ahead, &stale}) ASSERT_TRUE(r->Init(err)) << err;
+    const Image2D built = RenderWith(itself);
+    Renderer::PrepareStatic(scene());
+    EXPECT_EQ(DifferingFraction(built, RenderWith(ahead), 0), 0.0);
+    Renderer::PrepareStatic(scene());
+    boxes[1]->material().color = Color(1, 0, 0);
+    boxes[2]->transform()->SetPosition({3, 0, 8});
+    const Image2D changed = RenderWith(stale);
+    const Vector3 face = cam->WorldToScreenPoint({0, 0, 5.5f});
+    EXPECT_TRUE(PixelIs(changed, (int)face.x, (int)face.y, Color(1, 0, 0)));
+    EXPECT_EQ(DifferingFraction(changed, RenderWith(itself), 0), 0.0) << "as the renderer builds it itself";
 }
 
 // A static part wholly behind a solid static box is not drawn, touching it or not; one that

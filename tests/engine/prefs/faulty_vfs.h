@@ -9,10 +9,13 @@
 namespace faulty_vfs {
 
 inline bool g_full = false;  // every write and truncate answers "disk full", and no file may grow
+// Called before every write with the file's name: a test can stop a process right there.
+inline void (*g_beforeWrite)(const char* file) = nullptr;
 
 struct File {
     sqlite3_file base;
     sqlite3_file* real;  // follows this struct in the same allocation
+    const char* name;    // SQLite keeps it valid until the file is closed
 };
 
 inline sqlite3_vfs* Real() {
@@ -25,6 +28,7 @@ inline sqlite3_file* R(sqlite3_file* f) { return reinterpret_cast<File*>(f)->rea
 inline int Close(sqlite3_file* f) { return R(f)->pMethods ? R(f)->pMethods->xClose(R(f)) : SQLITE_OK; }
 inline int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return R(f)->pMethods->xRead(R(f), b, n, o); }
 inline int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    if (g_beforeWrite) g_beforeWrite(reinterpret_cast<File*>(f)->name ? reinterpret_cast<File*>(f)->name : "");
     return g_full ? SQLITE_FULL : R(f)->pMethods->xWrite(R(f), b, n, o);
 }
 inline int Truncate(sqlite3_file* f, sqlite3_int64 n) {
@@ -57,6 +61,7 @@ inline const sqlite3_io_methods kMethods = {2,       Close,      Read,     Write
 inline int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
     File* file = reinterpret_cast<File*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->name = name;
     std::memset(file->real, 0, (size_t)Real()->szOsFile);
     int rc = Real()->xOpen(Real(), name, file->real, flags, out);
     f->pMethods = file->real->pMethods ? &kMethods : nullptr;

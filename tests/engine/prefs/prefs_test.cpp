@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -80,6 +81,15 @@ struct Child {
     std::string reply;
 };
 
+int g_replyFd = -1;  // the child's end of the pipe, for a reply sent from deep inside the store
+
+// Sends `reply` to the parent and waits there to be killed.
+[[noreturn]] void ReplyAndWait(const std::string& reply) {
+    if (write(g_replyFd, reply.data(), reply.size()) != (ssize_t)reply.size()) _exit(4);
+    close(g_replyFd);
+    for (;;) pause();
+}
+
 Child RunChild(const std::function<std::string()>& body) {
     Child c;
     int fds[2];
@@ -87,11 +97,9 @@ Child RunChild(const std::function<std::string()>& body) {
     c.pid = fork();
     if (c.pid == 0) {
         close(fds[0]);
+        g_replyFd = fds[1];
         Log::SetSink([](const std::string&) {});
-        std::string r = body();
-        if (write(fds[1], r.data(), r.size()) != (ssize_t)r.size()) _exit(4);
-        close(fds[1]);
-        for (;;) pause();
+        ReplyAndWait(body());
     }
     close(fds[1]);
     char buf[256];
@@ -579,7 +587,11 @@ TEST_F(PrefsTest, WalFromAnotherStoreIsSetAsideNotApplied) {
     PlayerPrefs::Close();
     // Another store, killed while open so its WAL is left behind.
     const std::string other = MakeTempDir();
-    Child c = RunChild([&] { return PlayerPrefs::Open(other) && PlayerPrefs::SetInt("level", 9) ? "w" : "x"; });
+    Child c = RunChild([&] {
+        // The first write makes the store file itself; the next one goes to its WAL.
+        return PlayerPrefs::Open(other) && PlayerPrefs::SetInt("level", 8) && PlayerPrefs::SetInt("level", 9) ? "w"
+                                                                                                              : "x";
+    });
     ASSERT_EQ(c.reply, "w");
     Kill(c);
     const std::string file = std::string("/") + PlayerPrefs::kFileName;
@@ -593,6 +605,188 @@ TEST_F(PrefsTest, WalFromAnotherStoreIsSetAsideNotApplied) {
     EXPECT_TRUE(HasFileWith(dir, "-wal.foreign-"));
     EXPECT_EQ(PlayerPrefs::Trouble(), "");
     (void)std::system(("rm -rf '" + other + "'").c_str());
+}
+
+// ---- a fresh folder's store -----------------------------------------------------------
+
+// A first start's set-up: many keys in one batch.
+constexpr int kSetUpKeys = 60;
+bool WriteSetUp() {
+    PrefsBatch b;
+    for (int n = 0; n < kSetUpKeys; ++n) PlayerPrefs::SetInt("key" + std::to_string(n), n + 1);
+    PlayerPrefs::SetFloat("coins", 0.5f);
+    return b.Commit();
+}
+
+int g_writesLeft = 0;
+void StopAtWrite(const char*) {
+    if (--g_writesLeft == 0) ReplyAndWait("stopped");
+}
+
+TEST_F(PrefsTest, AFreshFolderHasNoStoreFileUntilItsFirstWrite) {
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"prefs.lock"});
+    EXPECT_EQ(PlayerPrefs::GetInt("level", 3), 3);
+    Reopen();  // opening and closing write nothing either
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"prefs.lock"});
+    ASSERT_TRUE(WriteSetUp());
+    EXPECT_EQ(FileRows(dir).size(), (size_t)kSetUpKeys + 1);
+    EXPECT_FALSE(HasFileWith(dir, "-new"));
+    // The store made in one step is an ordinary one: later writes, reopening, its id.
+    EXPECT_TRUE(PlayerPrefs::SetInt("level", 2));
+    Reopen();
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 2);
+    EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 0.5f);
+    EXPECT_EQ(PlayerPrefs::GetInt("key59"), 60);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir + "/" + PlayerPrefs::kFileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    auto text = [&](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        std::string out;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            out = (const char*)sqlite3_column_text(st, 0);
+        sqlite3_finalize(st);
+        return out;
+    };
+    EXPECT_EQ(text("PRAGMA journal_mode"), "wal");
+    EXPECT_NE(text("PRAGMA user_version"), "0");
+    EXPECT_EQ(text("PRAGMA integrity_check"), "ok");
+    sqlite3_close_v2(db);
+}
+
+// A first start killed at each write of its store's making, then once its set-up has been
+// answered as saved: the next start finds no store at all (and sets up as a first start), or
+// the whole set-up; never a part of it.
+TEST_F(PrefsTest, AFirstStartKilledAnywhereLeavesNoStoreOrTheWholeSetUp) {
+    PlayerPrefs::Close();
+    bool answered = false;
+    for (int stopAt = 1; !answered && stopAt < 100; ++stopAt) {
+        SCOPED_TRACE("killed at write " + std::to_string(stopAt));
+        const std::string fresh = MakeTempDir();
+        Child c = RunChild([&] {
+            if (!PlayerPrefs::Open(fresh)) return "not opened";
+            g_writesLeft = stopAt;
+            faulty_vfs::g_beforeWrite = StopAtWrite;
+            return WriteSetUp() ? "saved" : "not saved";
+        });
+        ASSERT_TRUE(c.reply == "stopped" || c.reply == "saved") << c.reply;
+        answered = c.reply == "saved";
+        Kill(c);
+        ASSERT_TRUE(PlayerPrefs::Open(fresh));
+        EXPECT_EQ(PlayerPrefs::All().size(), answered ? (size_t)kSetUpKeys + 1 : 0u);
+        EXPECT_EQ(PlayerPrefs::Trouble(), "");
+        if (!answered) {
+            EXPECT_TRUE(WriteSetUp());  // a first start again, and this one lands
+            PlayerPrefs::Close();
+            ASSERT_TRUE(PlayerPrefs::Open(fresh));
+            EXPECT_EQ(PlayerPrefs::All().size(), (size_t)kSetUpKeys + 1);
+            EXPECT_EQ(PlayerPrefs::GetFloat("coins"), 0.5f);
+        }
+        EXPECT_FALSE(HasFileWith(fresh, "-new"));
+        PlayerPrefs::Close();
+        (void)std::system(("rm -rf '" + fresh + "'").c_str());
+    }
+    EXPECT_TRUE(answered);
+    ASSERT_TRUE(PlayerPrefs::Open(dir));
+}
+
+// What a start killed while its new store was not yet in place leaves beside it (written in
+// full, torn, or not a database at all) is not the save: the folder is still a fresh one.
+TEST_F(PrefsTest, AStoreLeftHalfMadeIsNotTakenForTheSave) {
+    const std::string other = MakeTempDir();
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(other));
+    ASSERT_TRUE(PlayerPrefs::SetInt("stale", 1));
+    PlayerPrefs::Close();
+    const std::string whole = ReadAll(other + "/" + PlayerPrefs::kFileName);
+    ASSERT_GT(whole.size(), 1000u);
+    for (const std::string& left : {whole, whole.substr(0, 1000), std::string("not a database")}) {
+        SCOPED_TRACE(std::to_string(left.size()) + " bytes left");
+        { std::ofstream(dir + "/" + PlayerPrefs::kFileName + "-new", std::ios::binary) << left; }
+        ASSERT_TRUE(PlayerPrefs::Open(dir));
+        EXPECT_TRUE(PlayerPrefs::All().empty());
+        EXPECT_TRUE(PlayerPrefs::SetInt("level", 1));
+        PlayerPrefs::Close();
+        ASSERT_TRUE(PlayerPrefs::Open(dir));
+        EXPECT_EQ(FileRows(dir), std::vector<std::string>{"level i 1"});
+        EXPECT_FALSE(HasFileWith(dir, "-new"));
+        PlayerPrefs::Close();
+        ::unlink((dir + "/" + PlayerPrefs::kFileName).c_str());
+    }
+    ASSERT_TRUE(PlayerPrefs::Open(dir));
+    (void)std::system(("rm -rf '" + other + "'").c_str());
+}
+
+TEST_F(PrefsTest, AFirstWriteOnAFullDiskWaitsAndMakesTheStoreWhenSpaceReturns) {
+    Log::SetSink([](const std::string&) {});
+    faulty_vfs::g_full = true;
+    EXPECT_FALSE(WriteSetUp());
+    EXPECT_NE(PlayerPrefs::Trouble(), "");
+    EXPECT_EQ(PlayerPrefs::GetInt("key0"), 1);  // the game plays on with what it wrote
+    EXPECT_FALSE(HasFileWith(dir, "prefs.db-new"));
+    EXPECT_EQ(FileRows(dir), std::vector<std::string>{});
+    PlayerPrefs::Close();  // the last try at quit fails too; the writes wait in the side file
+    faulty_vfs::g_full = false;
+    ASSERT_TRUE(PlayerPrefs::Open(dir));
+    EXPECT_EQ(PlayerPrefs::Trouble(), "");
+    EXPECT_EQ(FileRows(dir).size(), (size_t)kSetUpKeys + 1);
+    EXPECT_FALSE(HasFileWith(dir, "-pending"));
+    EXPECT_FALSE(HasFileWith(dir, "-new"));
+}
+
+// A value written again as it is commits nothing; a value that differs in its bits does
+// (-0 after 0), and so does the other slot of the key.
+TEST_F(PrefsTest, AWriteOfTheValueAlreadyHeldCommitsNothing) {
+    g_flushes = 0;
+    PlayerPrefs::SetWriteHook(&CountFlush);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Step {
+        bool isFloat;
+        int i;
+        float f;
+        int commits;  // file writes so far
+    };
+    const std::vector<Step> steps = {
+        {false, 2, 0, 1},    {false, 2, 0, 1},    {true, 0, 2.0f, 2}, {true, 0, 2.0f, 2}, {true, 0, 0.0f, 3},
+        {true, 0, -0.0f, 4}, {true, 0, -0.0f, 4}, {true, 0, nan, 5},  {true, 0, nan, 5},  {false, 3, 0, 6},
+    };
+    for (size_t n = 0; n < steps.size(); ++n) {
+        const Step& st = steps[n];
+        EXPECT_TRUE(st.isFloat ? PlayerPrefs::SetFloat("level", st.f) : PlayerPrefs::SetInt("level", st.i)) << n;
+        EXPECT_EQ(g_flushes, st.commits) << "after step " << n;
+    }
+    // Inside a batch the slot's value is the batch's own so far: back to the saved value
+    // after a change is a write, and it lands.
+    {
+        PrefsBatch b;
+        PlayerPrefs::SetInt("level", 5);
+        PlayerPrefs::SetInt("level", 3);
+        PlayerPrefs::SetInt("houses", 0);
+    }
+    EXPECT_EQ(g_flushes, 7);
+    const std::vector<std::string> rows = FileRows(dir);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "level i 3"), rows.end());
+    {
+        PrefsBatch b;  // nothing changes: nothing to commit
+        PlayerPrefs::SetInt("level", 3);
+        PlayerPrefs::SetInt("houses", 0);
+        EXPECT_TRUE(b.Commit());
+    }
+    EXPECT_EQ(g_flushes, 7);
+    PlayerPrefs::SetWriteHook(nullptr);
+    // While writes wait, the same value again is no second write, and it is not called saved.
+    Log::SetSink([](const std::string&) {});
+    faulty_vfs::g_full = true;
+    EXPECT_FALSE(PlayerPrefs::SetInt("level", 6));
+    EXPECT_FALSE(PlayerPrefs::SetInt("level", 6));
+    EXPECT_EQ(PlayerPrefs::PendingWrites(), 1);
+    faulty_vfs::g_full = false;
+    EXPECT_TRUE(PlayerPrefs::Retry());
+    Reopen();
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 6);
+    EXPECT_EQ(PlayerPrefs::GetInt("houses", -1), 0);
+    float f = PlayerPrefs::GetFloat("level");
+    EXPECT_TRUE(std::isnan(f));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,4 +119,58 @@ TEST(FontBake, AShippedBakeIsReadFirstAndADamagedOneIsPassedOver) {
     ContentCache::SetFolder("");
     fs::remove_all(shipped);
     fs::remove_all(cache);
+}
+
+// The packer puts every glyph in a rectangle of its own: inside the image, overlapping no
+// other glyph's, and nothing is drawn outside them but the solid texel in the bottom-right
+// corner (a glyph bleeding into another's would show as a smudge beside a letter).
+TEST(FontBake, EveryGlyphKeepsToItsOwnRectangle) {
+    auto font = Font::Load(Application::contentPath + "/fonts/DejaVuSans-Bold.ttf", 44);
+    ASSERT_TRUE(font);
+    const Image2D& img = *font->atlas();
+    struct Rect {
+        int x0, y0, x1, y1;  // texels, half open, rows bottom up
+        uint32_t cp;
+    };
+    std::vector<Rect> rects;
+    std::vector<uint32_t> cps;
+    for (uint32_t c = 33; c < 127; ++c) cps.push_back(c);
+    for (uint32_t c = 161; c < 256; ++c) cps.push_back(c);
+    // The punctuation, arrows and signs baked beside Latin-1 (those the face has).
+    for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu, 0x2191u,
+                       0x2193u, 0x2190u, 0x2192u, 0x2605u, 0x221Eu})
+        cps.push_back(c);
+    for (uint32_t cp : cps) {
+        const Font::Glyph* g = font->glyph(cp);
+        ASSERT_TRUE(g) << cp;
+        if (cp > 255 && g == font->glyph('?')) continue;  // not in the face: drawn as '?'
+        Rect r{(int)std::lround(g->u0 * img.width), (int)std::lround(g->v0 * img.height),
+               (int)std::lround(g->u1 * img.width), (int)std::lround(g->v1 * img.height), cp};
+        ASSERT_TRUE(r.x0 >= 0 && r.y0 >= 0 && r.x1 <= img.width && r.y1 <= img.height && r.x0 <= r.x1 && r.y0 <= r.y1)
+            << "glyph " << cp << " outside the image";
+        rects.push_back(r);
+    }
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+            const Rect &a = rects[i], &b = rects[j];
+            const bool apart = a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+            EXPECT_TRUE(apart) << "glyphs " << a.cp << " and " << b.cp << " overlap";
+        }
+    std::vector<char> inside((size_t)img.width * img.height, 0);
+    for (const Rect& r : rects)
+        for (int y = r.y0; y < r.y1; ++y)
+            for (int x = r.x0; x < r.x1; ++x) inside[(size_t)y * img.width + x] = 1;
+    size_t strays = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const bool solid = y < 2 && x >= img.width - 2;
+            if (!inside[(size_t)y * img.width + x] && !solid && img.at(x, y)[3] != 0) ++strays;
+        }
+    EXPECT_EQ(strays, 0u) << "coverage outside every glyph's rectangle";
+    for (const Rect& r : rects) {
+        int covered = 0;
+        for (int y = r.y0; y < r.y1; ++y)
+            for (int x = r.x0; x < r.x1; ++x) covered += img.at(x, y)[3] != 0;
+        EXPECT_GT(covered, 0) << "glyph " << r.cp << " has nothing drawn in its rectangle";
+    }
 }
