@@ -259,7 +259,8 @@ int RunWindowed(const AppOptions& o) {
     if (!failed && !loadedElsewhere) SceneManager::LoadSceneNow(o.scene);
     // A scene load leaves the allocator holding what it parsed and let go, and what the content
     // thread loaded in its own arena: handed back to the system once the scene's first frame
-    // is drawn (about 6 MB in a level, for 1.5 ms once).
+    // is drawn (about 6 MB in a level, for 1.5 ms once), and again once the renderer has
+    // finished its start (the driver's compiler, about 5 MB).
     static bool loaded = true;
     static bool listening = false;
     if (!listening) {
@@ -326,8 +327,11 @@ int RunWindowed(const AppOptions& o) {
         // its time left, in every frame of a run without pacing, and by the 30th frame anyway.
         const double budget = Time::targetFrameRate > 0 && !capture ? 1.0 / Time::targetFrameRate : 0;
         if (startLeft && frame > 1 &&
-            (budget <= 0 || (double)(SDL_GetPerformanceCounter() - now) / freq <= budget / 2 || frame >= 30))
+            (budget <= 0 || (double)(SDL_GetPerformanceCounter() - now) / freq <= budget / 2 || frame >= 30)) {
             startLeft = renderer.FinishStart();
+            // Its last piece leaves the allocator holding what the driver's compiler let go.
+            loaded = loaded || !startLeft;
+        }
         const Uint64 drawEnd = SDL_GetPerformanceCounter();
         FrameTimes::EndFrame(steppedAlready ? g_first.logicSeconds : (double)(drawStart - now) / freq,
                              (double)(drawEnd - drawStart) / freq);

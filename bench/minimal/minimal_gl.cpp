@@ -194,6 +194,10 @@ int main(int argc, char** argv) {
         glEnable(GL_DEPTH_TEST);
     }
 
+    // On the offscreen driver (a pbuffer) the swap flushes nothing, so the driver would bin
+    // frames and draw only some of them; the game flushes there before its swap, as here.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool flushBeforeSwap = driver && std::strcmp(driver, "offscreen") == 0;
     auto t10 = std::chrono::steady_clock::now();
     for (int frame = 1; frame <= frames; ++frame) {
         const auto frameStart = std::chrono::steady_clock::now();
@@ -206,6 +210,7 @@ int main(int argc, char** argv) {
         if (prog)
             for (int d = 0; d < draws; ++d)
                 glDrawElements(GL_TRIANGLES, perDraw, GL_UNSIGNED_INT, (void*)(uintptr_t)((size_t)d * perDraw * 4));
+        if (flushBeforeSwap) glFlush();
         SDL_GL_SwapWindow(w);
         if (frame == 1) SayFirstFrame();
         if (frame == 10) t10 = std::chrono::steady_clock::now();

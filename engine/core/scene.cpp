@@ -55,7 +55,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
-    if (!transform_) transform_ = dynamic_cast<Transform*>(raw);
+    if (!transform_) transform_ = ComponentAs<Transform>(raw);
     GF_ASSERT(!destroyed(), "AddComponent on a destroyed GameObject");
     scene_->registerComponent(raw);
     // Freed with its object at the end of the frame: marked now, it leaves the scene's lists too.
@@ -166,7 +166,7 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(const std::string& tag) c
 }
 
 void Scene::registerComponent(Component* c) {
-    if (auto* b = dynamic_cast<Behaviour*>(c)) behaviours_.push_back(b);
+    if (auto* b = ComponentAs<Behaviour>(c)) behaviours_.push_back(b);
     GameObject* go = c->gameObject();
     if (building_ > 0) {
         if (pendingWake_.empty() || pendingWake_.back() != go) pendingWake_.push_back(go);
@@ -207,12 +207,12 @@ void Scene::activate(Component* c) {
     if (c->isEnabledFlag() && !c->enabledCalled_) {
         c->enabledCalled_ = true;
         c->OnEnable();
-        if (auto* b = dynamic_cast<Behaviour*>(c)) queueStart(b);
+        if (auto* b = ComponentAs<Behaviour>(c)) queueStart(b);
     }
 }
 
 void Scene::deactivate(Component* c) {
-    if (auto* b = dynamic_cast<Behaviour*>(c)) routines_.StopAll(b);
+    if (auto* b = ComponentAs<Behaviour>(c)) routines_.StopAll(b);
     deactivateEnabledOnly(c);
 }
 
@@ -312,7 +312,7 @@ void Scene::BroadcastQuit() {
 
 void Scene::markDestroyed(Component* c) {
     if (c->destroyed()) return;
-    if (auto* b = dynamic_cast<Behaviour*>(c)) routines_.StopAll(b);
+    if (auto* b = ComponentAs<Behaviour>(c)) routines_.StopAll(b);
     if (c->enabledCalled_) {
         c->enabledCalled_ = false;
         c->OnDisable();

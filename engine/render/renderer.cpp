@@ -488,6 +488,12 @@ struct Renderer::Impl {
         // centre, axes and half sizes.
         bool solid = false;
         Vector3 centre, axis[3], half;
+        // A tile of a big box's face (the box is split so that what of it is hidden or out of
+        // view is left out): the face's plane, its outward normal and offset.
+        bool tile = false;
+        Vector3 normal;
+        float offset = 0;
+        uint32_t tiles = 0;  // of a tiled box: how many of the parts after it are its tiles
     };
     std::vector<StaticPart> staticParts;
     std::vector<uint32_t> staticIndices;  // the batch's indices, part by part
@@ -526,6 +532,19 @@ struct Renderer::Impl {
     };
     std::vector<Occluder> occluders;
     bool Hidden(uint32_t part) const;
+    // What the occluders cover of the screen, in cells of about 16 pixels: for each cell the
+    // farthest any point of the nearest occluder covering all of it lies (its view depth), and
+    // for each cell corner one occluder's depth there (scratch).
+    struct Coverage {
+        int gx = 0, gy = 0;
+        float mx = 0, my = 0;  // two pixels, in device coordinates
+        std::vector<float> cell, corner;
+    } coverage;
+    void BuildCoverage();
+    bool Covered(const Vector3& lo, const Vector3& hi) const;
+    void PrepareOcclusion();
+    static bool TileBox(const Mesh& m, const Matrix4x4& w, const Color& tint, Mesh& batch,
+                        std::vector<StaticPart>& parts);
     static void SolidBox(const Mesh& m, const Matrix4x4& w, const Mesh& batch, size_t firstIndex, StaticPart& part);
     std::vector<uint32_t> frameIndices;  // this frame's, near to far
     void DrawStatic();
@@ -829,6 +848,21 @@ void Renderer::Impl::BuildStatic(const RenderLists& lists, StaticBuild& out) {
             if (m.subMeshCount() == 1) {
                 batch->Append(m, w, &tint);
                 endPart(firstVertex, firstIndex, &m, w);
+                // A big solid box goes in as tiles; the box itself stays as an occluder.
+                if (!staticParts.empty() && staticParts.back().solid) {
+                    const size_t box = staticParts.size() - 1;
+                    batch->vertices.resize(firstVertex);
+                    batch->normals.resize(std::min(batch->normals.size(), firstVertex));
+                    batch->colors.resize(std::min(batch->colors.size(), firstVertex));
+                    batch->uv.resize(std::min(batch->uv.size(), firstVertex));
+                    batch->indices.resize(firstIndex);
+                    if (TileBox(m, w, tint, *batch, staticParts)) {
+                        staticParts[box].count = 0;
+                        staticParts[box].tiles = (uint32_t)(staticParts.size() - box - 1);
+                    } else {
+                        batch->Append(m, w, &tint);
+                    }
+                }
                 continue;
             }
             // The sub-mesh's own vertices only (not a copy of the whole mesh per sub-mesh).
@@ -920,56 +954,320 @@ void Renderer::Impl::SolidBox(const Mesh& m, const Matrix4x4& w, const Mesh& bat
     part.half = Vector3{size[0] * len[0], size[1] * len[1], size[2] * len[2]} * 0.5f;
 }
 
+// A solid box bigger than a tile in world space, added to the batch as tiles of its faces, one
+// part each (the box's part, already made, is left as an occluder). Every face is split on the
+// same lines along each axis, so neighbouring faces share their edges' vertices (no cracks),
+// and each tile keeps its face's normal, colour and winding: the same surface, drawn in pieces.
+// False (nothing added) when the box is small or its faces are not plain.
+bool Renderer::Impl::TileBox(const Mesh& m, const Matrix4x4& w, const Color& tint, Mesh& batch,
+                             std::vector<StaticPart>& staticParts) {
+    constexpr float kTile = 10;
+    Vector3 lo = m.vertices[0], hi = m.vertices[0];
+    for (const Vector3& v : m.vertices) {
+        lo = Vector3::Min(lo, v);
+        hi = Vector3::Max(hi, v);
+    }
+    const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+    int n[3];
+    bool big = false;
+    for (int c = 0; c < 3; ++c) {
+        const Vector3 col{w.m[c * 4], w.m[c * 4 + 1], w.m[c * 4 + 2]};
+        const float size = (h[c] - l[c]) * col.magnitude();
+        n[c] = std::clamp((int)std::ceil(size / kTile), 1, 64);
+        big |= n[c] > 1;
+    }
+    if (!big || m.normals.size() < m.vertices.size()) return false;
+    const Vector3 centre = staticParts.back().centre;
+    // The split lines along an axis; the ends are the box's own bounds exactly.
+    auto at = [&](int axis, int i) {
+        return i == 0 ? l[axis] : i == n[axis] ? h[axis] : l[axis] + (h[axis] - l[axis]) * (float)i / (float)n[axis];
+    };
+    // Each face (its two triangles share a plane at a bound): its normal, colour and winding.
+    struct Face {
+        int axis = -1;
+        bool high = false;
+        Vector3 normal, winding;
+        Color32 color;
+    };
+    std::vector<Face> faces;
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 6) {
+        const uint32_t i0 = m.indices[t];
+        const Vector3 &a = m.vertices[i0], &b = m.vertices[m.indices[t + 1]], &c = m.vertices[m.indices[t + 2]];
+        Face f;
+        const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z}, pc[3] = {c.x, c.y, c.z};
+        for (int axis = 0; axis < 3 && f.axis < 0; ++axis)
+            if (pa[axis] == pb[axis] && pa[axis] == pc[axis] && (pa[axis] == l[axis] || pa[axis] == h[axis])) {
+                f.axis = axis;
+                f.high = pa[axis] == h[axis];
+            }
+        if (f.axis < 0) return false;
+        f.normal = m.normals[i0];
+        f.winding = Vector3::Cross(b - a, c - a);
+        f.color = i0 < m.colors.size() ? m.colors[i0] : Color32{};
+        // Both triangles of the face on the same plane, with the same normal and colour.
+        for (size_t k = t; k < t + 6; ++k) {
+            const uint32_t v = m.indices[k];
+            const float p[3] = {m.vertices[v].x, m.vertices[v].y, m.vertices[v].z};
+            const Color32 c2 = v < m.colors.size() ? m.colors[v] : Color32{};
+            if (p[f.axis] != pa[f.axis] || !(m.normals[v] == f.normal) || c2.r != f.color.r || c2.g != f.color.g ||
+                c2.b != f.color.b || c2.a != f.color.a)
+                return false;
+        }
+        faces.push_back(f);
+    }
+    if (faces.size() != 6) return false;
+    Mesh tile;
+    tile.vertices.resize(4);
+    tile.normals.resize(4);
+    if (!m.colors.empty()) tile.colors.resize(4);
+    for (const Face& f : faces) {
+        const int u = (f.axis + 1) % 3, v = (f.axis + 2) % 3;
+        const float fixed = f.high ? h[f.axis] : l[f.axis];
+        for (Vector3& nn : tile.normals) nn = f.normal;
+        for (Color32& c : tile.colors) c = f.color;
+        for (int j = 0; j < n[v]; ++j)
+            for (int i = 0; i < n[u]; ++i) {
+                for (int k = 0; k < 4; ++k) {
+                    float p[3];
+                    p[f.axis] = fixed;
+                    p[u] = at(u, i + (k == 1 || k == 2 ? 1 : 0));
+                    p[v] = at(v, j + (k >= 2 ? 1 : 0));
+                    tile.vertices[(size_t)k] = {p[0], p[1], p[2]};
+                }
+                const Vector3* q = tile.vertices.data();
+                const bool same = Vector3::Dot(Vector3::Cross(q[1] - q[0], q[2] - q[0]), f.winding) > 0;
+                tile.indices = same ? std::vector<uint32_t>{0, 1, 2, 0, 2, 3} : std::vector<uint32_t>{0, 2, 1, 0, 3, 2};
+                const size_t firstVertex = batch.vertices.size(), firstIndex = batch.indices.size();
+                batch.Append(tile, w, &tint);
+                StaticPart part;
+                part.first = (uint32_t)firstIndex;
+                part.count = 6;
+                part.lo = part.hi = batch.vertices[firstVertex];
+                for (size_t k = firstVertex + 1; k < batch.vertices.size(); ++k) {
+                    part.lo = Vector3::Min(part.lo, batch.vertices[k]);
+                    part.hi = Vector3::Max(part.hi, batch.vertices[k]);
+                }
+                // Facing out of the box: the side the camera must be on to see the tile.
+                const Vector3 &a = batch.vertices[batch.indices[firstIndex]],
+                              &b = batch.vertices[batch.indices[firstIndex + 1]],
+                              &c = batch.vertices[batch.indices[firstIndex + 2]];
+                Vector3 out = Vector3::Cross(b - a, c - a).normalized();
+                if (Vector3::Dot(out, a - centre) < 0) out = out * -1.0f;
+                part.tile = true;
+                part.normal = out;
+                part.offset = Vector3::Dot(out, a);
+                staticParts.push_back(part);
+            }
+    }
+    return true;
+}
+
 namespace {
-// Whether the segment from `from` (given in the box's frame) to `to` passes through a box
-// (centre, axes, half sizes).
-bool SegmentMeetsBox(const Vector3& from, const Vector3& to, const Vector3& centre, const Vector3 (&axis)[3],
-                     const Vector3& half) {
+// Where the segment from `from` (given in the box's frame) to `to` enters a box (centre, axes,
+// half sizes), as a fraction of the way; negative when it misses the box.
+float SegmentEntersBox(const Vector3& from, const Vector3& to, const Vector3& centre, const Vector3 (&axis)[3],
+                       const Vector3& half) {
     const float h[3] = {half.x, half.y, half.z}, f[3] = {from.x, from.y, from.z};
     const Vector3 rel = to - centre;
     float t0 = 0, t1 = 1;
     for (int i = 0; i < 3; ++i) {
         const float a = f[i], b = Vector3::Dot(rel, axis[i]), d = b - a;
         if (std::fabs(d) < 1e-9f) {
-            if (std::fabs(a) > h[i]) return false;
+            if (std::fabs(a) > h[i]) return -1;
             continue;
         }
         float ta = (-h[i] - a) / d, tb = (h[i] - a) / d;
         if (ta > tb) std::swap(ta, tb);
         t0 = std::max(t0, ta);
         t1 = std::min(t1, tb);
-        if (t0 >= t1) return false;
+        if (t0 >= t1) return -1;
     }
-    return true;
+    return t0;
 }
 }  // namespace
 
 // A part is hidden when one solid box in front of it covers it from the camera: the sight line
-// to every corner of its bounds passes through the box's inside, and the part keeps clear of
-// the box, so the box's faces stand well in front of it in the depth buffer. (What is hidden
-// from the camera by a convex box is itself convex, so its corners tell for all of it.)
+// to every corner of its bounds passes through the box's inside, and each corner lies well
+// behind where its sight line enters the box. Both carry over from the corners to all of the
+// part: what of the view a convex box takes up is convex, and so is the depth where the sight
+// lines enter it (in device coordinates, where the box and the part's bounds stay convex), so a
+// margin of depth at the corners is a margin everywhere between them. The margin asked for is
+// what half a metre comes to at the part's farthest corner, in the depth buffer's own measure.
 bool Renderer::Impl::Hidden(uint32_t index) const {
     constexpr float kInside = 0.01f, kClear = 0.5f;
     const StaticPart& part = staticParts[index];
+    Vector3 corners[8];
+    float depth[8], farthest = 0;
+    for (int c = 0; c < 8; ++c) {
+        corners[c] = {(c & 1) ? part.hi.x : part.lo.x, (c & 2) ? part.hi.y : part.lo.y,
+                      (c & 4) ? part.hi.z : part.lo.z};
+        depth[c] = viewProj.at(3, 0) * corners[c].x + viewProj.at(3, 1) * corners[c].y +
+                   viewProj.at(3, 2) * corners[c].z + viewProj.at(3, 3);
+        if (depth[c] <= nearClip) return false;
+        farthest = std::max(farthest, depth[c]);
+    }
+    if (farthest <= kClear * 2) return false;
+    // Device depth goes as 1 / view depth: the corner at view depth w, entered at a fraction t
+    // of the way, lies (1 / t - 1) / w behind (in units of the projection's scale).
+    const float need = kClear / (farthest * (farthest - kClear));
     // A part whose centre lies outside a box's cone is not behind the box.
     const Vector3 seen = ((part.lo + part.hi) * 0.5f - camPos).normalized();
     for (const Occluder& occluder : occluders) {
         const uint32_t o = occluder.part;
         if (o == index || Vector3::Dot(seen, occluder.towards) < occluder.coneCos) continue;
         const StaticPart& box = staticParts[o];
-        if (part.lo.x < box.hi.x + kClear && part.hi.x > box.lo.x - kClear && part.lo.y < box.hi.y + kClear &&
-            part.hi.y > box.lo.y - kClear && part.lo.z < box.hi.z + kClear && part.hi.z > box.lo.z - kClear)
-            continue;
         const Vector3 shrunk = box.half - Vector3::one() * kInside;
         bool covered = true;
         for (int c = 0; c < 8 && covered; ++c) {
-            const Vector3 corner{(c & 1) ? part.hi.x : part.lo.x, (c & 2) ? part.hi.y : part.lo.y,
-                                 (c & 4) ? part.hi.z : part.lo.z};
-            covered = SegmentMeetsBox(occluder.camera, corner, box.centre, box.axis, shrunk);
+            const float t = SegmentEntersBox(occluder.camera, corners[c], box.centre, box.axis, shrunk);
+            covered = t > 0 && (1 / t - 1) / depth[c] >= need;
         }
         if (covered) return true;
     }
     return false;
+}
+
+// The screen cells the occluders cover, each with the farthest view depth of its nearest
+// covering occluder. Through every corner of a cell goes one sight ray; an occluder covers the
+// cell when all four rays meet it (what of the view a convex box takes up is convex), and the
+// depth where a ray enters it is convex over the cell in device coordinates (the box stays
+// convex under the projection, the camera being outside it), so its largest value at the four
+// corners bounds the whole cell.
+void Renderer::Impl::BuildCoverage() {
+    Coverage& cv = coverage;
+    const int w = scaled ? targetW : width, h = scaled ? targetH : height;
+    cv.gx = std::clamp(w / 16, 4, 160);
+    cv.gy = std::clamp(h / 16, 4, 160);
+    cv.mx = 4.0f / (float)std::max(w, 1);
+    cv.my = 4.0f / (float)std::max(h, 1);
+    const int vx = cv.gx + 1;
+    cv.cell.assign((size_t)cv.gx * cv.gy, INFINITY);
+    cv.corner.resize((size_t)vx * (cv.gy + 1));
+    if (occluders.empty()) return;
+    // The sight ray through a point of the screen, scaled to one unit of view depth: affine in
+    // the point's device coordinates.
+    const Matrix4x4 inverse = viewProj.inverse();
+    auto ray = [&](float x, float y) {
+        const Vector3 d = inverse.MultiplyPoint({x, y, 0}) - camPos;
+        return d / (viewProj.at(3, 0) * d.x + viewProj.at(3, 1) * d.y + viewProj.at(3, 2) * d.z);
+    };
+    const Vector3 r0 = ray(0, 0), rx = ray(1, 0) - r0, ry = ray(0, 1) - r0;
+    constexpr float kInside = 0.01f;
+    for (const Occluder& o : occluders) {
+        const StaticPart& box = staticParts[o.part];
+        // The corners of the cells its projection reaches (all of them when it reaches behind
+        // the camera).
+        int i0 = 0, i1 = cv.gx, j0 = 0, j1 = cv.gy;
+        {
+            float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+            bool behind = false;
+            for (int c = 0; c < 8 && !behind; ++c) {
+                const Vector3 p = box.centre + box.axis[0] * ((c & 1) ? box.half.x : -box.half.x) +
+                                  box.axis[1] * ((c & 2) ? box.half.y : -box.half.y) +
+                                  box.axis[2] * ((c & 4) ? box.half.z : -box.half.z);
+                const Vector4 q = viewProj * Vector4{p, 1};
+                if (q.w <= nearClip) {
+                    behind = true;
+                    break;
+                }
+                x0 = std::min(x0, q.x / q.w);
+                x1 = std::max(x1, q.x / q.w);
+                y0 = std::min(y0, q.y / q.w);
+                y1 = std::max(y1, q.y / q.w);
+            }
+            if (!behind) {
+                i0 = std::clamp((int)std::ceil((x0 + 1) * 0.5f * (float)cv.gx), 0, cv.gx);
+                i1 = std::clamp((int)std::floor((x1 + 1) * 0.5f * (float)cv.gx), 0, cv.gx);
+                j0 = std::clamp((int)std::ceil((y0 + 1) * 0.5f * (float)cv.gy), 0, cv.gy);
+                j1 = std::clamp((int)std::floor((y1 + 1) * 0.5f * (float)cv.gy), 0, cv.gy);
+                if (i1 <= i0 || j1 <= j0) continue;  // no whole cell inside
+            }
+        }
+        // The rays in the box's frame, from the camera there.
+        const Vector3 b0{Vector3::Dot(r0, box.axis[0]), Vector3::Dot(r0, box.axis[1]), Vector3::Dot(r0, box.axis[2])},
+            bx{Vector3::Dot(rx, box.axis[0]), Vector3::Dot(rx, box.axis[1]), Vector3::Dot(rx, box.axis[2])},
+            by{Vector3::Dot(ry, box.axis[0]), Vector3::Dot(ry, box.axis[1]), Vector3::Dot(ry, box.axis[2])};
+        const float half[3] = {box.half.x - kInside, box.half.y - kInside, box.half.z - kInside},
+                    from[3] = {o.camera.x, o.camera.y, o.camera.z};
+        for (int j = j0; j <= j1; ++j) {
+            const float y = (float)j / (float)cv.gy * 2 - 1;
+            for (int i = i0; i <= i1; ++i) {
+                const float x = (float)i / (float)cv.gx * 2 - 1;
+                const Vector3 d = b0 + bx * x + by * y;
+                const float dd[3] = {d.x, d.y, d.z};
+                float t0 = 0, t1 = INFINITY;
+                for (int a = 0; a < 3 && t0 <= t1; ++a) {
+                    if (std::fabs(dd[a]) < 1e-12f) {
+                        if (std::fabs(from[a]) > half[a]) t0 = INFINITY;
+                        continue;
+                    }
+                    float ta = (-half[a] - from[a]) / dd[a], tb = (half[a] - from[a]) / dd[a];
+                    if (ta > tb) std::swap(ta, tb);
+                    t0 = std::max(t0, ta);
+                    t1 = std::min(t1, tb);
+                }
+                // Entered in front of the near plane with room to spare, or not at all.
+                cv.corner[(size_t)j * vx + i] = t0 <= t1 && t0 >= nearClip * 1.5f ? t0 : INFINITY;
+            }
+        }
+        for (int j = j0; j < j1; ++j)
+            for (int i = i0; i < i1; ++i) {
+                const float* c0 = &cv.corner[(size_t)j * vx + i];
+                const float far = std::max(std::max(c0[0], c0[1]), std::max(c0[vx], c0[vx + 1]));
+                float& cell = cv.cell[(size_t)j * cv.gx + i];
+                cell = std::min(cell, far);
+            }
+    }
+}
+
+// Whether every cell a box's screen rectangle (two pixels wider all round) touches is covered
+// by an occluder whose farthest point there is still well in front of the box's nearest.
+bool Renderer::Impl::Covered(const Vector3& lo, const Vector3& hi) const {
+    constexpr float kClear = 0.5f;
+    const Coverage& cv = coverage;
+    if (cv.gx == 0) return false;
+    // The corners in clip space: the centre's image plus or minus the half sizes' (x, y, w).
+    const Vector3 c = (lo + hi) * 0.5f, e = (hi - lo) * 0.5f;
+    const float* m = viewProj.m;
+    float base[3], ax[3], ay[3], az[3];
+    const int rows[3] = {0, 1, 3};
+    for (int k = 0; k < 3; ++k) {
+        const int r = rows[k];
+        base[k] = m[12 + r] + m[r] * c.x + m[4 + r] * c.y + m[8 + r] * c.z;
+        ax[k] = m[r] * e.x;
+        ay[k] = m[4 + r] * e.y;
+        az[k] = m[8 + r] * e.z;
+    }
+    const float spanW = std::fabs(ax[2]) + std::fabs(ay[2]) + std::fabs(az[2]);
+    const float nearest = base[2] - spanW;
+    if (nearest <= nearClip) return false;
+    float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+    for (int k = 0; k < 8; ++k) {
+        const float sx = (k & 1) ? 1.0f : -1.0f, sy = (k & 2) ? 1.0f : -1.0f, sz = (k & 4) ? 1.0f : -1.0f;
+        const float iw = 1 / (base[2] + sx * ax[2] + sy * ay[2] + sz * az[2]);
+        const float x = (base[0] + sx * ax[0] + sy * ay[0] + sz * az[0]) * iw,
+                    y = (base[1] + sx * ax[1] + sy * ay[1] + sz * az[1]) * iw;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    const int i0 = std::clamp((int)std::floor((x0 - cv.mx + 1) * 0.5f * (float)cv.gx), 0, cv.gx - 1),
+              i1 = std::clamp((int)std::floor((x1 + cv.mx + 1) * 0.5f * (float)cv.gx), 0, cv.gx - 1),
+              j0 = std::clamp((int)std::floor((y0 - cv.my + 1) * 0.5f * (float)cv.gy), 0, cv.gy - 1),
+              j1 = std::clamp((int)std::floor((y1 + cv.my + 1) * 0.5f * (float)cv.gy), 0, cv.gy - 1);
+    const float limit = nearest - kClear;
+    const float* cells = cv.cell.data();
+    // The middle and the corners first: a box in view usually shows there.
+    const int mi = (i0 + i1) / 2, mj = (j0 + j1) / 2;
+    for (const auto& [i, j] : {std::pair{mi, mj}, {i0, j0}, {i1, j0}, {i0, j1}, {i1, j1}})
+        if (!(cells[(size_t)j * cv.gx + i] < limit)) return false;
+    for (int j = j0; j <= j1; ++j) {
+        const float* row = cells + (size_t)j * cv.gx;
+        for (int i = i0; i <= i1; ++i)
+            if (!(row[i] < limit)) return false;
+    }
+    return true;
 }
 
 float Renderer::Impl::BoneReach(const std::shared_ptr<Mesh>& mesh) {
@@ -1306,6 +1604,7 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
     d.GatherMeshes(*lists, scene);
     d.UploadInstances();
     d.BeginOpaque();
+    d.PrepareOcclusion();
     d.DrawSkinned(lists->skinned, false);  // the characters are the nearest things in view
     d.DrawOpaque();
     d.GatherQuads(*lists);
@@ -1547,21 +1846,14 @@ void Renderer::Impl::DrawOpaque() {
     if (staticBatch) DrawStatic();
 }
 
-// The static batch's parts in view, near to far: what is in front fills the depth buffer
-// first, so the buildings behind it cost a depth test a pixel and no shading. Their indices
-// go into the batch's index buffer in that order, one draw for each reach of the fog.
-void Renderer::Impl::DrawStatic() {
-    GpuMesh& gm = Upload(staticBatch, &preparedVertices);
-    std::vector<GVert>().swap(preparedVertices);
-    if (!staticBatch->indices.empty()) {
-        // The batch is this renderer's own and is built again from its members when they
-        // change: once on the GPU its vertices leave the heap (a megabyte in a level).
-        staticBatch->ReleaseGeometry();
-        streamCapacity[gm.ibo] = gm.indexCount * 4;
-    }
+// The solid static boxes in view that can hide what is behind them, and what of the screen
+// they cover: for the static parts and the skinned renderers alike.
+void Renderer::Impl::PrepareOcclusion() {
+    occluders.clear();
+    coverage.gx = 0;
+    if (!staticBatch) return;
     // The solid boxes in view that can hide others: the camera well outside them (nothing of
     // them cut away by the near plane), the nearest first.
-    occluders.clear();
     for (uint32_t i = 0; i < (uint32_t)staticParts.size(); ++i) {
         const StaticPart& part = staticParts[i];
         if (!part.solid || part.half.x <= 0.05f || part.half.y <= 0.05f || part.half.z <= 0.05f ||
@@ -1591,10 +1883,32 @@ void Renderer::Impl::DrawStatic() {
     } else {
         std::sort(occluders.begin(), occluders.end());
     }
+    BuildCoverage();
+}
+
+// The static batch's parts in view, near to far: what is in front fills the depth buffer
+// first, so the buildings behind it cost a depth test a pixel and no shading. Their indices
+// go into the batch's index buffer in that order, one draw for each reach of the fog.
+void Renderer::Impl::DrawStatic() {
+    GpuMesh& gm = Upload(staticBatch, &preparedVertices);
+    std::vector<GVert>().swap(preparedVertices);
+    if (!staticBatch->indices.empty()) {
+        // The batch is this renderer's own and is built again from its members when they
+        // change: once on the GPU its vertices leave the heap (a megabyte in a level).
+        staticBatch->ReleaseGeometry();
+        streamCapacity[gm.ibo] = gm.indexCount * 4;
+    }
     partsInView.clear();
     for (uint32_t i = 0; i < (uint32_t)staticParts.size(); ++i) {
         const StaticPart& part = staticParts[i];
-        if (!frustum.Box(part.lo, part.hi) || Hidden(i)) {
+        if (part.count == 0) {
+            // A tiled box: its tiles are drawn, unless all of it is out of view or hidden.
+            if (!frustum.Box(part.lo, part.hi) || Covered(part.lo, part.hi) || Hidden(i)) i += part.tiles;
+            continue;
+        }
+        // A tile facing away (the camera clearly behind its plane) shows nothing.
+        if ((part.tile && Vector3::Dot(part.normal, camPos) - part.offset < -0.01f) || !frustum.Box(part.lo, part.hi) ||
+            Covered(part.lo, part.hi) || Hidden(i)) {
             ++stats.culled;
             continue;
         }
@@ -1669,7 +1983,8 @@ void Renderer::Impl::DrawSkinned(const std::vector<SkinnedMeshRenderer*>& list, 
         const Vector3 centre = (lo + hi) * 0.5f;
         float radius = 0;
         for (const auto& [o, r2] : boneSpheres) radius = std::max(radius, (o - centre).magnitude() + r2);
-        if (!frustum.Sphere(centre, radius)) {
+        if (!frustum.Sphere(centre, radius) ||
+            Covered(centre - Vector3::one() * radius, centre + Vector3::one() * radius)) {
             ++stats.culled;
             return false;
         }

@@ -7,9 +7,13 @@
 #include <map>
 #include <unordered_map>
 
+#define STB_RECT_PACK_IMPLEMENTATION
+#define STBRP_STATIC
 #include "engine/assets/assets.h"
 #include "engine/core/content_cache.h"
+#include "engine/core/log.h"
 #include "engine/ui/font.h"
+#include "stb_rect_pack.h"
 
 namespace {
 using Sdf = std::function<float(Vector2)>;  // distance in pixels, negative inside
@@ -447,26 +451,25 @@ void finish(Store& s) {
 void build() {
     Store& s = store();
     std::vector<Recipe> rs = recipes();
-    // Shelf packing with a 2-pixel gutter, tallest first.
+    // Skyline packing (stb's) with a 2-pixel gutter around every picture: each takes its
+    // size plus one gutter, in a strip one gutter narrower than the atlas.
     const int W = 1024, pad = 2;
-    std::vector<size_t> idx(rs.size());
-    for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return rs[a].h > rs[b].h; });
-    std::vector<std::pair<int, int>> pos(rs.size());
-    int x = pad, y = pad, shelf = 0;
-    for (size_t i : idx) {
-        if (x + rs[i].w + pad > W) {
-            x = pad;
-            y += shelf + pad;
-            shelf = 0;
-        }
-        pos[i] = {x, y};
-        x += rs[i].w + pad;
-        shelf = std::max(shelf, rs[i].h);
+    std::vector<stbrp_rect> rects(rs.size());
+    for (size_t i = 0; i < rs.size(); ++i) rects[i] = {(int)i, rs[i].w + pad, rs[i].h + pad, 0, 0, 0};
+    std::vector<stbrp_node> nodes((size_t)(W - pad));
+    stbrp_context pack;
+    stbrp_init_target(&pack, W - pad, 1 << 14, nodes.data(), (int)nodes.size());
+    const bool packed = stbrp_pack_rects(&pack, rects.data(), (int)rects.size()) != 0;
+    std::vector<std::pair<int, int>> pos(rs.size(), {pad, pad});
+    int H = pad;
+    for (const stbrp_rect& r : rects) {
+        if (!r.was_packed) continue;  // wider than the atlas: drawn over the first corner
+        pos[(size_t)r.id] = {r.x + pad, r.y + pad};
+        H = std::max(H, r.y + r.h + pad);
     }
-    // As tall as the shelves (GL ES 3 and WebGL2 take any size; nothing is mipmapped): a
-    // power of two would leave a third of the rows empty.
-    const int H = y + shelf + pad;
+    if (!packed) Log::Error("UI pictures: a picture is wider than the atlas");
+    // As tall as the pictures need (GL ES 3 and WebGL2 take any size; nothing is
+    // mipmapped): a power of two would leave a third of the rows empty.
     s.picturesWidth = W;
     s.picturesHeight = H;
     // Texts are on nearly every panel: the font's glyphs come in now, so the atlas is made

@@ -1,5 +1,6 @@
 #include "game/menu/Titanlab.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/fields.h"
@@ -91,9 +92,21 @@ std::shared_ptr<Sprite> LabPortrait::Drawn(int kind) {
         p[2] = (uint8_t)(p[2] * inv + c.b * 255 * a);
         p[3] = (uint8_t)std::fmax((float)p[3], a * 255);
     };
+    // The pixel rows (or columns) a shape reaching `r` either side of `c` can touch, with a
+    // margin: pixels outside fail the shape's own test, so only these need walking.
+    struct Span {
+        int lo, hi;
+    };
+    auto around = [&](float c, float r) {
+        r = std::fabs(r) + 2;
+        return Span{std::max(0, (int)std::floor(c - r)), std::min(n - 1, (int)std::ceil(c + r))};
+    };
     auto ellipse = [&](float cx, float cy, float rx, float ry, Color c) {
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
+        // Its soft edge reaches half a pixel past the rim, measured along the shorter radius.
+        const float grow = 1 + 0.5f / std::fmin(rx, ry);
+        const Span xs = around(cx, rx * grow), ys = around(cy, ry * grow);
+        for (int y = ys.lo; y <= ys.hi; ++y)
+            for (int x = xs.lo; x <= xs.hi; ++x) {
                 float u = ((float)x + 0.5f - cx) / rx, v = ((float)y + 0.5f - cy) / ry;
                 float d = (std::sqrt(u * u + v * v) - 1) * std::fmin(rx, ry);
                 float a = Mathf::Clamp01(0.5f - d);
@@ -111,8 +124,9 @@ std::shared_ptr<Sprite> LabPortrait::Drawn(int kind) {
     if (kind == 1) ellipse(64, 100, 36, 16, hair);
     if (kind == 2) {
         // Bare muscle where the skin has torn: stripes across the cheeks.
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
+        const Span xs = around(64, 34), ys = around(66, 40);
+        for (int y = ys.lo; y <= ys.hi; ++y)
+            for (int x = xs.lo; x <= xs.hi; ++x) {
                 float u = ((float)x + 0.5f - 64) / 34, v = ((float)y + 0.5f - 66) / 40;
                 if (u * u + v * v < 1 && std::fabs(std::fmod((float)x + (float)y * 0.3f, 12.0f)) < 2 && y < 56)
                     put(x, y, {0.6f, 0.12f, 0.12f, 1}, 0.8f);

@@ -1,5 +1,6 @@
 #include "engine/platform/sdl/window.h"
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -164,7 +165,13 @@ void SdlWindow::MakeCurrent() {
 }
 
 void SdlWindow::Swap() {
-    if (window_) SDL_GL_SwapWindow((SDL_Window*)window_);
+    if (!window_) return;
+    // The offscreen driver draws into a pbuffer, whose swap neither shows nor flushes
+    // anything: a software driver would keep binning frames and draw only some of them.
+    // A window's swap hands the frame to the driver; so does this flush. Elsewhere the swap
+    // does it (and an explicit flush can cost a tile-based GPU a resolve).
+    if (driver_ == "offscreen") glFlush();
+    SDL_GL_SwapWindow((SDL_Window*)window_);
 }
 
 std::vector<PlatformEvent> SdlWindow::Poll() {

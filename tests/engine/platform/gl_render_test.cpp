@@ -366,25 +366,113 @@ TEST_F(GL, AStaticBatchBuiltAheadIsTakenOnlyForTheSceneAsItStands) {
     EXPECT_EQ(DifferingFraction(changed, RenderWith(itself), 0), 0.0) << "as the renderer builds it itself";
 }
 
-// A static part wholly behind a solid static box, and clear of it, is not drawn; one that
-// peeks out, one touching the box and any behind a box the camera is inside of are.
+// A static part wholly behind a solid static box is not drawn, touching it or not; one that
+// peeks out, one whose face lies on the box's own or just behind it, and any behind a box the
+// camera is inside of are.
 TEST_F(GL, StaticPartsHiddenBehindABoxAreNotDrawn) {
     PlainLight()->fog = false;
     Camera* cam = MakeCamera({0, 1, -10}, {0, 1, 0});
-    MakeBox({0, 1, 0}, Color(1, 1, 1), 4)->isStatic = true;        // the wall, 4 m wide
-    MakeBox({0, 1, 6}, Color(0, 1, 0), 1)->isStatic = true;        // behind it: hidden
-    MakeBox({0, 1, 2.3f}, Color(0, 1, 1), 0.5f)->isStatic = true;  // just behind, touching
-    MakeBox({3.5f, 1, 6}, Color(1, 0, 1), 2)->isStatic = true;     // behind, half beside
+    MakeBox({0, 1, 0}, Color(1, 1, 1), 4)->isStatic = true;             // the wall, 4 m wide
+    MakeBox({0, 1, 6}, Color(0, 1, 0), 1)->isStatic = true;             // behind it: hidden
+    MakeBox({0, 1, 2.3f}, Color(0, 1, 1), 0.5f)->isStatic = true;       // just behind, touching: hidden
+    MakeBox({0.5f, 1, -1.75f}, Color(1, 1, 0), 0.5f)->isStatic = true;  // its face on the wall's
+    // Inside the wall, 5 cm behind its face: nearer than the depth buffer can be trusted with
+    // far away, so drawn.
+    MakeBox({-1, 1, -1.7f}, Color(0.5f, 0.5f, 0.5f), 0.5f)->isStatic = true;
+    MakeBox({3.5f, 1, 6}, Color(1, 0, 1), 2)->isStatic = true;  // behind, half beside
     Image2D img = Render();
-    EXPECT_EQ(renderer_->stats().triangles, 3 * 12);
+    EXPECT_EQ(renderer_->stats().triangles, 4 * 12);
     const Vector3 side = cam->WorldToScreenPoint({4.3f, 1, 5});
     EXPECT_TRUE(PixelIs(img, (int)side.x, (int)side.y, Color(1, 0, 1)));
     const Vector3 centre = cam->WorldToScreenPoint({0, 1, -2});
     EXPECT_TRUE(PixelIs(img, (int)centre.x, (int)centre.y, Color(1, 1, 1)));
-    // From inside the wall its faces turn away and hide nothing.
+    // From inside the wall its faces turn away and hide nothing (the boxes at its face are now
+    // behind the camera).
     cam->transform()->SetPosition({0, 1, -1.5f});
     Render();
     EXPECT_EQ(renderer_->stats().triangles, 4 * 12);
+}
+
+// Boxes side by side hide together what neither hides alone; a big box is drawn in tiles, of
+// which those out of view, facing away or hidden are left out; a character behind the boxes
+// is not drawn. And from everywhere, inside the boxes too, the scene looks as it does drawn
+// object by object.
+TEST_F(GL, StaticPartsHiddenBehindSeveralBoxesAreNotDrawn) {
+    PlainLight()->fog = false;
+    Camera* cam = MakeCamera({0, 6, -25}, {0, 4, 0});
+    struct Piece {
+        Vector3 at, size;
+        Color color;
+    };
+    const Piece pieces[] = {
+        {{0, -0.5f, 20}, {80, 1, 80}, Color(0.5f, 0.5f, 0.6f)},     // the ground, tiled
+        {{-2.5f, 5, 0}, {7, 10, 4}, Color(0.9f, 0.9f, 0.8f)},       // a building, and one behind it
+        {{2.5f, 5, 6}, {7, 10, 4}, Color(0.8f, 0.6f, 0.5f)},        // overlapping it by 2 m
+        {{0, 3.3f, -14}, {24, 0.6f, 10}, Color(0.3f, 0.6f, 0.9f)},  // a deck below the camera
+        {{0, 4, 15}, {4, 2, 2}, Color(0, 1, 0)},                    // behind both, wider than what either hides
+        {{0, 10.6f, 15}, {4, 2, 2}, Color(1, 0, 1)},                // the same, peeking out above them
+    };
+    std::vector<MeshRenderer*> parts;
+    for (const Piece& p : pieces) {
+        MeshRenderer* r = MakeBox(p.at, p.color);
+        r->transform()->SetLocalScale(p.size);
+        r->material().unlit = false;
+        parts.push_back(r);
+    }
+    HumanoidRig rig = BuildHumanoid(scene(), "Rig");
+    rig.root->transform()->SetPosition({0, 0, 15});
+    auto setStatic = [&](bool on) {
+        for (MeshRenderer* r : parts) {
+            r->SetEnabled(false);
+            r->isStatic = on;
+            r->SetEnabled(true);
+        }
+    };
+    auto triangles = [&] {
+        Render();
+        return renderer_->stats().triangles;
+    };
+    // What the separate draws show, from outside, beside a wall, up against one, inside a
+    // building, under the deck and on it.
+    const std::pair<Vector3, Vector3> views[] = {
+        {{0, 6, -25}, {0, 4, 0}}, {{7, 3, -3}, {-4, 2, 8}},        {{0, 2, -2.5f}, {0, 4, 10}},
+        {{-3, 5, 0}, {0, 3, 20}}, {{2, 1.5f, -14}, {0, 3.5f, -5}}, {{1, 3.65f, -16}, {0, 3, 10}},
+    };
+    std::vector<Image2D> separate;
+    for (const auto& [from, to] : views) {
+        cam->transform()->SetPosition(from);
+        cam->transform()->LookAt(to);
+        separate.push_back(Render());
+    }
+    setStatic(true);
+    for (size_t v = 0; v < std::size(views); ++v) {
+        cam->transform()->SetPosition(views[v].first);
+        cam->transform()->LookAt(views[v].second);
+        EXPECT_LT(DifferingFraction(separate[v], Render(), 3), 0.002) << "view " << v;
+    }
+    cam->transform()->SetPosition(views[0].first);
+    cam->transform()->LookAt(views[0].second);
+    const int all = triangles();
+    // The box behind both buildings is hidden; the one peeking out is not.
+    parts[4]->gameObject()->SetActive(false);
+    EXPECT_EQ(triangles(), all);
+    parts[4]->gameObject()->SetActive(true);
+    parts[5]->gameObject()->SetActive(false);
+    EXPECT_EQ(triangles(), all - 12);
+    parts[5]->gameObject()->SetActive(true);
+    // The ground goes in tiles of at most 10 m: more triangles than its box's twelve, and fewer
+    // than the 128 of its top alone (the tiles under the deck, below it and facing away are left out).
+    parts[0]->gameObject()->SetActive(false);
+    const int withoutGround = triangles();
+    parts[0]->gameObject()->SetActive(true);
+    EXPECT_GT(all - withoutGround, 12);
+    EXPECT_LT(all - withoutGround, 128);
+    // The character behind the buildings is not drawn; stepped out beside them, it is.
+    rig.root->SetActive(false);
+    EXPECT_EQ(triangles(), all);
+    rig.root->SetActive(true);
+    rig.root->transform()->SetPosition({14, 0, 15});
+    EXPECT_GT(triangles(), all);
 }
 
 // GPU skinning: turning a bone moves exactly what is bound to it.

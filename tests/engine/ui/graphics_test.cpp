@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/assets.h"
@@ -187,6 +188,47 @@ TEST_F(UITest, TextWrapsAlignsAndFits) {
     step();
     EXPECT_LE(t->textSize().x, 200.5f);
     EXPECT_GT(t->textSize().x, 150);  // not shrunk further than needed
+}
+
+// The packer keeps a 2-texel gutter between pictures (bilinear filtering at a picture's edge
+// reads one texel beyond it) and the font's glyphs, in the rows above, clear of all of them.
+TEST(UISprites, PicturesKeepAGutterApartAndClearOfTheGlyphs) {
+    auto atlas = UISprites::Atlas();
+    ASSERT_TRUE(atlas && Font::Default());
+    ASSERT_EQ(Font::Default()->atlas(), atlas);
+    struct Rect {
+        int x0, y0, x1, y1;  // texels, half open
+        std::string what;
+    };
+    auto texels = [&](float u0, float v0, float u1, float v1, int grow, std::string what) {
+        return Rect{(int)std::lround(u0 * atlas->width) - grow, (int)std::lround(v0 * atlas->height) - grow,
+                    (int)std::lround(u1 * atlas->width) + grow, (int)std::lround(v1 * atlas->height) + grow,
+                    std::move(what)};
+    };
+    std::vector<Rect> pictures;
+    for (const std::string& name : UISprites::Names()) {
+        auto s = UISprites::Get(name);
+        ASSERT_TRUE(s) << name;
+        // "white" is sampled 2 texels inside its picture.
+        pictures.push_back(texels(s->u0, s->v0, s->u1, s->v1, name == "white" ? 2 : 0, name));
+    }
+    auto gap = [](const Rect& a, const Rect& b) {
+        const int dx = std::max(a.x0 - b.x1, b.x0 - a.x1), dy = std::max(a.y0 - b.y1, b.y0 - a.y1);
+        return std::max(dx, dy);  // < 0: they overlap
+    };
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const Rect& p = pictures[i];
+        EXPECT_TRUE(p.x0 >= 2 && p.y0 >= 2 && p.x1 <= atlas->width - 2) << p.what << " is at the atlas's edge";
+        for (size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_GE(gap(p, pictures[j]), 2) << p.what << " and " << pictures[j].what;
+    }
+    for (uint32_t cp = 33; cp < 256; ++cp) {
+        if (cp >= 127 && cp <= 160) continue;
+        const Font::Glyph* g = Font::Default()->glyph(cp);
+        ASSERT_TRUE(g) << cp;
+        const Rect r = texels(g->u0, g->v0, g->u1, g->v1, 0, "glyph " + std::to_string(cp));
+        for (const Rect& p : pictures) EXPECT_GE(gap(r, p), 1) << r.what << " is on " << p.what;
+    }
 }
 
 TEST(UISprites, EveryPictureHasInkAndStaysInsideTheAtlas) {
