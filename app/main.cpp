@@ -22,6 +22,8 @@
 #include "app/replay.h"
 #include "engine/core/content_cache.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/font.h"
+#include "engine/ui/sprites.h"
 #include "gf_version.h"
 
 namespace {
@@ -375,6 +377,9 @@ int main(int argc, char** argv) {
         // window makes its context and readies its renderer. The window waits for all of
         // it once its renderer is up (AppAwaitInit), and shows why the game cannot start if it
         // failed.
+        // The UI's pictures and font, a third of the content's loading, are made beside the rest
+        // on a thread of their own; the first scene's UI waits for them.
+        UISprites::PrepareInBackground(Font::DefaultPath(options.contentDir));
         auto why = std::make_shared<std::string>();
         // The window's size once it exists (0 x 0: no window after all).
         struct Size {

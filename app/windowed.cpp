@@ -296,6 +296,9 @@ int RunWindowed(const AppOptions& o) {
         renderer.SetViewportOrigin(col.x, col.y);
         renderer.SetViewport(Screen::width, Screen::height);
         renderer.RenderFrame(scene, Camera::main());
+        // The first frame's 3D scene goes to the driver before the UI: a software driver
+        // rasterises it while the UI's atlas is uploaded and its draws are made.
+        if (frame == 1) renderer.Flush();
         drawn.frames += 1;
         drawn.sceneDraws += renderer.stats().drawCalls;
         drawn.triangles += renderer.stats().triangles;

@@ -57,6 +57,8 @@ public:
     Image2D ReadPixels();
     // Waits until the GPU is done (benchmarks).
     void Finish();
+    // Hands what has been drawn so far to the driver (glFlush).
+    void Flush();
     // The 3D scene's resolution as a share of the screen's (0.25 to 1; the UI is always drawn
     // at full resolution). Below 1 the scene is drawn smaller and stretched, filtered.
     void SetRenderScale(float scale);

@@ -199,17 +199,21 @@ const Font::Glyph* Font::glyph(uint32_t cp) const {
     return it == glyphs_.end() ? fallback_ : &it->second;
 }
 
+std::string Font::DefaultPath(const std::string& contentDir) { return contentDir + "/fonts/DejaVuSans-Bold.ttf"; }
+
 const std::shared_ptr<Font>& Font::Default() {
     static std::shared_ptr<Font> font;
     static bool tried = false;
     if (!tried) {
         tried = true;
         std::string err;
-        std::string path = Application::contentPath + "/fonts/DejaVuSans-Bold.ttf";
-        font = Load(path, 44, &err);
-        // The same face from Debian's package, so that a game without its content folder
-        // can still say so on screen.
-        if (!font) font = Load("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 44, nullptr);
+        std::string path = DefaultPath(Application::contentPath);
+        if (!UISprites::TakePreparedFont(path, font, err)) {
+            font = Load(path, kDefaultBakeSize, &err);
+            // The same face from Debian's package, so that a game without its content folder
+            // can still say so on screen.
+            if (!font) font = Load(kSystemDefaultPath, kDefaultBakeSize, nullptr);
+        }
         if (!font) {
             Log::Error(err);
         } else {

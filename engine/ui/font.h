@@ -20,8 +20,14 @@ public:
 
     // Reads and bakes a .ttf file; nullptr (with one line in `error`) when it cannot.
     static std::shared_ptr<Font> Load(const std::string& path, float bakeSize, std::string* error = nullptr);
-    // content/fonts/DejaVuSans-Bold.ttf, loaded on first use; nullptr without the file.
+    // content/fonts/DejaVuSans-Bold.ttf, loaded on first use (else the same face from the
+    // system's fonts); nullptr without either file. A sprite atlas made in the background
+    // (UISprites::PrepareInBackground) loads it there: this waits for it and takes that one.
     static const std::shared_ptr<Font>& Default();
+    // The default font's file in a content folder, the system's copy, and its bake size.
+    static std::string DefaultPath(const std::string& contentDir);
+    static constexpr const char* kSystemDefaultPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    static constexpr float kDefaultBakeSize = 44;
 
     const std::string& name() const { return name_; }
     float bakeSize() const { return bakeSize_; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 #include <unordered_map>
 
 #define STB_RECT_PACK_IMPLEMENTATION
@@ -448,7 +449,26 @@ void finish(Store& s) {
     }
 }
 
-void build() {
+// The atlas made away from the thread that uses it (UISprites::PrepareInBackground): its
+// worker, and what the default font's own start is to take from it.
+struct Preparing {
+    std::thread worker;
+    std::string fontPath;  // the default font it loaded (Font::Default's path)
+    std::shared_ptr<Font> font;
+    std::string fontError, error;  // Font::Default's line should the font not load; the atlas's
+    ~Preparing() {
+        if (worker.joinable()) worker.join();
+    }
+};
+Preparing& preparing() {
+    static Preparing p;
+    return p;
+}
+
+// `prepared`: made on a worker with the default font from there, which touches no shared
+// registry (the font is registered when the worker is waited for); otherwise the default
+// font is Font::Default(), registered as it loads.
+void build(Preparing* prepared = nullptr) {
     Store& s = store();
     std::vector<Recipe> rs = recipes();
     // Skyline packing (stb's) with a 2-pixel gutter around every picture: each takes its
@@ -467,15 +487,25 @@ void build() {
         pos[(size_t)r.id] = {r.x + pad, r.y + pad};
         H = std::max(H, r.y + r.h + pad);
     }
-    if (!packed) Log::Error("UI pictures: a picture is wider than the atlas");
+    if (!packed) {
+        const char* line = "UI pictures: a picture is wider than the atlas";
+        if (prepared)
+            prepared->error = line;
+        else
+            Log::Error(line);
+    }
     // As tall as the pictures need (GL ES 3 and WebGL2 take any size; nothing is
     // mipmapped): a power of two would leave a third of the rows empty.
     s.picturesWidth = W;
     s.picturesHeight = H;
     // Texts are on nearly every panel: the font's glyphs come in now, so the atlas is made
     // once at its final size rather than moved under a frame already half drawn.
+    if (prepared) {
+        prepared->font = Font::Load(prepared->fontPath, Font::kDefaultBakeSize, &prepared->fontError);
+        if (!prepared->font) prepared->font = Font::Load(Font::kSystemDefaultPath, Font::kDefaultBakeSize);
+    }
     s.building = true;
-    const std::shared_ptr<Font>& font = Font::Default();
+    const std::shared_ptr<Font>& font = prepared ? prepared->font : Font::Default();
     s.building = false;
     if (font && !s.font) {  // loaded before the pictures were asked for: it waits for this atlas
         s.font = font;
@@ -558,25 +588,55 @@ void compose() {
         std::copy(source->at(0, y), source->at(0, y) + (size_t)s.picturesWidth * 4, s.atlas->at(0, y));
     finish(s);
 }
+
+// Waits for the worker making the atlas, if there is one, then has the default font
+// registered (Font::Default takes the worker's).
+void awaitPrepared() {
+    Preparing& p = preparing();
+    if (!p.worker.joinable()) return;
+    p.worker.join();
+    if (!p.error.empty()) Log::Error(p.error);
+    Font::Default();
+}
 }  // namespace
 
 namespace UISprites {
+void PrepareInBackground(const std::string& fontPath) {
+    store();  // made before the worker's record, so that it outlives the worker at exit
+    Preparing& p = preparing();
+    if (p.worker.joinable() || store().atlas) return;
+    p.fontPath = fontPath;
+    p.worker = std::thread([&p] { build(&p); });
+}
+bool TakePreparedFont(const std::string& path, std::shared_ptr<Font>& font, std::string& error) {
+    Preparing& p = preparing();
+    if (p.worker.joinable()) p.worker.join();
+    if (p.fontPath.empty() || p.fontPath != path) return false;
+    p.fontPath.clear();
+    font = std::move(p.font);
+    error = std::move(p.fontError);
+    return true;
+}
 void EnsureRegistered() {
+    awaitPrepared();
     Store& s = store();
     if (!s.atlas) build();
     if (Assets::Find<Sprite>("ring") != s.sprites["ring"])
         for (auto& [name, sp] : s.sprites) Assets::Register<Sprite>(name, sp);
 }
 std::shared_ptr<Sprite> Get(const std::string& name) {
+    awaitPrepared();
     if (!store().atlas) build();
     auto it = store().sprites.find(name);
     return it == store().sprites.end() ? nullptr : it->second;
 }
 std::vector<std::string> Names() {
+    awaitPrepared();
     if (!store().atlas) build();
     return store().order;
 }
 void AdoptFont(const std::shared_ptr<Font>& font) {
+    awaitPrepared();
     Store& s = store();
     if (!font || s.font == font) return;
     if (s.building) {  // the pictures' atlas is being made: it takes the glyphs as it is made
@@ -594,6 +654,7 @@ void AdoptFont(const std::shared_ptr<Font>& font) {
     compose();
 }
 const std::shared_ptr<Image2D>& Atlas() {
+    awaitPrepared();
     if (!store().atlas) build();
     return store().atlas;
 }

@@ -25,6 +25,15 @@ const std::shared_ptr<Image2D>& Atlas();
 // Copies the font's glyphs into the sprite atlas (the default font does this when it
 // loads), so a panel of pictures and texts draws as one batch.
 void AdoptFont(const std::shared_ptr<Font>& font);
+// Makes the atlas on a thread of its own, with the default font loaded from `fontPath` (its
+// file in the content folder the game is to use), while the caller goes on (a window's start:
+// the content loads beside it). Every use of the pictures and Font::Default() waits for it;
+// the font is registered as an asset then. Before either is used; a build with threads only.
+void PrepareInBackground(const std::string& fontPath);
+// Font::Default's part: waits for a background atlas and, when it loaded the default font
+// from `path`, hands that font over (nullptr when it did not load, with the error line).
+// False when there was none, or it loaded another file.
+bool TakePreparedFont(const std::string& path, std::shared_ptr<Font>& font, std::string& error);
 }  // namespace UISprites
 
 // Nine-slice border of a sprite in its own pixels: x left, y bottom, z right, w top.
