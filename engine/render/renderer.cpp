@@ -92,11 +92,7 @@ void main() {
 // Fog stays per pixel (from the interpolated eye vector): across a long ground triangle the
 // distance is far from linear. Untextured materials get the variant without the fetch, and
 // draws that lie wholly nearer than where the fog starts the one without fog (NEAR): the same
-// colours for less work a pixel. The fogged untextured variant still reads vUV, times uZero
-// (never set: 0), so that its fragment inputs are the textured one's, the unlit program's
-// and the UI's: a software driver such as llvmpipe builds triangle setup code for each
-// layout of the inputs the first time it draws with it (5-6 ms each), and the first frame
-// draws with all of these.
+// colours for less work a pixel.
 const char* kLitFS = R"(
 in vec3 vEye;
 in vec4 vColor;
@@ -104,16 +100,12 @@ in vec2 vUV;
 uniform vec3 uFogColor;
 uniform vec3 uFog;
 uniform sampler2D uTex;
-uniform float uZero;
 out vec4 oColor;
 void main() {
 #ifdef TEXTURED
     vec4 c = vColor * texture(uTex, vUV);
-#elif defined(NEAR)
-    vec4 c = vColor;
 #else
     vec4 c = vColor;
-    c.rg += vUV * uZero;
 #endif
 #ifdef NEAR
     oColor = c;
@@ -158,39 +150,37 @@ void main() {
 }
 )";
 
-// The UI's fragment inputs are the unlit program's, component for component (a software
-// driver such as llvmpipe builds its triangle setup code for each layout of the fragment
-// shader's inputs, 5-6 ms each the first time it is drawn with): vWorld is passed on and
-// read, multiplied by uZero, which is never set (a linked program's uniforms start at 0), so
-// the colours are exactly those of the texture times the vertex colour. Its three
-// components are the position attribute's own (the third reads 0 from a two-component array),
-// which the linker can neither fold into a constant nor merge with another output.
+// The UI's fragment inputs are the fogged untextured lit program's, component for component (a
+// software driver such as llvmpipe builds its triangle setup code for each layout of the
+// fragment shader's inputs, 5-6 ms each the first time it draws with it, and the first frame
+// draws the UI right after the scene): a vec3 and a vec4, all read. vEye carries the texture
+// coordinates and the x position, the last read multiplied by uZero, which is never set (a
+// linked program's uniforms start at 0), so the colours are exactly the texture's times the
+// vertex colour. The x position, unlike a constant or a copy of another output, is one the
+// linker can neither fold nor merge away.
 const char* kUiVS = R"(
-layout(location = 0) in vec3 aPos;
+layout(location = 0) in vec2 aPos;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUV;
 uniform vec2 uScreen;
+out vec3 vEye;
 out vec4 vColor;
-out vec2 vUV;
-out vec3 vWorld;
 void main() {
     vColor = aColor;
-    vUV = aUV;
-    vWorld = aPos;
-    gl_Position = vec4(aPos.xy / uScreen * 2.0 - 1.0, 0.0, 1.0);
+    vEye = vec3(aUV, aPos.x);
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
 const char* kUiFS = R"(
+in vec3 vEye;
 in vec4 vColor;
-in vec2 vUV;
-in vec3 vWorld;
 uniform sampler2D uTex;
 uniform float uZero;
 out vec4 oColor;
 void main() {
-    vec4 c = vColor * texture(uTex, vUV);
-    oColor = vec4(c.rgb + vWorld * uZero, c.a);
+    vec4 c = vColor * texture(uTex, vEye.xy);
+    oColor = vec4(c.rgb + vEye.z * uZero, c.a);
 }
 )";
 
