@@ -105,6 +105,13 @@ protected:
         scene().CreateGameObject("Sun")->AddComponent<Light>()->intensity = 0;
         return env;
     }
+    // PlainLight with a red linear fog: none nearer than 10 m, all of it from 40 m on.
+    void RedFogFrom10To40() {
+        RenderSettings* env = PlainLight();
+        env->fogColor = Color(1, 0, 0);
+        env->fogStartDistance = 10;
+        env->fogEndDistance = 40;
+    }
 
     static SdlWindow* window_;
     static Renderer* renderer_;
@@ -224,10 +231,7 @@ TEST_F(GL, StaticBatchLooksLikeTheSeparateDraws) {
 // boxes nearer than the fog, across it and beyond it looks the same batched as drawn one by one.
 TEST_F(GL, StaticBatchFogMatchesTheSeparateDraws) {
     Camera* cam = MakeCamera({0, 2, -5}, {0, 0, 10});
-    RenderSettings* env = PlainLight();
-    env->fogColor = Color(1, 0, 0);
-    env->fogStartDistance = 10;
-    env->fogEndDistance = 40;
+    RedFogFrom10To40();
     // Green boxes, each seen at the middle of the face towards the camera.
     struct Case {
         Vector3 at;
@@ -265,10 +269,7 @@ TEST_F(GL, StaticBatchFogMatchesTheSeparateDraws) {
 // rest is readied (between frames, or by the warm-up) and after.
 TEST_F(GL, AQuickStartDrawsTheSamePixelsBeforeAndAfterItIsFinished) {
     MakeCamera({0, 2, -5}, {0, 0, 10});
-    RenderSettings* env = PlainLight();
-    env->fogColor = Color(1, 0, 0);
-    env->fogStartDistance = 10;
-    env->fogEndDistance = 40;
+    RedFogFrom10To40();
     // Nearer than the fog, into it and beyond it; drawn one by one and in the static batch.
     MakeBox({-1.5f, 0, 0}, Color(0, 1, 0));
     MakeBox({3, 0, 20}, Color(0, 1, 0), 2);
@@ -296,10 +297,7 @@ TEST_F(GL, AQuickStartDrawsTheSamePixelsBeforeAndAfterItIsFinished) {
 // again and kept anew. Every one of them draws what a full start draws.
 TEST_F(GL, AQuickStartKeepsItsProgramsAndCompilesARefusedOneAgain) {
     MakeCamera({0, 2, -5}, {0, 0, 10});
-    RenderSettings* env = PlainLight();
-    env->fogColor = Color(1, 0, 0);
-    env->fogStartDistance = 10;
-    env->fogEndDistance = 40;
+    RedFogFrom10To40();
     MakeBox({-1.5f, 0, 0}, Color(0, 1, 0));
     MakeBox({3, 0, 20}, Color(0, 1, 0), 2)->isStatic = true;
     const Image2D full = Render();
