@@ -1524,10 +1524,14 @@ void Renderer::WarmUp(const std::function<bool()>& stop) {
     // draws with; `stop` ends the warm-up early (what was not warmed is built by the frame
     // that first needs it).
     const std::function<void()> steps[] = {
-        [&] { d.WarmMeshes({&d.skinned[0], &d.skinnedNear, &d.lit[0], &d.litNear}, false); },
+        [&] {
+            d.WarmMeshes({&d.skinned[0], &d.skinnedNear, &d.lit[0], &d.litNear}, false);
+        },
         [&] { quads(&d.blob); },
         ui,
-        [&] { d.WarmMeshes({&d.skinned[0], &d.lit[0], &d.litNear}, true); },
+        [&] {
+            d.WarmMeshes({&d.skinned[0], &d.lit[0], &d.litNear}, true);
+        },
         [&] { quads(&odd); },
     };
     bool stopped = false;
@@ -1556,8 +1560,7 @@ bool Renderer::FinishStart() {
             const bool skinnedStep = d.later == Impl::Later::LinkSkinned;
             Program& p = skinnedStep ? d.skinnedNear : d.litNear;
             std::string err;
-            const bool linked =
-                Link(p, skinnedStep ? d.skinnedNearHeader : d.nearHeader, kLitVS, kLitFS, err, d.keep);
+            const bool linked = Link(p, skinnedStep ? d.skinnedNearHeader : d.nearHeader, kLitVS, kLitFS, err, d.keep);
             if (!linked) {
                 // The fogged program goes on drawing those meshes, in the same colours.
                 Log::Error("renderer: " + err + "; a fog-free lit variant is not used");

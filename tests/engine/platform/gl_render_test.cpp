@@ -631,8 +631,8 @@ TEST_F(GL, PlainUiCommandsMatchWhiteTexturedOnes) {
     std::fill(white->rgba.begin(), white->rgba.end(), (uint8_t)255);
     auto list = [&](const Image2D* t) {
         UIDrawList l;
-        const uint8_t shades[][4] = {{255, 0, 0, 255}, {10, 200, 90, 128}, {250, 250, 5, 33}, {0, 0, 255, 1},
-                                     {77, 66, 55, 200}, {255, 255, 255, 254}};
+        const uint8_t shades[][4] = {{255, 0, 0, 255}, {10, 200, 90, 128}, {250, 250, 5, 33},
+                                     {0, 0, 255, 1},   {77, 66, 55, 200},  {255, 255, 255, 254}};
         for (int k = 0; k < 6; ++k) {
             const float x0 = 10.0f + 25 * k, y0 = 20.0f + 40 * k, x1 = x0 + 60, y1 = y0 + 70;
             const uint8_t* c = shades[k];
