@@ -1525,13 +1525,11 @@ void Renderer::WarmUp(const std::function<bool()>& stop) {
     // that first needs it).
     const std::function<void()> steps[] = {
         [&] {
-            d.WarmMeshes({&d.skinned[0], &d.skinnedNear, &d.lit[0], &d.litNear}, false);
-        },
+            d.WarmMeshes({&d.skinned[0], &d.skinnedNear, &d.lit[0], &d.litNear}, false); },
         [&] { quads(&d.blob); },
         ui,
         [&] {
-            d.WarmMeshes({&d.skinned[0], &d.lit[0], &d.litNear}, true);
-        },
+            d.WarmMeshes({&d.skinned[0], &d.skinnedNear, &d.lit[0], &d.litNear}, true); },
         [&] { quads(&odd); },
     };
     bool stopped = false;
@@ -1573,7 +1571,7 @@ bool Renderer::FinishStart() {
         }
         case Impl::Later::Warm:
             d.WarmMeshes({&d.litNear, &d.skinnedNear}, false);
-            d.WarmMeshes({&d.litNear}, true);
+            d.WarmMeshes({&d.litNear, &d.skinnedNear}, true);
             d.later = Impl::Later::Nothing;
             return false;
         case Impl::Later::Nothing:
@@ -2018,8 +2016,8 @@ void Renderer::Impl::DrawSkinned(const std::vector<SkinnedMeshRenderer*>& list, 
         GpuMesh& gm = Upload(r->sharedMesh);
         glBindVertexArray(gm.vao);
         BindInstanceAttribs(instanceData.size() - 1);
-        // Wholly nearer than where the fog starts, the opaque sub-meshes need no fog.
-        const bool fogFree = !transparentPass && !FogReaches(env, (centre - camPos).magnitude() + radius);
+        // Wholly nearer than where the fog starts, it needs no fog.
+        const bool fogFree = !FogReaches(env, (centre - camPos).magnitude() + radius);
         for (int s = 0; s < m.subMeshCount(); ++s) {
             Material mat = (size_t)s < r->materials.size() ? r->materials[(size_t)s] : Material{};
             if ((mat.color.a < 0.999f) != transparentPass) continue;

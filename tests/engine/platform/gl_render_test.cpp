@@ -274,6 +274,14 @@ TEST_F(GL, AQuickStartDrawsTheSamePixelsBeforeAndAfterItIsFinished) {
     MakeBox({-1.5f, 0, 0}, Color(0, 1, 0));
     MakeBox({3, 0, 20}, Color(0, 1, 0), 2);
     for (const Vector3& at : {Vector3{1.5f, 0, 0}, Vector3{-4, 0, 24}}) MakeBox(at, Color(1, 1, 0))->isStatic = true;
+    // Skinned: nearer than the fog (one of them see-through) and into it.
+    const Vector3 rigs[] = {{-0.5f, -1, 3}, {0.8f, -1, 2}, {1, -1, 12}};
+    for (const Vector3& at : rigs) {
+        HumanoidRig rig = BuildHumanoid(scene(), "Rig");
+        rig.root->transform()->SetPosition(at);
+        rig.root->transform()->SetEulerAngles({0, 180, 0});
+        if (&at == &rigs[1]) rig.root->GetComponent<SkinnedMeshRenderer>()->material().color.a = 0.5f;
+    }
     const Image2D full = Render();
     std::string err;
     Renderer quick, warmed;
