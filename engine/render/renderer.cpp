@@ -184,6 +184,18 @@ void main() {
 }
 )";
 
+// Plain-colour UI (panels, bars: commands without a texture), the same colours as sampling
+// the white texture: a software driver's texel fetch is most of a UI pixel's cost. Its inputs
+// are the textured UI's (vUV read, times uZero, which is never set: 0), as a software driver
+// such as llvmpipe builds triangle setup code for each layout of them the first time it draws.
+const char* kUiPlainFS = R"(
+in vec4 vColor;
+in vec2 vUV;
+uniform float uZero;
+out vec4 oColor;
+void main() { oColor = vec4(vColor.rg + vUV * uZero, vColor.ba); }
+)";
+
 // ---- GPU records --------------------------------------------------------------------
 // Interleaved mesh vertex: everything a lit or skinned draw reads.
 struct GVert {
@@ -459,17 +471,19 @@ struct Renderer::Impl {
     Stats stats;
     std::string description;
     // The lit programs come in two variants: [0] untextured, [1] with the texture fetch; and
-    // the untextured one for draws the fog does not reach.
-    Program lit[2], skinned[2], unlit, ui, litNear;
-    // What a quick start left (Renderer::FinishStart): litNear's link, then its warm-up draw.
-    enum class Later { Nothing, Warm, Link } later = Later::Nothing;
-    std::string nearHeader;
+    // the untextured one for draws the fog does not reach, instanced and skinned.
+    Program lit[2], skinned[2], unlit, ui, uiPlain, litNear, skinnedNear;
+    // What a quick start left (Renderer::FinishStart): the fog-free programs' links, then their
+    // warm-up draws.
+    enum class Later { Nothing, Warm, LinkSkinned, Link } later = Later::Nothing;
+    std::string nearHeader, skinnedNearHeader;
     // A quick start keeps its programs as the driver's binaries (Link): the driver's description.
     const std::string* keep = nullptr;
     // The program for untextured draws that the fog does not reach: the fogged one draws
     // them in the same colours (its fog share is zero there) until litNear is linked and the
     // driver has its code (a frame never waits for it).
     Program& FogFree() { return litNear.id && later == Later::Nothing ? litNear : lit[0]; }
+    Program& SkinnedFogFree() { return skinnedNear.id && later == Later::Nothing ? skinnedNear : skinned[0]; }
     // A triangle over the viewport drawn with each of `programs` in the opaque mesh states
     // (skinned ones without instances), or `blended` as the transparent pass draws.
     void WarmMeshes(std::initializer_list<Program*> programs, bool blended);
@@ -1375,9 +1389,11 @@ bool Renderer::Init(std::string& error, bool quickStart) {
     if (!Link(d.lit[0], header, kLitVS, kLitFS, error, d.keep)) return false;
     if (!Link(d.skinned[0], header + "#define SKINNED 1\n", kLitVS, kLitFS, error, d.keep)) return false;
     d.nearHeader = header + "#define NEAR 1\n";
+    d.skinnedNearHeader = header + "#define SKINNED 1\n#define NEAR 1\n";
     if (quickStart)
         d.later = Impl::Later::Link;
-    else if (!Link(d.litNear, d.nearHeader, kLitVS, kLitFS, error))
+    else if (!Link(d.litNear, d.nearHeader, kLitVS, kLitFS, error) ||
+             !Link(d.skinnedNear, d.skinnedNearHeader, kLitVS, kLitFS, error))
         return false;
     // Textured materials are rare (the game's own content has none), and each linked program
     // costs a software driver about a megabyte: those variants are linked when first drawn.
@@ -1387,6 +1403,7 @@ bool Renderer::Init(std::string& error, bool quickStart) {
     d.skinned[1].fallback = header + "#define SKINNED 1\n";
     if (!Link(d.unlit, header, kUnlitVS, kUnlitFS, error, d.keep)) return false;
     if (!Link(d.ui, header, kUiVS, kUiFS, error, d.keep)) return false;
+    if (!Link(d.uiPlain, header, kUiVS, kUiPlainFS, error, d.keep)) return false;
     // Nothing more to compile until a textured material shows up (or what a quick start left):
     // the driver may let its compiler's tables go (Mesa: the built-in function library,
     // megabytes on the heap).
@@ -1469,7 +1486,7 @@ void Renderer::Impl::WarmMeshes(std::initializer_list<Program*> programs, bool b
         if (!p->id) continue;
         p->uniformsFrame = ~0ull;  // Use() sets them
         Use(*p);
-        if (p == &skinned[0] || p == &skinned[1])
+        if (p == &skinned[0] || p == &skinned[1] || p == &skinnedNear)
             glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
         else
             glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
@@ -1529,8 +1546,13 @@ void Renderer::WarmUp(const std::function<bool()>& stop) {
     // draws with; `stop` ends the warm-up early (what was not warmed is built by the frame
     // that first needs it).
     const std::function<void()> steps[] = {
-        [&] { d.WarmMeshes({&d.skinned[0], &d.lit[0], &d.litNear}, false); }, [&] { quads(&d.blob); }, ui,
-        [&] { d.WarmMeshes({&d.skinned[0], &d.lit[0], &d.litNear}, true); },  [&] { quads(&odd); },
+        [&] {
+            d.WarmMeshes({&d.skinned[0], &d.skinnedNear, &d.lit[0], &d.litNear}, false); },
+        [&] { quads(&d.blob); },
+        ui,
+        [&] {
+            d.WarmMeshes({&d.skinned[0], &d.skinnedNear, &d.lit[0], &d.litNear}, true); },
+        [&] { quads(&odd); },
     };
     bool stopped = false;
     for (const auto& step : steps) {
@@ -1553,24 +1575,25 @@ bool Renderer::FinishStart() {
     Impl& d = *impl_;
     if (!d.ready) return false;
     switch (d.later) {
-        case Impl::Later::Link: {
+        case Impl::Later::Link:
+        case Impl::Later::LinkSkinned: {
+            const bool skinnedStep = d.later == Impl::Later::LinkSkinned;
+            Program& p = skinnedStep ? d.skinnedNear : d.litNear;
             std::string err;
-            const bool linked = Link(d.litNear, d.nearHeader, kLitVS, kLitFS, err, d.keep);
-            glReleaseShaderCompiler();
-            if (linked) {
-                d.later = Impl::Later::Warm;
-                return true;
+            const bool linked = Link(p, skinnedStep ? d.skinnedNearHeader : d.nearHeader, kLitVS, kLitFS, err, d.keep);
+            if (!linked) {
+                // The fogged program goes on drawing those meshes, in the same colours.
+                Log::Error("renderer: " + err + "; a fog-free lit variant is not used");
+                if (p.id) glDeleteProgram(p.id);
+                p.id = 0;
             }
-            // The fogged program goes on drawing those meshes, in the same colours.
-            Log::Error("renderer: " + err + "; the fog-free lit variant is not used");
-            if (d.litNear.id) glDeleteProgram(d.litNear.id);
-            d.litNear.id = 0;
-            d.later = Impl::Later::Nothing;
-            return false;
+            d.later = skinnedStep ? Impl::Later::Warm : Impl::Later::LinkSkinned;
+            if (skinnedStep) glReleaseShaderCompiler();
+            return true;
         }
         case Impl::Later::Warm:
-            d.WarmMeshes({&d.litNear}, false);
-            d.WarmMeshes({&d.litNear}, true);
+            d.WarmMeshes({&d.litNear, &d.skinnedNear}, false);
+            d.WarmMeshes({&d.litNear, &d.skinnedNear}, true);
             d.later = Impl::Later::Nothing;
             return false;
         case Impl::Later::Nothing:
@@ -2018,11 +2041,13 @@ void Renderer::Impl::DrawSkinned(const std::vector<SkinnedMeshRenderer*>& list, 
         GpuMesh& gm = Upload(r->sharedMesh);
         glBindVertexArray(gm.vao);
         BindInstanceAttribs(instanceData.size() - 1);
+        // Wholly nearer than where the fog starts, it needs no fog.
+        const bool fogFree = !FogReaches(env, (centre - camPos).magnitude() + radius);
         for (int s = 0; s < m.subMeshCount(); ++s) {
             Material mat = (size_t)s < r->materials.size() ? r->materials[(size_t)s] : Material{};
             if ((mat.color.a < 0.999f) != transparentPass) continue;
             const Image2D* tex = mat.mainTexture.get();
-            Program& p = skinned[tex ? 1 : 0];
+            Program& p = tex ? skinned[1] : fogFree ? SkinnedFogFree() : skinned[0];
             Use(p);
             glUniform4f(p.tint, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
             glUniform1f(p.unlit, mat.unlit ? 1.0f : 0.0f);
@@ -2213,17 +2238,26 @@ void Renderer::DrawUI(const UIDrawList& list) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(d.ui.id);
-    d.current = &d.ui;
-    glUniform2f(d.ui.screen, (float)d.width, (float)d.height);
-    glUniform1i(d.ui.tex, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(d.uiVao);
     d.Stream(GL_ARRAY_BUFFER, d.uiVbo, list.vertices.data(), list.vertices.size() * sizeof(UIVertex));
     d.Stream(GL_ELEMENT_ARRAY_BUFFER, d.uiIbo, list.indices.data(), list.indices.size() * 4);
+    // Each program's screen size once per list: it is made current again between commands.
+    bool sized[2] = {false, false};
     for (const UIDrawCmd& c : list.commands) {
         if (c.indexCount == 0) continue;
-        glBindTexture(GL_TEXTURE_2D, d.Texture(c.texture));
+        const bool plain = c.texture == nullptr;
+        Program& p = plain ? d.uiPlain : d.ui;
+        if (d.current != &p) {
+            glUseProgram(p.id);
+            d.current = &p;
+        }
+        if (!sized[plain]) {
+            sized[plain] = true;
+            glUniform2f(p.screen, (float)d.width, (float)d.height);
+            if (!plain) glUniform1i(p.tex, 0);
+        }
+        if (!plain) glBindTexture(GL_TEXTURE_2D, d.Texture(c.texture));
         glDrawElements(GL_TRIANGLES, (GLsizei)c.indexCount, GL_UNSIGNED_INT, (void*)(uintptr_t)(c.firstIndex * 4u));
         ++d.stats.drawCalls;
     }

@@ -375,7 +375,9 @@ void Image::Populate(UIBuilder& b, const Color& tint) {
     if (!rt) return;
     UIRect r = rt->laidOutRect();
     const Sprite& sp = sprite && sprite->texture ? *sprite : whiteSprite();
-    const Image2D* tex = sp.texture.get();
+    // Plain white draws with no texture: the same colours (the white picture is sampled inside
+    // its border, where every texel is opaque white), without a texel fetch per pixel.
+    const Image2D* tex = &sp == &whiteSprite() || sp.name == "white" ? nullptr : sp.texture.get();
     Color c = mul(color, tint);
     float u0 = sp.u0, v0 = sp.v0, u1 = sp.u1, v1 = sp.v1;
     if (sprite && preserveAspect && type != Type::Sliced && sp.heightPixels() > 0 && r.height > 0) {
@@ -405,7 +407,7 @@ void Image::Populate(UIBuilder& b, const Color& tint) {
             float f = r.height / (bo + t);
             bo *= f, t *= f;
         }
-        float W = (float)tex->width, H = (float)tex->height;
+        float W = (float)sp.texture->width, H = (float)sp.texture->height;
         float xs[4] = {r.x, r.x + l, r.xMax() - rr, r.xMax()};
         float ys[4] = {r.y, r.y + bo, r.yMax() - t, r.yMax()};
         float us[4] = {u0, u0 + bd.x / W, u1 - bd.z / W, u1};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -273,6 +274,14 @@ TEST_F(GL, AQuickStartDrawsTheSamePixelsBeforeAndAfterItIsFinished) {
     MakeBox({-1.5f, 0, 0}, Color(0, 1, 0));
     MakeBox({3, 0, 20}, Color(0, 1, 0), 2);
     for (const Vector3& at : {Vector3{1.5f, 0, 0}, Vector3{-4, 0, 24}}) MakeBox(at, Color(1, 1, 0))->isStatic = true;
+    // Skinned: nearer than the fog (one of them see-through) and into it.
+    const Vector3 rigs[] = {{-0.5f, -1, 3}, {0.8f, -1, 2}, {1, -1, 12}};
+    for (const Vector3& at : rigs) {
+        HumanoidRig rig = BuildHumanoid(scene(), "Rig");
+        rig.root->transform()->SetPosition(at);
+        rig.root->transform()->SetEulerAngles({0, 180, 0});
+        if (&at == &rigs[1]) rig.root->GetComponent<SkinnedMeshRenderer>()->material().color.a = 0.5f;
+    }
     const Image2D full = Render();
     std::string err;
     Renderer quick, warmed;
@@ -618,6 +627,37 @@ TEST_F(GL, UiDrawListPixelsAndTextureUpdates) {
     tex->rgba = {0, 255, 0, 255};
     ++tex->version;
     EXPECT_TRUE(PixelIs(Render(&list), 5, 5, Color(0, 1, 0)));
+}
+
+// Plain UI commands (no texture) are drawn by their own program: the same pixels as sampling
+// an opaque white texture, for every colour and opacity, over a scene and over each other.
+TEST_F(GL, PlainUiCommandsMatchWhiteTexturedOnes) {
+    MakeCamera({0, 2, -5}, {0, 0, 10});
+    NoFog();
+    MakeBox({0, 0, 0}, Color(0.2f, 0.6f, 0.3f), 2);
+    auto white = std::make_shared<Image2D>(4, 4);
+    std::fill(white->rgba.begin(), white->rgba.end(), (uint8_t)255);
+    auto list = [&](const Image2D* t) {
+        UIDrawList l;
+        const uint8_t shades[][4] = {{255, 0, 0, 255}, {10, 200, 90, 128}, {250, 250, 5, 33},
+                                     {0, 0, 255, 1},   {77, 66, 55, 200},  {255, 255, 255, 254}};
+        for (int k = 0; k < 6; ++k) {
+            const float x0 = 10.0f + 25 * k, y0 = 20.0f + 40 * k, x1 = x0 + 60, y1 = y0 + 70;
+            const uint8_t* c = shades[k];
+            uint32_t b = (uint32_t)l.vertices.size();
+            l.vertices.push_back({x0, y0, 0.1f, 0.1f, c[0], c[1], c[2], c[3]});
+            l.vertices.push_back({x1, y0, 0.9f, 0.1f, c[0], c[1], c[2], c[3]});
+            l.vertices.push_back({x1, y1, 0.9f, 0.9f, c[0], c[1], c[2], c[3]});
+            l.vertices.push_back({x0, y1, 0.1f, 0.9f, c[0], c[1], c[2], c[3]});
+            l.indices.insert(l.indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+        }
+        l.commands.push_back({t, 0, (uint32_t)l.indices.size()});
+        return l;
+    };
+    const UIDrawList textured = list(white.get()), plain = list(nullptr);
+    const Image2D a = Render(&textured), b = Render(&plain);
+    EXPECT_EQ(DifferingFraction(a, b, 0), 0.0);
+    EXPECT_TRUE(PixelIs(b, 30, 30, Color(1, 0, 0)));  // the opaque red quad is there
 }
 
 // An image made where a freed one lived (same address, size and version) shows its own pixels,

@@ -87,6 +87,29 @@ TEST_F(UITest, SlicedImageKeepsCornersAndShrinksThemWhenSmall) {
     EXPECT_NEAR(area(ui().drawList()), 30 * 200, 1);
 }
 
+// Plain colour (no picture, or the white one named, in any image type) is drawn without a
+// texture, in its place in the order: the pictures drawn before and after it stay apart.
+TEST_F(UITest, PlainImagesDrawWithoutATexture) {
+    image(centered("Coin", {0, 0}, {100, 100}))->sprite = UISprites::Get("coin");
+    image(centered("Plain", {0, 0}, {300, 40}));
+    Image* sliced = image(centered("White", {0, 0}, {200, 60}));
+    sliced->sprite = UISprites::Get("white");
+    sliced->type = Image::Type::Sliced;
+    Image* filled = image(centered("Bar", {0, 0}, {200, 20}));
+    filled->type = Image::Type::Filled;
+    filled->fillAmount = 0.5f;
+    image(centered("Heart", {0, 0}, {50, 50}))->sprite = UISprites::Get("heart_white");
+    step();
+    const UIDrawList& l = ui().drawList();
+    ASSERT_EQ(l.commands.size(), 3u);
+    EXPECT_EQ(l.commands[0].texture, UISprites::Atlas().get());
+    EXPECT_EQ(l.commands[1].texture, nullptr);
+    EXPECT_EQ(l.commands[2].texture, UISprites::Atlas().get());
+    EXPECT_EQ(l.commands[0].indexCount, 6u);
+    EXPECT_GE(l.commands[1].indexCount, 6u * 3);  // the plain, white and bar quads, one batch
+    EXPECT_EQ(l.commands[2].indexCount, 6u);
+}
+
 TEST_F(UITest, DrawOrderFollowsTheHierarchyAndBatchesByTexture) {
     Image* back = image(centered("Back", {0, 0}, {400, 400}));
     back->color = Color(1, 0, 0, 1);
@@ -96,9 +119,13 @@ TEST_F(UITest, DrawOrderFollowsTheHierarchyAndBatchesByTexture) {
     label->gameObject()->AddComponent<Text>()->text = "HELLO";
     step();
     const UIDrawList& l = ui().drawList();
-    // Pictures and glyphs share one texture: the whole panel is one batch.
-    ASSERT_EQ(l.commands.size(), 1u);
-    EXPECT_EQ(l.commands[0].texture, UISprites::Atlas().get());
+    // The plain panel draws without a texture; pictures and glyphs share one texture, so the
+    // picture and the label above it are one batch.
+    ASSERT_EQ(l.commands.size(), 2u);
+    EXPECT_EQ(l.commands[0].texture, nullptr);
+    EXPECT_EQ(l.commands[0].indexCount, 6u);
+    EXPECT_EQ(l.commands[1].texture, UISprites::Atlas().get());
+    EXPECT_EQ(l.commands[1].firstIndex, 6u);
     EXPECT_EQ(Font::Default()->atlas().get(), UISprites::Atlas().get());
     EXPECT_EQ(l.vertices[0].r, 255);
     EXPECT_EQ(l.vertices[0].g, 0);
