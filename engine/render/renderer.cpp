@@ -186,14 +186,13 @@ void main() {
 
 // Plain-colour UI (panels, bars: commands without a texture), the same colours as sampling
 // the white texture: a software driver's texel fetch is most of a UI pixel's cost. Its inputs
-// are the textured UI's (vUV read, times uZero, which is never set: 0), as a software driver
-// such as llvmpipe builds triangle setup code for each layout of them the first time it draws.
+// are the textured UI's, so the lit program's too (vEye read, times uZero: 0).
 const char* kUiPlainFS = R"(
+in vec3 vEye;
 in vec4 vColor;
-in vec2 vUV;
 uniform float uZero;
 out vec4 oColor;
-void main() { oColor = vec4(vColor.rg + vUV * uZero, vColor.ba); }
+void main() { oColor = vec4(vColor.rgb + vEye * uZero, vColor.a); }
 )";
 
 // ---- GPU records --------------------------------------------------------------------
