@@ -497,15 +497,6 @@ struct Renderer::Impl {
     std::vector<QVert> qverts;
     bool releasesPixels = false;
     std::vector<uint32_t> qindices;
-    // What an upload handed the driver a copy of (the UI atlas's pixels, a big mesh's vertices),
-    // let go at the next frame's start: unmapping megabytes takes a while (the process's other
-    // threads' views of them are dropped too) that the frame uploading them, the first one
-    // above all, need not wait for.
-    static constexpr size_t kLetGoLater = 256 * 1024;
-    struct {
-        std::vector<std::vector<uint8_t>> pixels;
-        std::vector<std::vector<GVert>> vertices;
-    } uploaded;
 
     // The merged static level geometry of the scene it was built for.
     std::shared_ptr<Mesh> staticBatch;
@@ -711,7 +702,6 @@ GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& mesh, std::vector<G
     glBindVertexArray(0);
     g.vertexCount = v.size();
     g.indexCount = m.indices.size();
-    if (v.size() * sizeof(GVert) >= kLetGoLater) uploaded.vertices.push_back(std::move(v));
     return g;
 }
 
@@ -762,7 +752,7 @@ GLuint Renderer::Impl::Texture(const Image2D* img) {
     if (releasesPixels && !img->keepPixels) {
         // The driver has its copy: megabytes for the UI atlas.
         Image2D& owned = const_cast<Image2D&>(*img);
-        uploaded.pixels.emplace_back().swap(owned.rgba);
+        std::vector<uint8_t>().swap(owned.rgba);
         t.sole = true;
     }
     return t.tex;
@@ -1660,8 +1650,6 @@ void Renderer::RenderFrame(Scene& scene, Camera* camera) {
 // Clears the target; the scene's lists when there is something to draw with this camera.
 RenderLists* Renderer::Impl::BeginFrame(Scene& scene, Camera* camera) {
     ++frame;
-    uploaded.pixels.clear();
-    uploaded.vertices.clear();
     stats = Stats{};
     current = nullptr;
     glDisable(GL_SCISSOR_TEST);
