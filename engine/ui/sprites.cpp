@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -456,6 +457,7 @@ struct Preparing {
     std::string fontPath;  // the default font it loaded (Font::Default's path)
     std::shared_ptr<Font> font;
     std::string fontError, error;  // Font::Default's line should the font not load; the atlas's
+    std::mutex joining;            // two threads asking at once join the worker once
     ~Preparing() {
         if (worker.joinable()) worker.join();
     }
@@ -593,8 +595,11 @@ void compose() {
 // registered (Font::Default takes the worker's).
 void awaitPrepared() {
     Preparing& p = preparing();
-    if (!p.worker.joinable()) return;
-    p.worker.join();
+    {
+        std::lock_guard<std::mutex> lock(p.joining);
+        if (!p.worker.joinable()) return;
+        p.worker.join();
+    }
     if (!p.error.empty()) Log::Error(p.error);
     Font::Default();
 }
@@ -610,7 +615,10 @@ void PrepareInBackground(const std::string& fontPath) {
 }
 bool TakePreparedFont(const std::string& path, std::shared_ptr<Font>& font, std::string& error) {
     Preparing& p = preparing();
-    if (p.worker.joinable()) p.worker.join();
+    {
+        std::lock_guard<std::mutex> lock(p.joining);
+        if (p.worker.joinable()) p.worker.join();
+    }
     if (p.fontPath.empty() || p.fontPath != path) return false;
     p.fontPath.clear();
     font = std::move(p.font);
