@@ -117,35 +117,38 @@ void main() {
 }
 )";
 
+// Quads (blob shadows, sprites, lines, particles): their fragment inputs are the fogged lit
+// program's, a vec3 and a vec4 (a software driver such as llvmpipe builds triangle setup code
+// for each layout the first time it draws with it, 5-8 ms, and the first frame draws shadows).
+// The vec3 carries the texture coordinates and the fog's ramp, (distance - start) / length,
+// worked out per corner and clamped per pixel: the quads are small, so the distance across
+// one is as good as linear.
 const char* kUnlitVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUV;
 uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uFog;
+out vec3 vEye;
 out vec4 vColor;
-out vec2 vUV;
-out vec3 vWorld;
 void main() {
     vColor = aColor;
-    vUV = aUV;
-    vWorld = aPos;
+    vEye = vec3(aUV, (length(aPos - uCamPos) - uFog.x) * uFog.y);
     gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
 
 const char* kUnlitFS = R"(
+in vec3 vEye;
 in vec4 vColor;
-in vec2 vUV;
-in vec3 vWorld;
 uniform sampler2D uTex;
-uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec3 uFog;
 out vec4 oColor;
 void main() {
-    vec4 c = vColor * texture(uTex, vUV);
-    float d = length(vWorld - uCamPos);
-    float f = uFog.z * clamp((d - uFog.x) * uFog.y, 0.0, 1.0);
+    vec4 c = vColor * texture(uTex, vEye.xy);
+    float f = uFog.z * clamp(vEye.z, 0.0, 1.0);
     oColor = vec4(mix(c.rgb, uFogColor, f), c.a);
 }
 )";

@@ -603,6 +603,43 @@ TEST_F(GL, TransparentQuadsBlend) {
     EXPECT_TRUE(PixelIs(Render(), (int)pp.x, (int)pp.y, Color(0, 0, 1)));
 }
 
+// Sprites and lines take the linear fog of their distance (red from 10 m, all red from 40 m),
+// a long line into the fog included: none nearer than 10 m, half of it at 25 m, all beyond.
+TEST_F(GL, QuadsTakeTheFogOfTheirDistance) {
+    Camera* cam = MakeCamera({0, 0, 0}, {0, 0, 10});
+    RedFogFrom10To40();
+    auto white = std::make_shared<Sprite>();
+    white->texture = std::make_shared<Image2D>(2, 2);
+    for (size_t i = 0; i < white->texture->rgba.size(); ++i) white->texture->rgba[i] = 255;
+    struct Case {
+        Vector3 at;
+        float size, fog;
+    };
+    const Case cases[] = {{{-1, 0, 5}, 1, 0}, {{0, 0, 25}, 4, 0.5f}, {{14, 0, 60}, 12, 1}};
+    for (const Case& c : cases) {
+        GameObject* g = scene().CreateGameObject("Sprite");
+        g->transform()->SetPosition(c.at);
+        auto* sr = g->AddComponent<SpriteRenderer>();
+        sr->sprite = white;
+        sr->size = {c.size, c.size};
+        sr->color = Color(0, 1, 0, 1);
+    }
+    auto* line = scene().CreateGameObject("Line")->AddComponent<LineRenderer>();
+    const Vector3 from{-3, -1, 5}, to{-3, -1, 55};
+    line->SetPosition(0, from);
+    line->SetPosition(1, to);
+    line->startWidth = line->endWidth = 0.6f;
+    line->startColor = line->endColor = Color(0, 1, 0, 1);
+    const Image2D img = Render();
+    for (const Case& c : cases) {
+        const Vector3 p = cam->WorldToScreenPoint(c.at);
+        EXPECT_TRUE(PixelIs(img, (int)p.x, (int)p.y, Color(c.fog, 1 - c.fog, 0), 0.03f)) << c.at.z;
+    }
+    const Vector3 mid = (from + to) * 0.5f, p = cam->WorldToScreenPoint(mid);
+    const float f = Mathf::Clamp01((mid.magnitude() - 10) / 30);
+    EXPECT_TRUE(PixelIs(img, (int)p.x, (int)p.y, Color(f, 1 - f, 0), 0.03f)) << "the line's middle";
+}
+
 // UI triangles are pixels from the bottom left; a texture is uploaded again when its
 // version changes.
 TEST_F(GL, UiDrawListPixelsAndTextureUpdates) {
