@@ -1,7 +1,9 @@
 #pragma once
 // A CPU-side RGBA8 image: sprites and font atlases are drawn into these by our own
 // generators, then uploaded by the renderer. Rows run bottom to top like GL textures.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +52,17 @@ struct Sprite {
     float widthPixels() const { return texture ? (u1 - u0) * texture->width : 0; }
     float heightPixels() const { return texture ? (v1 - v0) * texture->height : 0; }
 };
+
+// The pixel rows (or columns), lo to hi, that a shape reaching `r` either side of `c` can touch
+// on a side of `n` pixels, with a margin of two: a drawing that tests every pixel against its
+// shape needs to walk only these to draw exactly what walking the whole side would.
+struct PixelSpan {
+    int lo, hi;
+};
+inline PixelSpan PixelsAround(float c, float r, int n) {
+    r = std::fabs(r) + 2;
+    return {std::max(0, (int)std::floor(c - r)), std::min(n - 1, (int)std::ceil(c + r))};
+}
 
 // PNG files for screenshots and golden images. Rows are flipped so that the file reads top
 // to bottom as usual while Image2D keeps GL's bottom-up order.

@@ -201,6 +201,13 @@ const Font::Glyph* Font::glyph(uint32_t cp) const {
 
 std::string Font::DefaultPath(const std::string& contentDir) { return contentDir + "/fonts/DejaVuSans-Bold.ttf"; }
 
+std::shared_ptr<Font> Font::LoadDefault(const std::string& path, std::string* error) {
+    std::shared_ptr<Font> font = Load(path, kDefaultBakeSize, error);
+    // The same face from Debian's package.
+    if (!font) font = Load("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", kDefaultBakeSize, nullptr);
+    return font;
+}
+
 const std::shared_ptr<Font>& Font::Default() {
     static std::shared_ptr<Font> font;
     static bool tried = false;
@@ -208,12 +215,7 @@ const std::shared_ptr<Font>& Font::Default() {
         tried = true;
         std::string err;
         std::string path = DefaultPath(Application::contentPath);
-        if (!UISprites::TakePreparedFont(path, font, err)) {
-            font = Load(path, kDefaultBakeSize, &err);
-            // The same face from Debian's package, so that a game without its content folder
-            // can still say so on screen.
-            if (!font) font = Load(kSystemDefaultPath, kDefaultBakeSize, nullptr);
-        }
+        if (!UISprites::TakePreparedFont(path, font, err)) font = LoadDefault(path, &err);
         if (!font) {
             Log::Error(err);
         } else {

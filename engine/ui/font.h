@@ -24,10 +24,13 @@ public:
     // system's fonts); nullptr without either file. A sprite atlas made in the background
     // (UISprites::PrepareInBackground) loads it there: this waits for it and takes that one.
     static const std::shared_ptr<Font>& Default();
-    // The default font's file in a content folder, the system's copy, and its bake size.
+    // The default font's file in a content folder, and its bake size.
     static std::string DefaultPath(const std::string& contentDir);
-    static constexpr const char* kSystemDefaultPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     static constexpr float kDefaultBakeSize = 44;
+    // The default font baked from `path` (DefaultPath's), else from the same face in the
+    // system's fonts, so that a game without its content folder can still say so on screen;
+    // `error` tells why `path` did not load.
+    static std::shared_ptr<Font> LoadDefault(const std::string& path, std::string* error);
 
     const std::string& name() const { return name_; }
     float bakeSize() const { return bakeSize_; }

@@ -503,8 +503,7 @@ void build(Preparing* prepared = nullptr) {
     // Texts are on nearly every panel: the font's glyphs come in now, so the atlas is made
     // once at its final size rather than moved under a frame already half drawn.
     if (prepared) {
-        prepared->font = Font::Load(prepared->fontPath, Font::kDefaultBakeSize, &prepared->fontError);
-        if (!prepared->font) prepared->font = Font::Load(Font::kSystemDefaultPath, Font::kDefaultBakeSize);
+        prepared->font = Font::LoadDefault(prepared->fontPath, &prepared->fontError);
     }
     s.building = true;
     const std::shared_ptr<Font>& font = prepared ? prepared->font : Font::Default();

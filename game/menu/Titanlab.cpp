@@ -1,6 +1,5 @@
 #include "game/menu/Titanlab.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/fields.h"
@@ -92,19 +91,11 @@ std::shared_ptr<Sprite> LabPortrait::Drawn(int kind) {
         p[2] = (uint8_t)(p[2] * inv + c.b * 255 * a);
         p[3] = (uint8_t)std::fmax((float)p[3], a * 255);
     };
-    // The pixel rows (or columns) a shape reaching `r` either side of `c` can touch, with a
-    // margin: pixels outside fail the shape's own test, so only these need walking.
-    struct Span {
-        int lo, hi;
-    };
-    auto around = [&](float c, float r) {
-        r = std::fabs(r) + 2;
-        return Span{std::max(0, (int)std::floor(c - r)), std::min(n - 1, (int)std::ceil(c + r))};
-    };
+    auto around = [&](float c, float r) { return PixelsAround(c, r, n); };
     auto ellipse = [&](float cx, float cy, float rx, float ry, Color c) {
         // Its soft edge reaches half a pixel past the rim, measured along the shorter radius.
         const float grow = 1 + 0.5f / std::fmin(rx, ry);
-        const Span xs = around(cx, rx * grow), ys = around(cy, ry * grow);
+        const PixelSpan xs = around(cx, rx * grow), ys = around(cy, ry * grow);
         for (int y = ys.lo; y <= ys.hi; ++y)
             for (int x = xs.lo; x <= xs.hi; ++x) {
                 float u = ((float)x + 0.5f - cx) / rx, v = ((float)y + 0.5f - cy) / ry;
@@ -124,7 +115,7 @@ std::shared_ptr<Sprite> LabPortrait::Drawn(int kind) {
     if (kind == 1) ellipse(64, 100, 36, 16, hair);
     if (kind == 2) {
         // Bare muscle where the skin has torn: stripes across the cheeks.
-        const Span xs = around(64, 34), ys = around(66, 40);
+        const PixelSpan xs = around(64, 34), ys = around(66, 40);
         for (int y = ys.lo; y <= ys.hi; ++y)
             for (int x = xs.lo; x <= xs.hi; ++x) {
                 float u = ((float)x + 0.5f - 64) / 34, v = ((float)y + 0.5f - 66) / 40;

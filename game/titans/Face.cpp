@@ -1,6 +1,5 @@
 #include "game/titans/Face.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/fields.h"
@@ -18,17 +17,6 @@ GF_INSTALL(Face) {
 }
 
 namespace {
-// The pixel rows (or columns) a shape reaching `r` either side of `c` can touch on a canvas of
-// `n`, with a margin: pixels outside it fail the shape's own test, so walking only these draws
-// exactly what walking the whole canvas would.
-struct Span {
-    int lo, hi;
-};
-Span around(float c, float r, int n) {
-    r = std::fabs(r) + 2;
-    return {std::max(0, (int)std::floor(c - r)), std::min(n - 1, (int)std::ceil(c + r))};
-}
-
 struct Canvas {
     Image2D img{64, 64};
     void Put(int x, int y, Color c) {
@@ -40,7 +28,7 @@ struct Canvas {
         p[3] = (uint8_t)(c.a * 255);
     }
     void Ellipse(float cx, float cy, float rx, float ry, Color c) {
-        const Span xs = around(cx, rx, 64), ys = around(cy, ry, 64);
+        const PixelSpan xs = PixelsAround(cx, rx, 64), ys = PixelsAround(cy, ry, 64);
         for (int y = ys.lo; y <= ys.hi; ++y)
             for (int x = xs.lo; x <= xs.hi; ++x) {
                 float u = ((float)x + 0.5f - cx) / rx, v = ((float)y + 0.5f - cy) / ry;
@@ -49,8 +37,8 @@ struct Canvas {
     }
     // A thick line from (x0, y0) to (x1, y1).
     void Line(float x0, float y0, float x1, float y1, float w, Color c) {
-        const Span xs = around((x0 + x1) / 2, std::fabs(x1 - x0) / 2 + w / 2, 64);
-        const Span ys = around((y0 + y1) / 2, std::fabs(y1 - y0) / 2 + w / 2, 64);
+        const PixelSpan xs = PixelsAround((x0 + x1) / 2, std::fabs(x1 - x0) / 2 + w / 2, 64);
+        const PixelSpan ys = PixelsAround((y0 + y1) / 2, std::fabs(y1 - y0) / 2 + w / 2, 64);
         for (int y = ys.lo; y <= ys.hi; ++y)
             for (int x = xs.lo; x <= xs.hi; ++x) {
                 float px = (float)x + 0.5f, py = (float)y + 0.5f;
